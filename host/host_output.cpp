@@ -1,0 +1,80 @@
+#include "host_output.h"
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+std::string g_file = "quva";
+
+// Message texts may span lines; the report is one line.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  bool space = false;
+  for (char c : text) {
+    if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+      space = true;
+      continue;
+    }
+    if (space && !out.empty()) out += ' ';
+    space = false;
+    out += c;
+  }
+  return out;
+}
+
+void HostSink(const UtlMessage& message, void*) {
+  std::string line = FormatMessageLine(g_file, message);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+void Progress(const char* caption, bool show) {
+  if (show && caption && *caption)
+    std::fprintf(stderr, "\r\033[K%s", caption);
+  else
+    std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+}
+
+void OnInterrupt(int) {
+  if (UtlUserBreakPending()) {
+    // Nothing took the first break: the program is stuck, so end it.
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    return;
+  }
+  UtlRequestUserBreak();
+}
+
+}  // namespace
+
+std::string FormatMessageLine(std::string_view file, const UtlMessage& message) {
+  std::string out(file);
+  if (message.line >= 0) {
+    out += ':' + std::to_string(message.line);
+    if (message.column >= 0) out += ':' + std::to_string(message.column);
+  }
+  out += message.severity == UtlSeverity::Error ? ": error " : ": warning ";
+  out += std::to_string(message.number);
+  out += ": ";
+  out += OneLine(message.text);
+  return out;
+}
+
+void SetReportFile(std::string file) { g_file = std::move(file); }
+
+void InstallHostSink() { UtlSetMessageSink(HostSink, nullptr); }
+
+void InstallProgress() {
+  if (isatty(STDERR_FILENO)) UtlSetProgressHook(Progress);
+}
+
+void InstallBreakHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}

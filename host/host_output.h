@@ -1,0 +1,19 @@
+// How the host shows messages and progress on standard error.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "qkutl.h"
+
+// "FILE:LINE:COL: error N: TEXT", "FILE:LINE: ..." without a column,
+// "FILE: ..." without a position; the text on one line.
+std::string FormatMessageLine(std::string_view file, const UtlMessage& message);
+
+// The file that messages are reported against, "<text>" for -e texts.
+void SetReportFile(std::string file);
+void InstallHostSink();
+void InstallProgress();
+// Ctrl-C asks for a user break; a second one before the first was seen ends
+// the program.
+void InstallBreakHandler();

@@ -1,0 +1,143 @@
+// quva: runs scripts and script texts with the interpreter library.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_output.h"
+#include "qkproj.h"
+#include "qkutl.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: quva [OPTION]... FILE...\n"
+    "       quva [OPTION]... -e TEXT\n"
+    "Run script files, or a script text, with the interpreter.\n"
+    "\n"
+    "  -e TEXT             run TEXT as a script (may be given more than once)\n"
+    "  --data-dir DIR      directory of data-sheet files      (QUVA_DATA_DIR)\n"
+    "  --script-dir DIR    directory of scripts and history files (QUVA_SCRIPT_DIR)\n"
+    "  --graph-dir DIR     directory of graph-sheet files     (QUVA_GRAPH_DIR)\n"
+    "  --project-dir DIR   directory of projects              (QUVA_PROJECT_DIR)\n"
+    "  --utility-dir DIR   directory of utility files         (QUVA_UTILITY_DIR)\n"
+    "  --temp-dir DIR      directory of temporary run files   (QUVA_TEMP_DIR)\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "Script output goes to standard output, messages to standard error as\n"
+    "FILE:LINE:COL: error N: TEXT. The exit status is 0 when every run succeeded.\n"
+    "Ctrl-C interrupts the running script.\n";
+
+struct Run {
+  bool isText;
+  std::string value;
+};
+
+struct DirOption {
+  const char* name;
+  int directory;
+};
+
+constexpr DirOption kDirOptions[] = {
+    {"--data-dir", kProjDataDir},       {"--script-dir", kProjScriptDir}, {"--graph-dir", kProjGraphDir},
+    {"--project-dir", kProjProjectDir}, {"--utility-dir", kProjUtilityDir}, {"--temp-dir", kProjTempDir},
+};
+
+void HostError(const std::string& text) { std::fprintf(stderr, "quva: %s\n", text.c_str()); }
+
+// Runs one script text; true when it succeeded.
+bool RunText(const std::string& text) {
+  (void)text;
+  HostError("<text>: scripts cannot be compiled yet: this build has no script compiler");
+  return false;
+}
+
+// Runs one script file; true when it succeeded.
+bool RunFile(const std::string& name) {
+  char path[kProjPathSize];
+  std::FILE* file = nullptr;
+  if (ProjBuildPath(path, name.c_str(), nullptr, ".QVS")) file = std::fopen(path, "r");
+  if (!file) {
+    HostError(name + ": cannot find the script file");
+    return false;
+  }
+  std::fclose(file);
+  HostError(name + ": scripts cannot be compiled yet: this build has no script compiler");
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Run> runs;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      std::printf("quva %s\n", QUVA_VERSION);
+      return 0;
+    }
+    if (std::strcmp(arg, "-e") == 0) {
+      if (i + 1 >= argc) {
+        HostError("-e needs a script text");
+        return 2;
+      }
+      runs.push_back({true, argv[++i]});
+      continue;
+    }
+    bool matched = false;
+    for (const DirOption& option : kDirOptions) {
+      if (std::strcmp(arg, option.name) == 0) {
+        if (i + 1 >= argc) {
+          HostError(std::string(option.name) + " needs a directory");
+          return 2;
+        }
+        ProjSetDirectory(option.directory, argv[++i]);
+        matched = true;
+      }
+    }
+    if (matched) continue;
+    if (std::strcmp(arg, "--") == 0) {
+      for (++i; i < argc; ++i) runs.push_back({false, argv[i]});
+      break;
+    }
+    if (arg[0] == '-' && arg[1] != '\0') {
+      HostError(std::string("unknown option ") + arg + " (see quva --help)");
+      return 2;
+    }
+    runs.push_back({false, arg});
+  }
+  if (runs.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  UtlInit();
+  InstallHostSink();
+  InstallProgress();
+  InstallBreakHandler();
+  UtlStartTask();
+
+  bool ok = true;
+  for (const Run& run : runs) {
+    SetReportFile(run.isText ? "<text>" : run.value);
+    bool succeeded = run.isText ? RunText(run.value) : RunFile(run.value);
+    UtlPumpDeferredCalls();
+    UtlFlushOutput();
+    ok = ok && succeeded;
+    if (UtlPollUserBreak()) {
+      UtlReportMessage(20273, "", kUtlNoPosition, kUtlNoPosition);
+      ok = false;
+      break;
+    }
+  }
+
+  UtlEndTask();
+  UtlExit();
+  UtlFlushOutput();
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,28 @@
+// The project library: the project's directories and the building of file
+// paths from script names.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr int kProjDataDir = 0;
+inline constexpr int kProjScriptDir = 1;  // scripts and history files
+inline constexpr int kProjGraphDir = 2;
+inline constexpr int kProjProjectDir = 4;
+inline constexpr int kProjUtilityDir = 5;
+inline constexpr int kProjTempDir = 6;  // the merge sort's run files
+
+inline constexpr size_t kProjPathSize = 260;
+
+// The directory's text: what was set, else its environment variable, else the
+// current directory. Unknown numbers give an empty text.
+const char* ProjGetDirectory(int directory);
+// Sets a directory for the rest of the process (the host's options); null or
+// empty goes back to the environment variable's value.
+void ProjSetDirectory(int directory, const char* path);
+
+// Builds the full path of a file name into buffer (kProjPathSize bytes):
+// "\" counts as a separator, a relative name is taken in directory (null or
+// empty: the current directory), the default extension is added when the name
+// has none, and when that exact file does not exist a file whose name differs
+// only in case is taken. 1 on success; 0 when the path does not fit.
+int ProjBuildPath(char* buffer, const char* name, const char* directory, const char* defaultExtension);

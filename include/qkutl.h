@@ -1,0 +1,299 @@
+// The utility library: memory blocks, numbered messages and the run stop
+// state, script output targets, deferred calls, keyed tables, per-task
+// holders, progress and small services shared by every library of the system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// ---------------------------------------------------------------- lifetime
+// Use-counted: every UtlInit is matched by a UtlExit.
+void UtlInit();
+void UtlExit();
+
+// ---------------------------------------------------------------- memory
+void* UtlAlloc(uint32_t size);        // contents not cleared; null on failure
+void* UtlAllocZeroed(uint32_t size);  // cleared; null on failure
+void UtlFree(void* block);            // null accepted
+// Resizes keeping the contents; null with the old block kept on failure.
+// A size of 0 frees the block and gives null.
+void* UtlRealloc(void* block, uint32_t size);
+// 0 with *block updated, else 20046 and the block unchanged.
+int UtlReallocByRef(void** block, uint32_t size);
+// Test hook: the next n allocations (UtlAlloc, UtlAllocZeroed, UtlRealloc to
+// a non-zero size) fail.
+void UtlFailNextAllocations(int n);
+
+// ---------------------------------------------------------------- missing values
+// Missing, Auto and Data are NaN bit patterns; test them by bits, never with ==.
+inline constexpr uint32_t kUtlMissingBits = 0xFFFFFFFFu;
+inline constexpr uint32_t kUtlAutoBits = 0xFFFFFFFDu;
+inline constexpr uint32_t kUtlDataBits = 0xFFFFFFFCu;
+float* UtlMissingFloat(float* out);  // writes the missing pattern, returns out
+float UtlMissingValue();
+float UtlAutoValue();
+float UtlDataValue();
+bool UtlIsMissing(float value);  // the exact test: all four bytes FF
+uint32_t UtlFloatBits(float value);
+float UtlFloatFromBits(uint32_t bits);
+
+// ---------------------------------------------------------------- messages
+enum class UtlSeverity : uint8_t { Error, Warning };
+
+inline constexpr int kUtlNoPosition = -1;
+
+struct UtlMessage {
+  int number = 0;          // 16-bit; negative numbers are data-system codes
+  UtlSeverity severity = UtlSeverity::Error;
+  std::string argument;    // the caller's text argument
+  std::string text;        // the catalogue text with the argument put in
+  int line = kUtlNoPosition;
+  int column = kUtlNoPosition;
+};
+
+// Where reported messages go. The host prints them; tests capture them.
+using UtlMessageSink = void (*)(const UtlMessage& message, void* data);
+struct UtlSinkBinding {
+  UtlMessageSink sink = nullptr;
+  void* data = nullptr;
+};
+// Installs a sink and gives back the previous one. A null sink restores the
+// default, which prints "error N: TEXT" lines to standard error.
+UtlSinkBinding UtlSetMessageSink(UtlMessageSink sink, void* data);
+
+// Position providers give the default position of UtlReportMessage.
+using UtlPositionProvider = int (*)();
+UtlPositionProvider UtlSetLineProvider(UtlPositionProvider provider);
+UtlPositionProvider UtlSetColumnProvider(UtlPositionProvider provider);
+
+// Reports at the providers' position (-1, -1 when none is installed).
+void UtlReportMessage(int number, std::string_view text);
+// Reports at an explicit position; -1, -1 for none.
+void UtlReportMessage(int number, std::string_view text, int line, int column);
+void UtlReportMessageAt(int number, std::string_view text, int line, int column);
+
+// The catalogue: severity and the full text of a message with its argument.
+UtlSeverity UtlMessageSeverity(int number, std::string_view text);
+std::string UtlFormatMessage(int number, std::string_view text);
+bool UtlHasMessageText(int number);
+
+// ---------------------------------------------------------------- stop state
+// An error report or a stop request stops the run until UtlResetRunStop.
+bool UtlIsRunStopped();
+void UtlResetRunStop();
+int UtlGetStopCount();
+int16_t UtlGetRunState();
+// A non-zero state is a stop request.
+void UtlSetRunState(int16_t state);
+
+// The user break: set from a signal handler, consumed by the poll.
+void UtlRequestUserBreak();  // async-signal-safe
+bool UtlUserBreakPending();  // async-signal-safe; does not consume
+bool UtlPollUserBreak();
+
+// ---------------------------------------------------------------- objects
+// Reference-counted object base. A new object holds no reference; the last
+// ReleaseReference deletes it.
+class CQkObject {
+ public:
+  CQkObject();
+  virtual ~CQkObject();
+  CQkObject(const CQkObject&) = delete;
+  CQkObject& operator=(const CQkObject&) = delete;
+
+  virtual long AddReference();
+  virtual long ReleaseReference();
+  long ReferenceCount() const { return references_; }
+
+ private:
+  long references_ = 0;
+};
+
+void UtlObjectInit(CQkObject* object);
+void UtlObjectTerm(CQkObject* object);
+
+// Holds one reference for as long as it lives.
+template <class T>
+class UtlRef {
+ public:
+  UtlRef() = default;
+  explicit UtlRef(T* object) : object_(object) {
+    if (object_) object_->AddReference();
+  }
+  UtlRef(const UtlRef& other) : UtlRef(other.object_) {}
+  UtlRef& operator=(const UtlRef& other) {
+    UtlRef copy(other);
+    std::swap(object_, copy.object_);
+    return *this;
+  }
+  ~UtlRef() {
+    if (object_) object_->ReleaseReference();
+  }
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  T* object_ = nullptr;
+};
+
+// An error raised by number, caught by the frames of built-ins and commands.
+class CQkException : public std::exception {
+ public:
+  CQkException(int number, std::string text, int line = kUtlNoPosition, int column = kUtlNoPosition);
+  const char* what() const noexcept override { return text_.c_str(); }
+  int Number() const { return number_; }
+  const std::string& Text() const { return text_; }
+  int Line() const { return line_; }
+  int Column() const { return column_; }
+
+ private:
+  int number_;
+  std::string text_;
+  int line_;
+  int column_;
+};
+
+[[noreturn]] void UtlRaiseError(int number, int line, int column);
+[[noreturn]] void UtlRaiseError(int number, std::string_view text, int line, int column);
+// Shows a caught exception as a message: a numbered one with its number, an
+// allocation failure as 20046, anything else as an internal error.
+void UtlShowException(const std::exception& error, int line, int column);
+
+// ---------------------------------------------------------------- output targets
+// Script output goes to the current target. A target that is a plain
+// CQkObject, or none, sends it to the default writer (standard output).
+class CQkOutputSink : public CQkObject {
+ public:
+  virtual void Write(std::string_view text) = 0;
+};
+
+// Collects output in memory (tests and captured runs).
+class CQkCaptureSink : public CQkOutputSink {
+ public:
+  void Write(std::string_view text) override { text_.append(text); }
+  const std::string& Text() const { return text_; }
+  void Clear() { text_.clear(); }
+
+ private:
+  std::string text_;
+};
+
+// Appends to a file; null when the file cannot be opened.
+CQkOutputSink* UtlNewFileSink(const std::string& path, bool append);
+
+CQkObject* UtlGetOutputTarget();
+// The library holds its own reference to the current target.
+void UtlSetOutputTarget(CQkObject* target);
+// Writes to the given target, or to the current one when target is null.
+void UtlWriteOutputText(std::string_view text, CQkObject* target = nullptr);
+// The default writer; null restores standard output.
+using UtlTextWriter = void (*)(std::string_view text);
+UtlTextWriter UtlSetDefaultWriter(UtlTextWriter writer);
+void UtlFlushOutput();
+
+// ---------------------------------------------------------------- deferred calls
+// Calls posted to run later, first in first out, from the host's pump or the
+// window system's event loop.
+using UtlDeferredRoutine = int (*)(void* argument, intptr_t value);
+using UtlCallId = uint64_t;
+
+class CQkDeferredCall : public CQkObject {
+ public:
+  CQkDeferredCall(int kind, int flags) : kind_(kind), flags_(flags) {}
+  // Queues routine(argument, value); the queue keeps this object alive while
+  // the call is pending. Gives the call's id.
+  virtual UtlCallId Post(UtlDeferredRoutine routine, void* argument, intptr_t value = 0);
+  int Kind() const { return kind_; }
+  int Flags() const { return flags_; }
+
+ private:
+  int kind_;
+  int flags_;
+};
+
+CQkDeferredCall* UtlNewDeferredCall(int kind, int flags);
+bool UtlCancelDeferredCall(UtlCallId id);  // false when it ran or is unknown
+size_t UtlPendingDeferredCalls();
+// Runs queued calls until the queue is empty (calls posted meanwhile too);
+// gives the number run.
+size_t UtlPumpDeferredCalls();
+// Runs at most one queued call; gives 1 when one ran.
+size_t UtlRunOneDeferredCall();
+// Told whenever a call is queued, so an event loop can schedule a pump.
+using UtlWakeHook = void (*)();
+UtlWakeHook UtlSetDeferredWakeHook(UtlWakeHook hook);
+
+// ---------------------------------------------------------------- keyed tables
+// A table of entries ordered by key. The key function gives an entry's key;
+// the compare function orders two keys (0 first before second, 1 equal,
+// 2 after). With partial set it compares only the leading part of the key
+// (for user functions: the name without the argument types).
+struct UtlKeyedTable;
+using UtlKeyFn = const void* (*)(const void* entry);
+using UtlKeyCompareFn = int (*)(const void* first, const void* second, bool partial);
+
+inline constexpr int kUtlKeyedNotFound = 20700;
+inline constexpr int kUtlKeyedDuplicate = 20701;
+inline constexpr int kUtlKeyedBadTable = 20702;
+
+// All give 0 or a message number.
+int UtlNewKeyedTable(UtlKeyedTable** table, UtlKeyFn key, UtlKeyCompareFn compare, int initialSize);
+int UtlDestroyKeyedTable(UtlKeyedTable** table);  // entries are the caller's
+int UtlKeyedTableInsert(UtlKeyedTable* table, void* entry, uint32_t* index);
+int UtlKeyedTableLookup(UtlKeyedTable* table, const void* key, void** entry);
+// Every entry whose key matches partially, in key order.
+int UtlKeyedTableFind(UtlKeyedTable* table, const void* key, void** entries, uint32_t capacity,
+                      uint32_t* found);
+int UtlKeyedTableRemove(UtlKeyedTable* table, void* entry);
+const void* UtlKeyedTableKey(const UtlKeyedTable* table, const void* entry);
+int UtlGetEntryCount(const UtlKeyedTable* table, uint32_t* count);
+// Calls back for each entry in key order; a non-zero callback result stops
+// the walk and is returned.
+using UtlEntryCallback = int (*)(void* entry, void* data);
+int UtlForEachEntry(UtlKeyedTable* table, UtlEntryCallback callback, void* data);
+
+// ---------------------------------------------------------------- per-task holders
+// A library registers a holder slot and a factory; the utility library makes a
+// holder per task and calls its operations around the task's work.
+class CQkTaskHolder : public CQkObject {
+ public:
+  virtual void OnTaskInit() = 0;
+  virtual void OnTaskRelease() = 0;
+  virtual void OnTaskIdle() = 0;
+  virtual void OnTaskEnter() = 0;
+  virtual void OnTaskLeave() = 0;
+};
+
+using UtlTaskFactory = int (*)(CQkTaskHolder** slot);
+void UtlRegisterTaskSlot(CQkTaskHolder** slot, UtlTaskFactory factory);
+void UtlUnregisterTaskSlot(CQkTaskHolder** slot);
+// The host's one task: StartTask makes every holder and calls OnTaskInit and
+// OnTaskEnter; EndTask calls OnTaskLeave and OnTaskRelease and drops them.
+void UtlStartTask();
+void UtlIdleTask();
+void UtlEndTask();
+
+// ---------------------------------------------------------------- progress and runs
+using UtlProgressHook = void (*)(const char* caption, bool show);
+UtlProgressHook UtlSetProgressHook(UtlProgressHook hook);
+// The progress record is the caller's; the host shows the caption.
+void UtlSetProgressCaption(void* progress, const char* caption, int show);
+void UtlEndBusy();
+void UtlNotifyRunDone();
+int UtlGetBusyEndCount();
+int UtlGetRunDoneCount();
+
+// ---------------------------------------------------------------- settings and services
+inline constexpr int kUtlSettingLineBuffer = 46;
+// Points at a setting's 16-bit value, or null for an unknown setting.
+const uint16_t* UtlGetSetting(int setting);
+double UtlGetTime();  // monotonic seconds
+
+void UtlSetDdeAvailable(int available);
+int UtlIsDdeAvailable();
+void UtlShutDownDde();

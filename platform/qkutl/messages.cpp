@@ -1,0 +1,165 @@
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <iterator>
+#include <new>
+#include <string>
+
+#include "qkutl.h"
+
+namespace {
+
+struct CatalogueEntry {
+  int number;
+  UtlSeverity severity;
+  const char* text;
+};
+
+constexpr UtlSeverity E = UtlSeverity::Error;
+constexpr UtlSeverity W = UtlSeverity::Warning;
+
+constexpr CatalogueEntry kCatalogue[] = {
+#define QK_MSG(number, severity, text) {number, severity, text},
+#include "message_table.inc"
+#undef QK_MSG
+};
+
+constexpr bool CatalogueSorted() {
+  for (size_t i = 1; i < std::size(kCatalogue); ++i)
+    if (kCatalogue[i - 1].number >= kCatalogue[i].number) return false;
+  return true;
+}
+static_assert(CatalogueSorted(), "message_table.inc must be sorted and without repeats");
+
+const CatalogueEntry* FindEntry(int number) {
+  auto it = std::lower_bound(std::begin(kCatalogue), std::end(kCatalogue), number,
+                             [](const CatalogueEntry& e, int n) { return e.number < n; });
+  if (it == std::end(kCatalogue) || it->number != number) return nullptr;
+  return it;
+}
+
+std::string_view TrimLeft(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t')) ++i;
+  return text.substr(i);
+}
+
+void DefaultSink(const UtlMessage& message, void*) {
+  std::fprintf(stderr, "%s %d: %s\n", message.severity == UtlSeverity::Error ? "error" : "warning",
+               message.number, message.text.c_str());
+}
+
+UtlSinkBinding g_sink{DefaultSink, nullptr};
+UtlPositionProvider g_lineProvider = nullptr;
+UtlPositionProvider g_columnProvider = nullptr;
+
+int g_stopCount = 0;
+int16_t g_runState = 0;
+std::atomic<bool> g_userBreak{false};
+
+}  // namespace
+
+bool UtlHasMessageText(int number) { return FindEntry(number) != nullptr; }
+
+UtlSeverity UtlMessageSeverity(int number, std::string_view text) {
+  // This number shows the caller's own formatted text; its prefix decides.
+  if (number == 346) return TrimLeft(text).starts_with("WARNING: ") ? W : E;
+  if (const CatalogueEntry* entry = FindEntry(number)) return entry->severity;
+  return number >= 10000 && number <= 19999 ? W : E;
+}
+
+std::string UtlFormatMessage(int number, std::string_view text) {
+  const CatalogueEntry* entry = FindEntry(number);
+  std::string out;
+  if (!entry) {
+    out = number < 0 ? "Data system error " + std::to_string(number) : "Message " + std::to_string(number);
+    if (!text.empty()) out.append(": ").append(text);
+    return out;
+  }
+  // The argument is data: it is put in once and never read as a format.
+  std::string_view tmpl = entry->text;
+  size_t at = tmpl.find("%s");
+  if (at == std::string_view::npos) {
+    out.assign(tmpl);
+    if (!text.empty()) out.append(": ").append(text);
+  } else {
+    out.assign(tmpl.substr(0, at)).append(text).append(tmpl.substr(at + 2));
+  }
+  return out;
+}
+
+UtlSinkBinding UtlSetMessageSink(UtlMessageSink sink, void* data) {
+  UtlSinkBinding previous = g_sink;
+  g_sink = sink ? UtlSinkBinding{sink, data} : UtlSinkBinding{DefaultSink, nullptr};
+  return previous;
+}
+
+UtlPositionProvider UtlSetLineProvider(UtlPositionProvider provider) {
+  return std::exchange(g_lineProvider, provider);
+}
+
+UtlPositionProvider UtlSetColumnProvider(UtlPositionProvider provider) {
+  return std::exchange(g_columnProvider, provider);
+}
+
+void UtlReportMessage(int number, std::string_view text, int line, int column) {
+  UtlMessage message;
+  message.number = number;
+  message.severity = UtlMessageSeverity(number, text);
+  message.argument.assign(text);
+  message.text = UtlFormatMessage(number, text);
+  message.line = line;
+  message.column = column;
+  if (message.severity == UtlSeverity::Error) ++g_stopCount;
+  UtlFlushOutput();  // keep script output and messages in the order they happened
+  g_sink.sink(message, g_sink.data);
+}
+
+void UtlReportMessage(int number, std::string_view text) {
+  int line = g_lineProvider ? g_lineProvider() : kUtlNoPosition;
+  int column = g_columnProvider ? g_columnProvider() : kUtlNoPosition;
+  UtlReportMessage(number, text, line, column);
+}
+
+void UtlReportMessageAt(int number, std::string_view text, int line, int column) {
+  UtlReportMessage(number, text, line, column);
+}
+
+bool UtlIsRunStopped() { return g_stopCount > 0 || g_runState != 0; }
+
+void UtlResetRunStop() {
+  g_stopCount = 0;
+  g_runState = 0;
+}
+
+int UtlGetStopCount() { return g_stopCount; }
+int16_t UtlGetRunState() { return g_runState; }
+
+void UtlSetRunState(int16_t state) { g_runState = state; }
+
+void UtlRequestUserBreak() { g_userBreak.store(true, std::memory_order_relaxed); }
+
+bool UtlUserBreakPending() { return g_userBreak.load(std::memory_order_relaxed); }
+
+bool UtlPollUserBreak() { return g_userBreak.exchange(false, std::memory_order_relaxed); }
+
+CQkException::CQkException(int number, std::string text, int line, int column)
+    : number_(number), text_(std::move(text)), line_(line), column_(column) {}
+
+void UtlRaiseError(int number, int line, int column) { throw CQkException(number, std::string(), line, column); }
+
+void UtlRaiseError(int number, std::string_view text, int line, int column) {
+  throw CQkException(number, std::string(text), line, column);
+}
+
+void UtlShowException(const std::exception& error, int line, int column) {
+  if (auto* numbered = dynamic_cast<const CQkException*>(&error)) {
+    int l = line == kUtlNoPosition ? numbered->Line() : line;
+    int c = column == kUtlNoPosition ? numbered->Column() : column;
+    UtlReportMessage(numbered->Number(), numbered->Text(), l, c);
+  } else if (dynamic_cast<const std::bad_alloc*>(&error)) {
+    UtlReportMessage(20046, "", line, column);
+  } else {
+    UtlReportMessage(75, error.what(), line, column);
+  }
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The host's command line: help, version, unknown options and files.
+set -u
+quva=$1
+fail=0
+check() {  # check NAME EXPECTED-STATUS PATTERN-OF-OUTPUT -- ARGS...
+  local name=$1 want=$2 pattern=$3
+  shift 4
+  local out status
+  out=$("$quva" "$@" 2>&1)
+  status=$?
+  if [ "$status" != "$want" ] || ! grep -qE -- "$pattern" <<<"$out"; then
+    echo "FAIL $name: status $status (want $want), output:"
+    echo "$out"
+    fail=1
+  fi
+}
+cd "$(mktemp -d)" || exit 2
+check help 0 '^usage: quva' -- --help
+check version 0 '^quva [0-9]+\.[0-9]+\.[0-9]+$' -- --version
+check nosuch 1 'nosuch\.qvs: cannot find the script file' -- nosuch.qvs
+check unknown-option 2 'unknown option --bogus' -- --bogus
+check no-arguments 2 '^usage: quva' --
+check e-needs-text 2 '-e needs a script text' -- -e
+[ "$("$quva" --version | wc -l)" = 1 ] || { echo "FAIL version: not one line"; fail=1; }
+exit $fail
