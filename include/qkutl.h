@@ -14,6 +14,7 @@
 // Use-counted: every UtlInit is matched by a UtlExit.
 void UtlInit();
 void UtlExit();
+int UtlGetInitCount();  // test hook: opens not yet closed
 
 // ---------------------------------------------------------------- memory
 void* UtlAlloc(uint32_t size);        // contents not cleared; null on failure

@@ -3,21 +3,21 @@
 
 #include "qkutl.h"
 
+// Entries stay in insertion order and every search is linear: the compare
+// may change between an insert and a look-up (the interpreter switches name
+// compares at run time), and a sorted order would then miss entries. Walks
+// and partial finds sort a copy by the compare in force at that moment.
 struct UtlKeyedTable {
   UtlKeyFn key;
   UtlKeyCompareFn compare;
-  std::vector<void*> entries;  // kept in key order
+  std::vector<void*> entries;
 
-  bool Less(const void* a, const void* b, bool partial) const { return compare(a, b, partial) == 0; }
-
-  // First entry whose key is not before the given key.
-  size_t LowerBound(const void* key, bool partial) const {
-    size_t lo = 0, hi = entries.size();
-    while (lo < hi) {
-      size_t mid = (lo + hi) / 2;
-      if (Less(this->key(entries[mid]), key, partial)) lo = mid + 1; else hi = mid;
-    }
-    return lo;
+  bool Matches(const void* entry, const void* probe, bool partial) const {
+    return compare(key(entry), probe, partial) == 1;
+  }
+  void SortByKey(std::vector<void*>& list) const {
+    std::stable_sort(list.begin(), list.end(),
+                     [this](void* a, void* b) { return compare(key(a), key(b), false) == 0; });
   }
 };
 
@@ -40,21 +40,21 @@ int UtlDestroyKeyedTable(UtlKeyedTable** table) {
 int UtlKeyedTableInsert(UtlKeyedTable* table, void* entry, uint32_t* index) {
   if (!table || !entry) return kUtlKeyedBadTable;
   const void* key = table->key(entry);
-  size_t at = table->LowerBound(key, false);
-  if (at < table->entries.size() && table->compare(table->key(table->entries[at]), key, false) == 1)
-    return kUtlKeyedDuplicate;
-  table->entries.insert(table->entries.begin() + static_cast<std::ptrdiff_t>(at), entry);
-  if (index) *index = static_cast<uint32_t>(at);
+  for (void* other : table->entries)
+    if (table->Matches(other, key, false)) return kUtlKeyedDuplicate;
+  table->entries.push_back(entry);
+  if (index) *index = static_cast<uint32_t>(table->entries.size() - 1);
   return 0;
 }
 
 int UtlKeyedTableLookup(UtlKeyedTable* table, const void* key, void** entry) {
   if (!table || !entry) return kUtlKeyedBadTable;
   *entry = nullptr;
-  size_t at = table->LowerBound(key, false);
-  if (at < table->entries.size() && table->compare(table->key(table->entries[at]), key, false) == 1) {
-    *entry = table->entries[at];
-    return 0;
+  for (void* candidate : table->entries) {
+    if (table->Matches(candidate, key, false)) {
+      *entry = candidate;
+      return 0;
+    }
   }
   return kUtlKeyedNotFound;
 }
@@ -62,12 +62,12 @@ int UtlKeyedTableLookup(UtlKeyedTable* table, const void* key, void** entry) {
 int UtlKeyedTableFind(UtlKeyedTable* table, const void* key, void** entries, uint32_t capacity,
                       uint32_t* found) {
   if (!table || !found) return kUtlKeyedBadTable;
-  *found = 0;
-  for (size_t at = table->LowerBound(key, true); at < table->entries.size(); ++at) {
-    if (table->compare(table->key(table->entries[at]), key, true) != 1) break;
-    if (entries && *found < capacity) entries[*found] = table->entries[at];
-    ++*found;
-  }
+  std::vector<void*> matches;
+  for (void* candidate : table->entries)
+    if (table->Matches(candidate, key, true)) matches.push_back(candidate);
+  table->SortByKey(matches);
+  *found = static_cast<uint32_t>(matches.size());
+  for (uint32_t i = 0; entries && i < matches.size() && i < capacity; ++i) entries[i] = matches[i];
   return 0;
 }
 
@@ -91,8 +91,9 @@ int UtlGetEntryCount(const UtlKeyedTable* table, uint32_t* count) {
 
 int UtlForEachEntry(UtlKeyedTable* table, UtlEntryCallback callback, void* data) {
   if (!table || !callback) return kUtlKeyedBadTable;
-  // A copy, so the callback may remove the entry it is given.
+  // A sorted copy, so the callback may remove the entry it is given.
   std::vector<void*> snapshot = table->entries;
+  table->SortByKey(snapshot);
   for (void* entry : snapshot) {
     if (int result = callback(entry, data)) return result;
   }

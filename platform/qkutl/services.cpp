@@ -18,6 +18,8 @@ uint16_t g_lineBuffer = 8192;
 
 void UtlInit() { ++g_initCount; }
 
+int UtlGetInitCount() { return g_initCount; }
+
 void UtlExit() {
   if (g_initCount == 0) return;
   if (--g_initCount == 0) UtlFlushOutput();

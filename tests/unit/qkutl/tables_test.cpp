@@ -43,7 +43,7 @@ TEST_F(KeyedTable, LookupIsExactFindIsByName) {
   ASSERT_EQ(UtlKeyedTableInsert(table_, &f1, &index), 0);
   ASSERT_EQ(UtlKeyedTableInsert(table_, &g, &index), 0);
   ASSERT_EQ(UtlKeyedTableInsert(table_, &f2, &index), 0);
-  EXPECT_EQ(index, 1u);  // "mean"/"ff" sorts after "Mean"/"F"
+  EXPECT_EQ(index, 2u);
 
   Entry probe{"MEAN", "ff"};
   void* found = nullptr;
@@ -60,6 +60,36 @@ TEST_F(KeyedTable, LookupIsExactFindIsByName) {
   EXPECT_EQ(list[0], &f1);
   EXPECT_EQ(list[1], &f2);
   EXPECT_EQ(UtlKeyedTableKey(table_, &g), &g);
+}
+
+bool g_exact = false;
+
+int SwitchableCompare(const void* a, const void* b, bool partial) {
+  auto* x = static_cast<const Entry*>(a);
+  auto* y = static_cast<const Entry*>(b);
+  int c = g_exact ? x->name.compare(y->name) : strcasecmp(x->name.c_str(), y->name.c_str());
+  if (c == 0 && !partial) c = x->types.compare(y->types);
+  return c < 0 ? 0 : c == 0 ? 1 : 2;
+}
+
+TEST(KeyedTableCompare, EntriesAreFoundWhateverCompareWasUsedToInsert) {
+  UtlKeyedTable* table = nullptr;
+  ASSERT_EQ(UtlNewKeyedTable(&table, KeyOf, SwitchableCompare, 4), 0);
+  std::vector<Entry> entries = {{"b", ""}, {"Z", ""}, {"a", ""}, {"Y", ""}};
+  g_exact = false;
+  for (size_t i = 0; i < 2; ++i) ASSERT_EQ(UtlKeyedTableInsert(table, &entries[i], nullptr), 0);
+  g_exact = true;
+  for (size_t i = 2; i < 4; ++i) ASSERT_EQ(UtlKeyedTableInsert(table, &entries[i], nullptr), 0);
+  for (bool exact : {false, true}) {
+    g_exact = exact;
+    for (Entry& e : entries) {
+      void* found = nullptr;
+      EXPECT_EQ(UtlKeyedTableLookup(table, &e, &found), 0) << e.name << " exact " << exact;
+      EXPECT_EQ(found, &e);
+    }
+  }
+  g_exact = false;
+  UtlDestroyKeyedTable(&table);
 }
 
 TEST_F(KeyedTable, DuplicateKeysAreRefusedAndRemovalWorks) {
