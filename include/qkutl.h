@@ -279,6 +279,24 @@ void UtlStartTask();
 void UtlIdleTask();
 void UtlEndTask();
 
+// ---------------------------------------------------------------- per-task slots
+struct NumericsWork;      // the numerical library's work record
+class CQkDrawingSurface;  // the graph editor's drawing interface
+
+// The slots every library reaches for the running task. The drawing code
+// keeps the current surface here; the host provides the work record; objects
+// of all libraries are allocated through the hooks so one library can free
+// what another made. The hooks default to UtlAlloc, UtlFree and UtlRealloc.
+struct QkTaskData {
+  CQkDrawingSurface* pCurrentSurface = nullptr;
+  NumericsWork* pSharedContext = nullptr;
+  void* (*pfnAlloc)(uint32_t size) = nullptr;
+  void (*pfnFree)(void* block) = nullptr;
+  void* (*pfnRealloc)(void* block, uint32_t size) = nullptr;
+};
+
+QkTaskData* UtlGetTaskData();
+
 // ---------------------------------------------------------------- progress and runs
 using UtlProgressHook = void (*)(const char* caption, bool show);
 UtlProgressHook UtlSetProgressHook(UtlProgressHook hook);

@@ -179,3 +179,22 @@ TEST(Services, TimeIsMonotonicAndDdeFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TaskData, HooksDefaultToTheUtilityAllocator) {
+  QkTaskData* task = UtlGetTaskData();
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task, UtlGetTaskData());
+  EXPECT_EQ(task->pCurrentSurface, nullptr);
+  void* block = task->pfnAlloc(16);
+  ASSERT_NE(block, nullptr);
+  block = task->pfnRealloc(block, 32);
+  ASSERT_NE(block, nullptr);
+  task->pfnFree(block);
+  // The failure hook reaches allocations made through the slots.
+  UtlFailNextAllocations(1);
+  EXPECT_EQ(task->pfnAlloc(8), nullptr);
+}
+
+}  // namespace
