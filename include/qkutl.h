@@ -28,6 +28,9 @@ int UtlReallocByRef(void** block, uint32_t size);
 // Test hook: the next n allocations (UtlAlloc, UtlAllocZeroed, UtlRealloc to
 // a non-zero size) fail.
 void UtlFailNextAllocations(int n);
+// Test hook: the next `successes` allocations succeed and the one after fails;
+// a negative count disarms it.
+void UtlFailAllocationAfter(int successes);
 
 // ---------------------------------------------------------------- missing values
 // Missing, Auto and Data are NaN bit patterns; test them by bits, never with ==.

@@ -6,17 +6,24 @@
 
 namespace {
 std::atomic<int> g_failures{0};
+std::atomic<int> g_countdown{0};  // allocations until the armed one fails, plus one
 
 bool ShouldFail() {
   int n = g_failures.load();
   while (n > 0) {
     if (g_failures.compare_exchange_weak(n, n - 1)) return true;
   }
+  int k = g_countdown.load();
+  while (k > 0) {
+    if (g_countdown.compare_exchange_weak(k, k - 1)) return k == 1;
+  }
   return false;
 }
 }  // namespace
 
 void UtlFailNextAllocations(int n) { g_failures.store(n > 0 ? n : 0); }
+
+void UtlFailAllocationAfter(int successes) { g_countdown.store(successes >= 0 ? successes + 1 : 0); }
 
 void* UtlAlloc(uint32_t size) {
   if (ShouldFail()) return nullptr;
