@@ -53,7 +53,7 @@ void OnInterrupt(int) {
 
 std::string FormatMessageLine(std::string_view file, const UtlMessage& message) {
   std::string out(file);
-  if (message.line >= 0) {
+  if (message.line > 0) {
     out += ':' + std::to_string(message.line);
     if (message.column >= 0) out += ':' + std::to_string(message.column);
   }

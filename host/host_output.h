@@ -7,7 +7,7 @@
 #include "qkutl.h"
 
 // "FILE:LINE:COL: error N: TEXT", "FILE:LINE: ..." without a column,
-// "FILE: ..." without a position; the text on one line.
+// "FILE: ..." without a position (a line of 0 or below); the text on one line.
 std::string FormatMessageLine(std::string_view file, const UtlMessage& message);
 
 // The file that messages are reported against, "<text>" for -e texts.

@@ -23,6 +23,8 @@ TEST(MessageLine, PositionsAndSeverity) {
   EXPECT_NE(warning.find("L9"), std::string::npos);
   std::string nowhere = FormatMessageLine("s.qvs", Make(20046, -1, -1, ""));
   EXPECT_EQ(nowhere.rfind("s.qvs: error 20046: ", 0), 0u) << nowhere;
+  std::string lineZero = FormatMessageLine("s.qvs", Make(20046, 0, 3, ""));
+  EXPECT_EQ(lineZero.rfind("s.qvs: error 20046: ", 0), 0u) << lineZero;
   std::string lineOnly = FormatMessageLine("s.qvs", Make(75, 7, -1, "x"));
   EXPECT_EQ(lineOnly.rfind("s.qvs:7: error 75: ", 0), 0u) << lineOnly;
 }
