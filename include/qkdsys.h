@@ -184,6 +184,10 @@ struct ColumnList {
 ColumnList* DsNewColumnList(int32_t capacity);
 int DsAppendToColumnList(ColumnList* list, COL* column);
 void DsFreeColumnList(ColumnList** list);  // frees the list, not its columns
+// The length the list's columns share (null entries are passed over). Status
+// 1 when they share a length above 0; 0 (length 0) when the list has no
+// column, the length is 0 or the lengths differ; kDsBadArgument for no list.
+int32_t DsGetCommonLength(const ColumnList* list, int* status);
 
 // ---------------------------------------------------------------- data-sheet files
 // The format is this library's own (see platform/qkdsys/sheet_file.cpp).

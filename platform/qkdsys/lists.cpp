@@ -92,3 +92,22 @@ void DsFreeColumnList(ColumnList** list) {
   UtlFree(*list);
   *list = nullptr;
 }
+
+int32_t DsGetCommonLength(const ColumnList* list, int* status) {
+  if (!list) {
+    *status = kDsBadArgument;
+    return 0;
+  }
+  int32_t length = -1;
+  for (int16_t i = 0; i < list->count; ++i) {
+    const COL* column = list->columns[i];
+    if (!column) continue;
+    if (length >= 0 && column->length != length) {
+      *status = 0;
+      return 0;
+    }
+    length = column->length;
+  }
+  *status = length > 0 ? 1 : 0;
+  return length > 0 ? length : 0;
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "dsys_fixture.h"
 
 namespace {
@@ -48,6 +50,33 @@ TEST_F(DsTest, ColumnListHoldsHandlesWithoutUses) {
   EXPECT_EQ(a->length, 1);
   DsFreeColumn(&a);
   DsFreeColumn(&b);
+}
+
+
+TEST_F(DsTest, CommonLengthOfAColumnList) {
+  COL* three = DsNewVector(3, 'F');
+  COL* alsoThree = DsNewVector(3, 'S');
+  COL* four = DsNewVector(4, 'F');
+  COL* empty = DsNewVector(0, 'F');
+  struct Case {
+    std::vector<COL*> columns;
+    int32_t length;
+    int status;
+  };
+  const Case cases[] = {{{three, nullptr, alsoThree}, 3, 1}, {{three, four}, 0, 0}, {{}, 0, 0},
+                        {{nullptr}, 0, 0},                   {{empty}, 0, 0}};
+  for (const Case& c : cases) {
+    ColumnList* list = DsNewColumnList(2);
+    for (COL* column : c.columns) DsAppendToColumnList(list, column);
+    int status = -99;
+    EXPECT_EQ(DsGetCommonLength(list, &status), c.length);
+    EXPECT_EQ(status, c.status);
+    DsFreeColumnList(&list);
+  }
+  int status = 0;
+  EXPECT_EQ(DsGetCommonLength(nullptr, &status), 0);
+  EXPECT_EQ(status, kDsBadArgument);
+  for (COL** column : {&three, &alsoThree, &four, &empty}) DsFreeColumn(column);
 }
 
 }  // namespace
