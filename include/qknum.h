@@ -144,7 +144,29 @@ struct RegressionResult {
   COL* residuals;
   ConfidenceBounds* bounds;
   float summary[kSummarySize];
+  ColumnList* madeColumns;  // the list entries the fit made (generated x, logarithms); one use each
 };
 
 // Frees the record and everything it owns, and clears the pointer; null ignored.
 void FreeRegressionResult(RegressionResult** record);
+// Releases the bound columns, frees the levels, lists and record and clears
+// the pointer; null ignored.
+void FreeConfidenceBounds(ConfidenceBounds** bounds);
+
+// ---------------------------------------------------------------- columns
+// A new float column start, start + step, ... (summed in double precision),
+// or null.
+COL* NewSequenceCOL(int32_t n, float start, float step);
+
+// ---------------------------------------------------------------- curve fits
+// Fits the last column of the list on the others: a multiple regression, a
+// polynomial of the given order (1..88) in the first, or a curve of type 1-4
+// linearised by logarithms. The fit owns list and levels (n x 1 fractions)
+// from the call; rangeSpec {count, from, to, by} (Data and Auto allowed) stays
+// the caller's. A null first entry stands for the row numbers 1..n. Null only
+// for an order above 88 (220), no rows to number (339) or no memory (20046);
+// with any other code the partly filled record comes back for the caller to
+// free.
+RegressionResult* FitRegression(ColumnList* list, int16_t order, int16_t hasConstant, int16_t wantResiduals,
+                                int16_t wantPredicted, int16_t wantCorrelations, int16_t curveType,
+                                FLOATMAT* levels, const FLOATMAT* rangeSpec, int16_t* code);
