@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_output.h"
+#include "qknum.h"
 #include "qkproj.h"
 #include "qkutl.h"
 
@@ -117,6 +118,10 @@ int main(int argc, char** argv) {
   }
 
   UtlInit();
+  // The task's numerics work record, which the library reaches through the
+  // task slot and never makes itself.
+  static NumericsWork numericsWork{};
+  UtlGetTaskData()->pSharedContext = &numericsWork;
   InstallHostSink();
   InstallProgress();
   InstallBreakHandler();

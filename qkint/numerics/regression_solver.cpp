@@ -60,10 +60,16 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
     return record;
   }
   SolveTemporaries t;
+  // A matrix not made has had its message (20046 or 203) reported; the code
+  // still tells the caller that the record is incomplete.
+  auto unfinished = [&]() {
+    if (!*code) *code = kCodeNoMemory;
+    return record;
+  };
   const double yy = moments->At(m, m);
   if (!(t.regressors = SubDoubleMatrix(moments, first + 1, m, first + 1, m, code)) ||
       !(t.crossXy = SubDoubleMatrix(moments, m + 1, m + 1, first + 1, m, code)))
-    return record;
+    return unfinished();
   if (UtlPollUserBreak()) {
     *code = kCodeUserBreak;
     return record;
@@ -74,13 +80,13 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
   if (inverted || !inverse) {
     FreeDoubleMatrix(&inverse);
     *code = inverted == kCodeSingular ? kCodeSingularRegressors : inverted;
-    return record;
+    return unfinished();
   }
   record->inverseXtX = inverse;
   if (!(t.crossXyT = TransposeDoubleMatrix(t.crossXy)) ||
       !(record->coefficients = MultiplyDoubleMatrix(inverse, t.crossXyT, code)) ||
       !(t.explained = MultiplyDoubleMatrix(t.crossXy, record->coefficients, code)))
-    return record;
+    return unfinished();
 
   const double sse = yy - t.explained->data[0];
   const double ybar = moments->At(0, m) / n;
@@ -98,7 +104,7 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
     if (!(record->stdErrors = FilledDoubleMatrix(p, 1, missing)) ||
         !(record->tValues = FilledDoubleMatrix(p, 1, missing)) ||
         !(record->pValues = FilledDoubleMatrix(p, 1, missing)))
-      return record;
+      return unfinished();
   } else if (sse < kExactFitSSE && sse <= kExactFitShare * yy) {
     errorStdDev = 0.0;
     f = missing;
@@ -106,7 +112,7 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
     if (!(record->stdErrors = FilledDoubleMatrix(p, 1, 0.0)) ||
         !(record->tValues = FilledDoubleMatrix(p, 1, missing)) ||
         !(record->pValues = FilledDoubleMatrix(p, 1, 0.0)))
-      return record;
+      return unfinished();
   } else {
     const double mse = sse / df;
     errorStdDev = std::sqrt(mse);
@@ -114,7 +120,7 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
         !(t.variances = DiagonalOfDoubleMatrix(t.covariance, code)) ||
         !(record->stdErrors = SqrtDoubleMatrixElements(t.variances)) ||
         !(record->tValues = DivideDoubleMatrixElements(record->coefficients, record->stdErrors, code)))
-      return record;
+      return unfinished();
     int32_t numeratorDf;
     if (hasConstant) {
       numeratorDf = p - 1;
@@ -129,7 +135,7 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
     probabilityOfF = FUpperTail(f, numeratorDf, df);
     if (!(t.absT = MapDoubleMatrix(record->tValues, Absolute)) || !(t.tails = TTailDoubleMatrix(t.absT, df)) ||
         !(record->pValues = ScaleDoubleMatrix(t.tails, 2.0)))
-      return record;
+      return unfinished();
   }
 
   const double summary[kSummarySize] = {ybar, double(n), double(totalRows - n), sst, sse, errorStdDev, r2,
