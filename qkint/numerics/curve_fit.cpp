@@ -9,7 +9,7 @@
 #include "numerics/double_matrix.h"
 #include "numerics/num_frame.h"
 #include "numerics/regression.h"
-#include "numerics/sequence_spec.h"
+#include "numerics/sequence_completion.h"
 #include "qkutl.h"
 
 namespace {
@@ -281,13 +281,13 @@ int16_t TransformRegressionColumns(ColumnList* list, int16_t curveType, int mode
   return curveType == 1 || curveType == 4;
 }
 
-int16_t SetPredictionRange(RegressionResult* fit, COL* x, const FLOATMAT* spec) {
+int16_t SetPredictionRange(RegressionResult* fit, COL* x, const FLOATMAT* range) {
   fit->rangeSpec = nullptr;
-  if (!spec || spec->rows != 4) return 0;
+  if (!range || range->rows != 4) return 0;
   FLOATMAT* copy = NewFLOATMAT(4, 1);
   if (!copy) return kCodeNoMemory;
   float* v = copy->Values();
-  for (int i = 0; i < 4; ++i) v[i] = spec->Values()[i * spec->cols];
+  for (int i = 0; i < 4; ++i) v[i] = range->Values()[i * range->cols];
   auto isData = [](float value) { return UtlFloatBits(value) == kUtlDataBits; };
   int16_t code = 0;
   if (isData(v[3])) code = kCodeStepIsData;

@@ -14,9 +14,10 @@ inline constexpr int16_t kMaxPolynomialOrder = 88;
 // not above 0, 158 a null entry, 323 an unknown type. Mode 1 releases the
 // columns recorded in made, and only those.
 int16_t TransformRegressionColumns(ColumnList* list, int16_t curveType, int mode, ColumnList* made, int16_t* code);
-// Completes a copy of spec (the caller's stays as it was) into rangeSpec
-// {count, from, by}; a null spec or one without 4 rows means no range.
-int16_t SetPredictionRange(RegressionResult* fit, COL* x, const FLOATMAT* spec);
+// Completes a copy of range {count, from, to, by} (the caller's stays as it
+// was) into rangeSpec {count, from, by}; a null range or one without 4 rows
+// means none.
+int16_t SetPredictionRange(RegressionResult* fit, COL* x, const FLOATMAT* range);
 void ComputePredicted(RegressionResult* fit, bool polynomial, int16_t* code);
 void ComputeResiduals(RegressionResult* fit, int16_t* code);
 // Takes the constant and the summary back from the logarithm of the dependent.

@@ -126,3 +126,14 @@ write("exp_fit.csv", ["a", "b", "mean", "sst", "sse", "r2", "r2_log"],
       [[np.exp(logfit.params[0]), logfit.params[1], y.mean(), np.sum((y - y.mean()) ** 2),
         np.sum((y - predicted) ** 2), np.corrcoef(y, predicted)[0, 1] ** 2, logfit.rsquared]],
       "y = 2.7, 4.6, 8.8, 14.1, 25.0, 40.5 on x = 1..6")
+
+# A polynomial of order 2 without a constant term: bounds of a new
+# observation at level 0.9.
+x = np.arange(1, 8, dtype=float)
+y = np.array([np.float32(v) for v in (1.2, 4.1, 9.8, 15.2, 26.1, 35.0, 50.3)], dtype=float)
+design = np.column_stack([x, x * x])
+fit = sm.OLS(y, design).fit()
+pred = fit.get_prediction(design).summary_frame(alpha=0.10)
+write("poly_no_constant_bounds.csv", ["x", "predicted", "upper", "lower"],
+      [(xi, m, u, l) for xi, m, u, l in zip(x, pred["mean"], pred["obs_ci_upper"], pred["obs_ci_lower"])],
+      "y = 1.2, 4.1, 9.8, 15.2, 26.1, 35.0, 50.3 on x, x^2 (x = 1..7), no constant, level 0.9")

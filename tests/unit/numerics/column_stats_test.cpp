@@ -5,7 +5,7 @@
 #include "numerics/column_walks.h"
 #include "numerics/double_matrix.h"
 #include "numerics/regression.h"
-#include "numerics/sequence_spec.h"
+#include "numerics/sequence_completion.h"
 
 namespace {
 
@@ -63,6 +63,21 @@ TEST_F(ColumnStats, MinimumAndMaximum) {
   EXPECT_EQ(UtlFloatBits(GetCOLMin(none)), 0x7F7D8774u);
   EXPECT_EQ(UtlFloatBits(GetCOLMax(none)), 0xFF7D8774u);
   DsFreeColumn(&none);
+}
+
+TEST_F(ColumnStats, MinimumAndMaximumUnderAMask) {
+  COL* column = FloatColumn({5, 40, -2.5f, 8, 1, 3, 12, -7, 0, 11.5f});
+  COL* mask = FloatColumn({1, 0, 1, 1, 1, 1, 0, 0, 1, 1});
+  float min = 0, max = 0;
+  MinMaxUnderMask(column, mask, &min, &max);
+  EXPECT_EQ(min, -2.5f);
+  EXPECT_EQ(max, 11.5f);
+  FillCOL(mask, 0.0f);
+  MinMaxUnderMask(column, mask, &min, &max);
+  EXPECT_EQ(UtlFloatBits(min), kNoMinimumBits);
+  EXPECT_EQ(UtlFloatBits(max), kNoMaximumBits);
+  DsFreeColumn(&column);
+  DsFreeColumn(&mask);
 }
 
 TEST_F(ColumnStats, SumKernels) {
@@ -138,7 +153,7 @@ TEST_F(ColumnStats, CorrelationOfTwoColumns) {
 TEST(CompleteSequenceSpec, ComputesTheAutoMember) {
   const float A = UtlAutoValue();
   struct Case {
-    float spec[4];
+    float sequence[4];
     int member;
     float value;
   };
@@ -146,13 +161,13 @@ TEST(CompleteSequenceSpec, ComputesTheAutoMember) {
                         {{5, A, 8, 2}, 1, 0},              {{5, 0, 8, A}, 3, 2},
                         {{A, 10, 0, -2.5f}, 0, 5}};
   for (const Case& c : cases) {
-    FLOATMAT* spec = NewFLOATMAT(4, 1);
-    std::copy(c.spec, c.spec + 4, spec->Values());
+    FLOATMAT* sequence = NewFLOATMAT(4, 1);
+    std::copy(c.sequence, c.sequence + 4, sequence->Values());
     int16_t code = 0;
-    EXPECT_EQ(CompleteSequenceSpec(spec, &code), 1);
+    EXPECT_EQ(CompleteSequenceSpec(sequence, &code), 1);
     EXPECT_EQ(code, 0);
-    EXPECT_FLOAT_EQ(spec->Values()[c.member], c.value);
-    FreeFLOATMAT(&spec);
+    EXPECT_FLOAT_EQ(sequence->Values()[c.member], c.value);
+    FreeFLOATMAT(&sequence);
   }
 }
 
@@ -160,19 +175,19 @@ TEST(CompleteSequenceSpec, Failures) {
   const float A = UtlAutoValue();
   struct Case {
     int rows, cols;
-    float spec[4];
+    float sequence[4];
     int16_t code;
   };
   const Case cases[] = {{4, 1, {1, 0, A, 2}, 341}, {4, 1, {A, 0, 10, 0}, 342}, {4, 1, {A, 3, 3, 1}, 343},
                         {4, 1, {5, 3, 3, A}, 343}, {4, 1, {A, 0, 10, -1}, 344}, {4, 1, {5, 0, 10, 2}, 345},
                         {4, 1, {5, A, A, 2}, 345}, {2, 2, {5, 0, A, 2}, 75}};
   for (const Case& c : cases) {
-    FLOATMAT* spec = NewFLOATMAT(c.rows, c.cols);
-    std::copy(c.spec, c.spec + 4, spec->Values());
+    FLOATMAT* sequence = NewFLOATMAT(c.rows, c.cols);
+    std::copy(c.sequence, c.sequence + 4, sequence->Values());
     int16_t code = 0;
-    EXPECT_EQ(CompleteSequenceSpec(spec, &code), 0);
+    EXPECT_EQ(CompleteSequenceSpec(sequence, &code), 0);
     EXPECT_EQ(code, c.code);
-    FreeFLOATMAT(&spec);
+    FreeFLOATMAT(&sequence);
   }
 }
 

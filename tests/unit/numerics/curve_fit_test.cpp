@@ -188,8 +188,8 @@ TEST_F(CurveFit, TheCallersRangeIsCompletedOnACopy) {
   COL* x = FloatColumn(Counting(4));
   COL* y = FloatColumn({3, 5, 7, 9});
   FLOATMAT* range = NewFLOATMAT(4, 1);
-  const float spec[] = {UtlAutoValue(), 1, 4, 0.5f};
-  std::copy(spec, spec + 4, range->Values());
+  const float members[] = {UtlAutoValue(), 1, 4, 0.5f};
+  std::copy(members, members + 4, range->Values());
   for (int pass = 0; pass < 2; ++pass) {
     int16_t code = 0;
     RegressionResult* fit = FitRegression(ListOf({x, y}), 0, 1, 0, 1, 0, 0, nullptr, range, &code);
@@ -209,8 +209,8 @@ TEST_F(CurveFit, ARangeWithTwoRegressorsIsIgnoredWithAWarning) {
   COL* b = FloatColumn({1, 0, 2, 1, 3, 1});
   COL* y = FloatColumn({2, 3, 6, 6, 9, 8.5f});
   FLOATMAT* range = NewFLOATMAT(4, 1);
-  const float spec[] = {5, 1, 5, UtlAutoValue()};
-  std::copy(spec, spec + 4, range->Values());
+  const float members[] = {5, 1, 5, UtlAutoValue()};
+  std::copy(members, members + 4, range->Values());
   int16_t code = 0;
   RegressionResult* fit = FitRegression(ListOf({a, b, y}), 0, 1, 0, 1, 0, 0, nullptr, range, &code);
   EXPECT_EQ(code, 0);
@@ -246,6 +246,28 @@ TEST_F(CurveFit, BoundsOfANewObservation) {
   std::vector<float> residuals;
   for (int i = 0; i < 5; ++i) residuals.push_back(ValuesOf(y)[i] - predicted[i]);
   ExpectValues(fit->residuals, residuals, 1e-5f);
+  FreeRegressionResult(&fit);
+  DsFreeColumn(&x);
+  DsFreeColumn(&y);
+}
+
+// Without a constant term the prediction factor has no leading 1.
+TEST_F(CurveFit, BoundsOfAPolynomialWithoutAConstant) {
+  COL* x = FloatColumn(Counting(7));
+  COL* y = FloatColumn({1.2f, 4.1f, 9.8f, 15.2f, 26.1f, 35.0f, 50.3f});
+  FitOptions o;
+  o.order = 2;
+  o.hasConstant = 0;
+  o.levels = {0.9f};
+  int16_t code = 0;
+  RegressionResult* fit = Fit(x, y, o, &code);
+  ASSERT_EQ(code, 0);
+  std::vector<float> upper, lower, predicted;
+  for (const auto& r : ReadFixture("poly_no_constant_bounds.csv"))
+    predicted.push_back(float(r[1])), upper.push_back(float(r[2])), lower.push_back(float(r[3]));
+  ExpectValues(fit->predicted, predicted, 1e-5f);
+  ExpectValues(fit->bounds->upper->columns[0], upper, 1e-5f);
+  ExpectValues(fit->bounds->lower->columns[0], lower, 1e-5f);
   FreeRegressionResult(&fit);
   DsFreeColumn(&x);
   DsFreeColumn(&y);

@@ -126,6 +126,17 @@ TEST(SolveRegression, AConstantDependentHasNoRSquared) {
   EXPECT_TRUE(UtlIsMissing(fit.Summary(kSumAdjustedRSquared)));
 }
 
+// The regressor explains nothing: SST - SSE is rounding and may come out
+// below 0, which is an F of 0, not a domain error of its probability.
+TEST(SolveRegression, ANegativeFFromRoundingIsZero) {
+  MessageCapture capture;
+  Fit fit({kX5}, {9.3, 8.3, 7.3, 8.3, 9.3});
+  ASSERT_EQ(fit.code, 0);
+  EXPECT_EQ(fit.Summary(kSumF), 0.0f);
+  EXPECT_EQ(fit.Summary(kSumProbabilityOfF), 1.0f);
+  EXPECT_EQ(capture.Count(), 0u);
+}
+
 TEST(SolveRegression, SingularRegressorsGive205) {
   std::vector<double> triple;
   for (double x : kX5) triple.push_back(3 * x);

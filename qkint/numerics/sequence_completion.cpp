@@ -1,4 +1,4 @@
-#include "numerics/sequence_spec.h"
+#include "numerics/sequence_completion.h"
 
 #include <cmath>
 
@@ -10,13 +10,13 @@ bool IsAuto(float value) { return UtlFloatBits(value) == kUtlAutoBits; }
 
 }  // namespace
 
-int CompleteSequenceSpec(FLOATMAT* spec, int16_t* code) {
+int CompleteSequenceSpec(FLOATMAT* sequence, int16_t* code) {
   auto fail = [code](int16_t number) {
     *code = number;
     return 0;
   };
-  if (!((spec->rows == 4 && spec->cols == 1) || (spec->rows == 1 && spec->cols == 4))) return fail(75);
-  float* v = spec->Values();
+  if (!((sequence->rows == 4 && sequence->cols == 1) || (sequence->rows == 1 && sequence->cols == 4))) return fail(75);
+  float* v = sequence->Values();
   float& count = v[0];
   float& from = v[1];
   float& to = v[2];
