@@ -28,6 +28,8 @@ int UtlReallocByRef(void** block, uint32_t size);
 // Test hook: the next n allocations (UtlAlloc, UtlAllocZeroed, UtlRealloc to
 // a non-zero size) fail.
 void UtlFailNextAllocations(int n);
+// Test hook: only the k-th allocation from now fails (k >= 1; 0 disarms).
+void UtlFailAllocationAt(int k);
 
 // ---------------------------------------------------------------- missing values
 // Missing, Auto and Data are NaN bit patterns; test them by bits, never with ==.
