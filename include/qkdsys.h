@@ -1,0 +1,204 @@
+// The data system: two data sets of data sheets, sheets of typed columns, and
+// columns whose values live in blocks of one fixed byte size, shared between
+// copies until one side writes.
+//
+// Results: 0 for success, otherwise a message number of the utility library's
+// catalogue (the data system's own codes are negative). Out-of-memory is
+// returned (kDsOutOfMemory), never thrown.
+#pragma once
+
+#include <cstdint>
+
+// ---------------------------------------------------------------- codes
+inline constexpr int kDsOutOfMemory = -20032;
+inline constexpr int kDsNoSuchSheet = -9;       // no sheet of that number or name
+inline constexpr int kDsNoCurrentSheet = -5;
+inline constexpr int kDsFileNotReadable = -24;  // cannot be opened, read or created
+inline constexpr int kDsWriteFailed = -25;
+inline constexpr int kDsNoSuchColumn = -13;     // also: a column the sheet refuses to store
+inline constexpr int kDsBadArgument = -3;
+inline constexpr int kDsInternal = 75;          // a bad handle or a null where a value is needed
+inline constexpr int kDsBadColumnNumber = 57;
+inline constexpr int kDsColumnNameTooLong = 63;
+inline constexpr int kDsTypeMismatch = 97;      // a column with values of another type
+inline constexpr int kDsBadRow = 100;
+inline constexpr int kDsBadType = 177;
+inline constexpr int kDsBadSheetName = 451;
+inline constexpr int kDsSheetNameTooLong = 537;
+inline constexpr int kDsSheetNameInUse = -20033;
+inline constexpr int kDsNoFreeSheetNumber = -20034;
+inline constexpr int kDsTooManyColumns = -20035;
+inline constexpr int kDsNotASheetFile = -20036;
+inline constexpr int kDsUnknownFileVersion = -20037;
+inline constexpr int kDsFileCutShort = -20038;
+inline constexpr int kDsFileDamaged = -20039;    // checksum or size mismatch
+inline constexpr int kDsFileLengthBeyondEnd = -20040;
+inline constexpr int kDsFileInvalid = -20041;
+
+// ---------------------------------------------------------------- lifetime
+// Use-counted; the last DsExit removes every sheet.
+int DsInit();
+void DsExit();
+
+// The interpreter installs a callback that widens a 16-bit value to 32 bits.
+using DsCallback = int32_t (*)(int16_t value);
+DsCallback DsSetCallback(DsCallback callback);  // gives the previous one
+
+// ---------------------------------------------------------------- names
+// Column and sheet names hold at most 31 bytes. Every look-up by name goes
+// through the name compare (strcmp-like result); the default folds A-Z to
+// a-z and compares all other bytes unsigned, as they are.
+inline constexpr int kDsNameSize = 32;
+using DsNameCompareFn = int (*)(const char* first, const char* second);
+int DsDefaultNameCompare(const char* first, const char* second);
+DsNameCompareFn DsSetNameCompare(DsNameCompareFn compare);  // null: the default; gives the previous
+
+// A decimal number of the whole text (blanks around it allowed), read
+// independently of the locale; otherwise the missing value, a NaN with all
+// 64 bits set that narrows to the missing float.
+double DsParseNumber(const char* text);
+
+// ---------------------------------------------------------------- columns
+// 'F' columns hold 4-byte floats, 'S' columns 32-byte cells of at most 31
+// bytes of UTF-8 text and a NUL (longer texts are cut on a character boundary).
+inline constexpr int kDsTextCellSize = 32;
+
+struct DsStore;
+struct COL {
+  int32_t length;     // values; changed only through the data system
+  char type;          // 'F' or 'S'
+  uint16_t useCount;  // holders: a data sheet or variable that keeps the column adds one
+  DsStore* store;     // the data system's own
+};
+
+// New columns with one use, held by the caller, or null (bad length or type,
+// or no memory). DsNewColumn's cells hold 0.0 or the empty text, DsNewVector's
+// the missing value or the empty text.
+COL* DsNewColumn(int32_t length, char type);
+COL* DsNewVector(int32_t length, char type);
+// Frees the column whatever its use count and clears the pointer.
+void DsFreeColumn(COL** column);
+// Drops one use (the column goes with its last) and clears the pointer.
+void DsReleaseObject(COL** column);
+// A new column with one use and the same length, type and values; the values
+// are shared until either column is written, so the copy costs the same for
+// any length. Null when memory is short.
+COL* DsCopyColumn(const COL* column);
+// A column of more than one use: the caller's use moves to a private copy
+// that replaces *column. One use: nothing changes. 0, or kDsOutOfMemory with
+// nothing changed. Callers pass mode 1.
+int DsUnshareColumn(COL** column, int mode);
+// New rows hold the missing value or the empty text. Callers pass mode 1.
+int DsSetColumnLength(COL* column, int32_t length, int mode);
+
+// ---------------------------------------------------------------- blocks
+// A block holds DsGetMaxBlockBytes() bytes of cells when full; every block but
+// the last is full. For equal lengths two columns of one type have the same
+// blocks, and float block b holds the rows of text blocks 8b to 8b+7.
+inline constexpr uint32_t kDsDefaultBlockBytes = 64512;  // 16128 floats, 2016 text cells
+uint32_t DsGetMaxBlockBytes();
+int32_t DsGetBlockCount(const COL* column);  // 0 when empty
+int32_t DsGetBlockLength(const COL* column, int32_t block);  // 0 for a block that does not exist
+// A pointer to the block's first cell for reading and writing (a block shared
+// with a copy is made private first), or null for a bad block or no memory.
+void* DsLockBlock(COL* column, int32_t block);
+// The same for reading only: a shared block stays shared.
+const void* DsLockBlockForReading(const COL* column, int32_t block);
+void DsUnlockBlock(const COL* column, int32_t block);
+
+// ---------------------------------------------------------------- data sets and sheets
+// Kind 1 is the main data set (sheets 1-8191), kind 0 the second, invisible
+// data set (sheets from 8192). Sheet names are unique in the main data set.
+inline constexpr int kDsMainKind = 1;
+inline constexpr int kDsSecondKind = 0;
+inline constexpr int kDsFirstSecondSheet = 8192;
+int DsOpenDataSet(int kind, uint16_t* dataSet);
+int DsCloseDataSet(uint16_t dataSet);
+
+// A new sheet (name null or empty: unnamed) becomes its data set's current
+// sheet. Callers pass -1 as the last argument.
+int DsNewDataSheet(uint16_t dataSet, const char* name, int16_t* sheet, int32_t reserved);
+int DsRemoveDataSheet(int32_t sheet, int mode);  // 0, or kDsNoSuchSheet
+// The sheet made or loaded last that still exists, else the lowest-numbered
+// sheet; kDsNoCurrentSheet when the data set has none. Callers pass flag 1.
+int DsGetCurrentDataSheet(uint16_t dataSet, int16_t* sheet, int flag);
+int DsSheetExists(int32_t sheet);  // non-zero when it exists
+int DsSheetNameByNumber(int32_t sheet, char* name);  // buffer of 40 bytes or more; "" when unnamed
+// 0 when the name can name a new sheet; data set 0 checks only its form.
+int DsCheckSheetName(const char* name, uint16_t dataSet);
+// Calls back for the data set's sheets in number order; a non-zero result of
+// the callback ends the walk and is returned.
+using DsSheetCallback = int (*)(int32_t sheet, void* data);
+int DsForEachSheet(uint16_t dataSet, DsSheetCallback callback, void* data);
+
+// ---------------------------------------------------------------- columns of sheets
+// Columns are numbered from 1 to 32767. A sheet has a column count (its
+// slots); a slot holds an existing column or none. An existing column may
+// hold no values yet (DsGetColumn gives null).
+COL* DsGetColumn(int32_t sheet, int32_t column);  // no new use
+// The sheet takes a use of col before it drops its use of the column held
+// there; the column's type becomes col's. On failure nothing changes.
+int DsStoreColumn(int32_t sheet, int32_t column, COL* col);
+int DsColumnExists(int32_t sheet, int32_t column);
+int DsFindColumnByName(int32_t sheet, const char* name);  // number, 0 not found, or a negative code
+int DsGetLastColumn(int32_t sheet, int16_t* column);      // 0; -1 when the sheet has no column
+int32_t DsGetColumnCount(int32_t sheet);                  // slots, or a negative code
+// Slots beyond the new count go with their columns.
+int DsSetColumnCount(int32_t sheet, int32_t count);
+int DsAppendColumn(int32_t sheet, char type);  // the new column's number, or a negative code
+// Makes the column exist with the type. An existing column keeps its values
+// when the type is its own and takes the new type when it holds none.
+int DsCreateColumn(int32_t sheet, int32_t column, char type);
+// The column stops existing; the columns after it keep their numbers.
+int DsClearColumn(int32_t sheet, int32_t column);
+// The column goes and the columns after it move one to the left.
+int DsDeleteColumn(int32_t sheet, int32_t column);
+int DsRemoveColumn(int32_t sheet, int32_t column);
+int DsGetColumnName(int32_t sheet, int32_t column, char* name);  // kDsNameSize bytes; "" when unnamed
+int DsSetColumnName(int32_t sheet, int32_t column, const char* name);  // null or "": unnamed
+int DsGetColumnType(int32_t sheet, int32_t column, char* type);
+// Row numbers start at 1; a row beyond the end lengthens the column. A column
+// that other holders share is made private to the sheet first. A NaN that is
+// not the missing, Auto or Data pattern is stored as missing.
+int DsSetCellFloat(int32_t sheet, int32_t column, int32_t row, float value);
+int DsSetCellString(int32_t sheet, int32_t column, int32_t row, const char* text);
+
+// ---------------------------------------------------------------- lists
+// (sheet, column) references; DsAddColumnRef grows the list as needed.
+struct ColumnRefList {
+  int16_t capacity;
+  int16_t count;
+  int16_t* sheets;
+  int16_t* columns;
+};
+ColumnRefList* DsNewColumnRefList(int32_t capacity);  // null when memory is short
+int DsAddColumnRef(ColumnRefList* list, int32_t sheet, int32_t column);
+void DsFreeColumnRefList(ColumnRefList* list);  // null accepted
+
+// Column handles; the list holds no uses of its columns.
+struct ColumnList {
+  int16_t capacity;
+  int16_t count;
+  COL** columns;
+};
+ColumnList* DsNewColumnList(int32_t capacity);
+int DsAppendToColumnList(ColumnList* list, COL* column);
+void DsFreeColumnList(ColumnList** list);  // frees the list, not its columns
+
+// ---------------------------------------------------------------- data-sheet files
+// The format is this library's own (see platform/qkdsys/sheet_file.cpp).
+// Saving writes a temporary file beside the target and renames it over it, so
+// a failed save leaves the old file as it was.
+int DsSaveSheetFile(int32_t sheet, const char* path);
+// Builds the whole sheet first; only then does it become a new sheet of the
+// data set, or replace the contents of the main data set's sheet of that name
+// (which keeps its number). name null or empty: the name saved in the file.
+// Any failure changes nothing. Callers pass mode -1.
+int DsLoadSheetFile(uint16_t dataSet, const char* name, int16_t* sheet, int32_t mode, const char* path);
+
+// ---------------------------------------------------------------- test hooks
+// Sets the block size (a multiple of 32 from 32 to kDsDefaultBlockBytes)
+// while no column exists; 0, else kDsInternal.
+int DsSetBlockBytes(uint32_t bytes);
+// Bytes of memory the column's record, block table and blocks take.
+uint64_t DsColumnStorageBytes(const COL* column);

@@ -1,0 +1,272 @@
+// Columns and their blocks. A copy shares its original's store; the first
+// write to either side gives that side a store of its own (a table of the
+// same blocks) and then a private copy of the one block it writes.
+#include <algorithm>
+#include <cstring>
+
+#include "dsys_internal.h"
+#include "qkutl.h"
+
+namespace {
+
+uint32_t g_blockBytes = kDsDefaultBlockBytes;
+int64_t g_liveColumns = 0;  // the block size may change only while this is 0
+
+DsBlock* NewBlock(uint32_t bytes) {
+  auto* block = static_cast<DsBlock*>(UtlAlloc(sizeof(DsBlock) + bytes));
+  if (!block) return nullptr;
+  block->refs = 1;
+  block->bytes = bytes;
+  return block;
+}
+
+void DropBlock(DsBlock* block) {
+  if (--block->refs == 0) UtlFree(block);
+}
+
+DsStore* NewStore() {
+  auto* store = static_cast<DsStore*>(UtlAllocZeroed(sizeof(DsStore)));
+  if (store) store->refs = 1;
+  return store;
+}
+
+void DropStore(DsStore* store) {
+  if (!store || --store->refs > 0) return;
+  for (uint32_t i = 0; i < store->count; ++i) DropBlock(store->blocks[i]);
+  UtlFree(store->blocks);
+  UtlFree(store);
+}
+
+uint32_t BlocksFor(int64_t length, uint32_t perBlock) {
+  return length <= 0 ? 0 : static_cast<uint32_t>((length - 1) / perBlock + 1);
+}
+
+int ReserveSlots(DsStore* store, uint32_t needed) {
+  if (needed <= store->capacity) return 0;
+  uint64_t capacity = std::max<uint64_t>({needed, uint64_t{store->capacity} + store->capacity / 2, 4});
+  uint64_t bytes = capacity * sizeof(DsBlock*);
+  if (bytes > UINT32_MAX) return kDsOutOfMemory;
+  auto* grown = static_cast<DsBlock**>(UtlRealloc(store->blocks, static_cast<uint32_t>(bytes)));
+  if (!grown) return kDsOutOfMemory;
+  store->blocks = grown;
+  store->capacity = static_cast<uint32_t>(capacity);
+  return 0;
+}
+
+// Gives the column a store that no other column shares.
+int MakeStorePrivate(COL* column) {
+  DsStore* store = column->store;
+  if (!store) {
+    column->store = NewStore();
+    return column->store ? 0 : kDsOutOfMemory;
+  }
+  if (store->refs == 1) return 0;
+  DsStore* copy = NewStore();
+  if (!copy) return kDsOutOfMemory;
+  if (store->count > 0 && ReserveSlots(copy, store->count) != 0) {
+    UtlFree(copy);
+    return kDsOutOfMemory;
+  }
+  for (uint32_t i = 0; i < store->count; ++i) {
+    copy->blocks[i] = store->blocks[i];
+    ++copy->blocks[i]->refs;
+  }
+  copy->count = store->count;
+  --store->refs;
+  column->store = copy;
+  return 0;
+}
+
+// Block i of a private store: made private too, with room for at least bytes.
+int MakeBlockPrivate(DsStore* store, uint32_t i, uint32_t bytes) {
+  DsBlock* block = store->blocks[i];
+  if (block->refs == 1) {
+    if (block->bytes >= bytes) return 0;
+    auto* grown = static_cast<DsBlock*>(UtlRealloc(block, sizeof(DsBlock) + bytes));
+    if (!grown) return kDsOutOfMemory;
+    grown->bytes = bytes;
+    store->blocks[i] = grown;
+    return 0;
+  }
+  DsBlock* copy = NewBlock(std::max(bytes, block->bytes));
+  if (!copy) return kDsOutOfMemory;
+  std::memcpy(DsBlockCells(copy), DsBlockCells(block), block->bytes);
+  --block->refs;
+  store->blocks[i] = copy;
+  return 0;
+}
+
+int PrepareWrite(COL* column, uint32_t i) {
+  int result = MakeStorePrivate(column);
+  if (result != 0) return result;
+  return MakeBlockPrivate(column->store, i, column->store->blocks[i]->bytes);
+}
+
+// The last block grows geometrically, so that a column lengthened one row at
+// a time copies each block only a few times.
+uint32_t LastBlockRoom(uint32_t current, uint32_t needed, uint32_t full) {
+  return std::min(full, std::max(needed, current * 2));
+}
+
+bool ValidBlock(const COL* column, int32_t block) {
+  return column && block >= 0 && static_cast<uint32_t>(block) < BlocksFor(column->length, DsCellsPerBlock(column->type));
+}
+
+}  // namespace
+
+uint32_t DsCellsPerBlock(char type) { return g_blockBytes / DsCellSize(type); }
+
+uint32_t DsGetMaxBlockBytes() { return g_blockBytes; }
+
+int DsSetBlockBytes(uint32_t bytes) {
+  if (g_liveColumns != 0 || bytes < kDsTextCellSize || bytes > kDsDefaultBlockBytes || bytes % kDsTextCellSize != 0)
+    return kDsInternal;
+  g_blockBytes = bytes;
+  return 0;
+}
+
+int DsResizeColumn(COL* column, int32_t length, unsigned char fill) {
+  const int32_t old = column->length;
+  if (length == old) return 0;
+  const uint32_t per = DsCellsPerBlock(column->type);
+  const uint32_t cell = DsCellSize(column->type);
+  const uint32_t count = BlocksFor(length, per);
+  int result = MakeStorePrivate(column);
+  if (result != 0) return result;
+  DsStore* store = column->store;
+
+  if (length < old) {
+    for (uint32_t i = count; i < store->count; ++i) DropBlock(store->blocks[i]);
+    store->count = count;
+    column->length = length;
+    return 0;
+  }
+
+  if ((result = ReserveSlots(store, count)) != 0) return result;
+  const uint32_t oldCount = store->count;
+  const uint32_t full = per * cell;
+  if (oldCount > 0) {
+    uint32_t i = oldCount - 1;
+    uint32_t needed = static_cast<uint32_t>(std::min<int64_t>(per, int64_t{length} - int64_t{i} * per)) * cell;
+    uint32_t room = i + 1 == count ? LastBlockRoom(store->blocks[i]->bytes, needed, full) : full;
+    if ((result = MakeBlockPrivate(store, i, room)) != 0) return result;
+  }
+  for (uint32_t i = oldCount; i < count; ++i) {
+    uint32_t cells = i + 1 == count ? static_cast<uint32_t>(int64_t{length} - int64_t{i} * per) : per;
+    DsBlock* block = NewBlock(cells * cell);
+    if (!block) {
+      for (uint32_t k = oldCount; k < i; ++k) DropBlock(store->blocks[k]);
+      store->count = oldCount;
+      return kDsOutOfMemory;
+    }
+    store->blocks[i] = block;
+    store->count = i + 1;
+  }
+  for (int64_t row = old; row < length;) {
+    uint32_t i = static_cast<uint32_t>(row / per);
+    int64_t blockEnd = std::min<int64_t>(int64_t{i + 1} * per, length);
+    std::memset(DsBlockCells(store->blocks[i]) + (row - int64_t{i} * per) * cell, fill,
+                static_cast<size_t>((blockEnd - row) * cell));
+    row = blockEnd;
+  }
+  column->length = length;
+  return 0;
+}
+
+unsigned char* DsWritableCell(COL* column, int32_t row) {
+  uint32_t per = DsCellsPerBlock(column->type);
+  uint32_t i = static_cast<uint32_t>(row) / per;
+  if (PrepareWrite(column, i) != 0) return nullptr;
+  return DsBlockCells(column->store->blocks[i]) + (static_cast<uint32_t>(row) - i * per) * DsCellSize(column->type);
+}
+
+COL* DsMakeColumn(int32_t length, char type, unsigned char fill) {
+  if (!DsIsColumnType(type) || length < 0) return nullptr;
+  auto* column = static_cast<COL*>(UtlAlloc(sizeof(COL)));
+  if (!column) return nullptr;
+  *column = COL{0, type, 1, nullptr};
+  ++g_liveColumns;
+  if (DsResizeColumn(column, length, fill) != 0) DsFreeColumn(&column);
+  return column;
+}
+
+COL* DsNewColumn(int32_t length, char type) { return DsMakeColumn(length, type, 0x00); }
+
+COL* DsNewVector(int32_t length, char type) { return DsMakeColumn(length, type, DsVectorFill(type)); }
+
+void DsFreeColumn(COL** column) {
+  if (!column || !*column) return;
+  DropStore((*column)->store);
+  UtlFree(*column);
+  --g_liveColumns;
+  *column = nullptr;
+}
+
+void DsReleaseObject(COL** column) {
+  if (!column || !*column) return;
+  if ((*column)->useCount > 1) {
+    --(*column)->useCount;
+    *column = nullptr;
+    return;
+  }
+  DsFreeColumn(column);
+}
+
+COL* DsCopyColumn(const COL* column) {
+  if (!column) return nullptr;
+  auto* copy = static_cast<COL*>(UtlAlloc(sizeof(COL)));
+  if (!copy) return nullptr;
+  *copy = COL{column->length, column->type, 1, column->store};
+  if (copy->store) ++copy->store->refs;
+  ++g_liveColumns;
+  return copy;
+}
+
+int DsUnshareColumn(COL** column, int /*mode*/) {
+  if (!column || !*column) return kDsInternal;
+  if ((*column)->useCount <= 1) return 0;
+  COL* copy = DsCopyColumn(*column);
+  if (!copy) return kDsOutOfMemory;
+  --(*column)->useCount;
+  *column = copy;
+  return 0;
+}
+
+int DsSetColumnLength(COL* column, int32_t length, int /*mode*/) {
+  if (!column) return kDsInternal;
+  if (length < 0) return kDsBadArgument;
+  return DsResizeColumn(column, length, DsVectorFill(column->type));
+}
+
+int32_t DsGetBlockCount(const COL* column) {
+  return column ? static_cast<int32_t>(BlocksFor(column->length, DsCellsPerBlock(column->type))) : 0;
+}
+
+int32_t DsGetBlockLength(const COL* column, int32_t block) {
+  if (!ValidBlock(column, block)) return 0;
+  int64_t per = DsCellsPerBlock(column->type);
+  return static_cast<int32_t>(std::min<int64_t>(per, column->length - block * per));
+}
+
+void* DsLockBlock(COL* column, int32_t block) {
+  if (!ValidBlock(column, block) || PrepareWrite(column, static_cast<uint32_t>(block)) != 0) return nullptr;
+  return DsBlockCells(column->store->blocks[block]);
+}
+
+const void* DsLockBlockForReading(const COL* column, int32_t block) {
+  if (!ValidBlock(column, block)) return nullptr;
+  return DsBlockCells(column->store->blocks[block]);
+}
+
+// Blocks never move while a column lives, so a lock pins nothing.
+void DsUnlockBlock(const COL*, int32_t) {}
+
+uint64_t DsColumnStorageBytes(const COL* column) {
+  if (!column) return 0;
+  uint64_t bytes = sizeof(COL);
+  if (const DsStore* store = column->store) {
+    bytes += sizeof(DsStore) + uint64_t{store->capacity} * sizeof(DsBlock*);
+    for (uint32_t i = 0; i < store->count; ++i) bytes += sizeof(DsBlock) + store->blocks[i]->bytes;
+  }
+  return bytes;
+}

@@ -1,0 +1,94 @@
+// Lists of (sheet, column) references and of column handles. Counts are
+// 16-bit, so a list holds at most 32767 entries.
+#include <algorithm>
+#include <cstdint>
+
+#include "dsys_internal.h"
+#include "qkutl.h"
+
+namespace {
+
+constexpr int32_t kMaxEntries = INT16_MAX;
+
+int16_t StartCapacity(int32_t capacity) { return static_cast<int16_t>(std::clamp(capacity, 1, kMaxEntries)); }
+
+// The next capacity of a full list, or 0 when it cannot grow.
+int16_t GrownCapacity(int16_t capacity) {
+  return capacity >= kMaxEntries ? 0 : static_cast<int16_t>(std::min(kMaxEntries, capacity * 2));
+}
+
+template <class T>
+bool Regrow(T** array, int16_t capacity) {
+  auto* grown = static_cast<T*>(UtlRealloc(*array, static_cast<uint32_t>(capacity) * sizeof(T)));
+  if (!grown) return false;
+  *array = grown;
+  return true;
+}
+
+bool FitsInt16(int32_t value) { return value >= INT16_MIN && value <= INT16_MAX; }
+
+}  // namespace
+
+ColumnRefList* DsNewColumnRefList(int32_t capacity) {
+  auto* list = static_cast<ColumnRefList*>(UtlAllocZeroed(sizeof(ColumnRefList)));
+  if (!list) return nullptr;
+  list->capacity = StartCapacity(capacity);
+  if (!Regrow(&list->sheets, list->capacity) || !Regrow(&list->columns, list->capacity)) {
+    DsFreeColumnRefList(list);
+    return nullptr;
+  }
+  return list;
+}
+
+int DsAddColumnRef(ColumnRefList* list, int32_t sheet, int32_t column) {
+  if (!list || !FitsInt16(sheet) || !FitsInt16(column)) return kDsInternal;
+  if (list->count == list->capacity) {
+    int16_t capacity = GrownCapacity(list->capacity);
+    if (capacity == 0) return kDsInternal;
+    // Both arrays grow before the capacity says so; a half-done growth only
+    // leaves one array larger than needed.
+    if (!Regrow(&list->sheets, capacity) || !Regrow(&list->columns, capacity)) return kDsOutOfMemory;
+    list->capacity = capacity;
+  }
+  list->sheets[list->count] = static_cast<int16_t>(sheet);
+  list->columns[list->count] = static_cast<int16_t>(column);
+  ++list->count;
+  return 0;
+}
+
+void DsFreeColumnRefList(ColumnRefList* list) {
+  if (!list) return;
+  UtlFree(list->sheets);
+  UtlFree(list->columns);
+  UtlFree(list);
+}
+
+ColumnList* DsNewColumnList(int32_t capacity) {
+  auto* list = static_cast<ColumnList*>(UtlAllocZeroed(sizeof(ColumnList)));
+  if (!list) return nullptr;
+  list->capacity = StartCapacity(capacity);
+  if (!Regrow(&list->columns, list->capacity)) {
+    DsFreeColumnList(&list);
+    return nullptr;
+  }
+  return list;
+}
+
+int DsAppendToColumnList(ColumnList* list, COL* column) {
+  if (!list) return kDsInternal;
+  if (list->count == list->capacity) {
+    int16_t capacity = GrownCapacity(list->capacity);
+    if (capacity == 0) return kDsInternal;
+    if (!Regrow(&list->columns, capacity)) return kDsOutOfMemory;
+    list->capacity = capacity;
+  }
+  list->columns[list->count++] = column;
+  return 0;
+}
+
+void DsFreeColumnList(ColumnList** list) {
+  if (!list || !*list) return;
+  UtlFree((*list)->columns);
+  UtlFree(*list);
+  *list = nullptr;
+}
