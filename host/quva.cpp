@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_output.h"
+#include "qkint.h"
 #include "qkproj.h"
 #include "qkutl.h"
 
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
   InstallHostSink();
   InstallProgress();
   InstallBreakHandler();
+  QKINTINIT();
   UtlStartTask();
 
   bool ok = true;
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
   }
 
   UtlEndTask();
+  QKINTEXIT();
   UtlExit();
   UtlFlushOutput();
   return ok ? 0 : 1;

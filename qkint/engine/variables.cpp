@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core_table.h"
+#include "qkdsys.h"
 #include "qkutl.h"
 
 namespace {
@@ -16,6 +17,8 @@ void ReleaseVariableValue(VariableRecord* record) {
   if (VariableKind(*record) == kVarValue && record->type == 's') {
     UtlFree(record->text);
     record->text = nullptr;
+  } else if (VariableKind(*record) == kVarObject) {
+    DsReleaseObject(&record->column);
   }
 }
 

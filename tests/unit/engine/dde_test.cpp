@@ -5,32 +5,14 @@
 #include <string>
 
 #include "engine/dde.h"
+#include "engine_support.h"
 
 namespace {
 
-// Sets QUVA_DDE_LIBRARY (or unsets it with null) for the life of the object.
-class DdeLibraryVariable {
+// Names the DDE library (or none with null) for the life of the object.
+class DdeLibraryVariable : public EnvironmentVariable {
  public:
-  explicit DdeLibraryVariable(const char* path) {
-    if (const char* old = std::getenv("QUVA_DDE_LIBRARY")) {
-      saved_ = old;
-      had_ = true;
-    }
-    if (path)
-      setenv("QUVA_DDE_LIBRARY", path, 1);
-    else
-      unsetenv("QUVA_DDE_LIBRARY");
-  }
-  ~DdeLibraryVariable() {
-    if (had_)
-      setenv("QUVA_DDE_LIBRARY", saved_.c_str(), 1);
-    else
-      unsetenv("QUVA_DDE_LIBRARY");
-  }
-
- private:
-  std::string saved_;
-  bool had_ = false;
+  explicit DdeLibraryVariable(const char* path) : EnvironmentVariable("QUVA_DDE_LIBRARY", path) {}
 };
 
 int BoundEntries() {

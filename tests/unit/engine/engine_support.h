@@ -1,6 +1,9 @@
 // Small fixtures the engine tests share.
 #pragma once
 
+#include <cstdlib>
+#include <string>
+
 #include "engine/context.h"
 #include "engine/strings.h"
 
@@ -32,4 +35,30 @@ class NameCompares {
 
  private:
   bool previous_;
+};
+
+// Sets an environment variable (or unsets it with null) for the life of the object.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      saved_ = old;
+      had_ = true;
+    }
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvironmentVariable() {
+    if (had_)
+      setenv(name_, saved_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string saved_;
+  bool had_ = false;
 };
