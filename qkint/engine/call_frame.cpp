@@ -14,8 +14,8 @@ int InitCallFrame(CallFrame* frame, CodeUnit* unit, CallFrame* previous, int own
   frame->previous = previous;
   frame->unitFreeFlags = unitFreeFlags;
   if (!unit) return 1;
+  // Frames that run a unit come with the executor; nothing was taken yet.
   UtlReportMessage(75, "no frame for a code unit");
-  ReleaseCallFrame(frame);
   return 0;
 }
 
