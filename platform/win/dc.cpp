@@ -637,9 +637,14 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
   }
   if (Traced(dc)) {
     std::string args = std::to_string(polygons);
-    for (int i = 0; i < polygons; ++i) args += " " + std::to_string(counts[i]);
+    for (int i = 0; i < polygons; ++i) {
+      args += ' ';
+      args += std::to_string(counts[i]);
+    }
+    // The points without their count.
     std::string pts = PointsText(points, total);
-    args += pts.substr(pts.find(' ') == std::string::npos ? pts.size() : pts.find(' '));
+    size_t space = pts.find(' ');
+    if (space != std::string::npos) args.append(pts, space, std::string::npos);
     TraceCall(dc, "PolyPolygon", args);
   }
   if (d->rop2 == R2_NOP) return 1;

@@ -174,7 +174,12 @@ class Args {
 
 std::string Points(const POINT* p, int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s += (i ? " " : "") + std::to_string(p[i].x) + " " + std::to_string(p[i].y);
+  for (int i = 0; i < n; ++i) {
+    if (i) s += ' ';
+    s += std::to_string(p[i].x);
+    s += ' ';
+    s += std::to_string(p[i].y);
+  }
   return s;
 }
 
