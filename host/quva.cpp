@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_output.h"
+#include "qkint.h"
 #include "qknum.h"
 #include "qkproj.h"
 #include "qkutl.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
   InstallHostSink();
   InstallProgress();
   InstallBreakHandler();
+  QKINTINIT();
   UtlStartTask();
 
   bool ok = true;
@@ -142,6 +144,7 @@ int main(int argc, char** argv) {
   }
 
   UtlEndTask();
+  QKINTEXIT();
   UtlExit();
   UtlFlushOutput();
   return ok ? 0 : 1;

@@ -28,9 +28,8 @@ int UtlReallocByRef(void** block, uint32_t size);
 // Test hook: the next n allocations (UtlAlloc, UtlAllocZeroed, UtlRealloc to
 // a non-zero size) fail.
 void UtlFailNextAllocations(int n);
-// Test hook: the next `successes` allocations succeed and the one after fails;
-// a negative count disarms it.
-void UtlFailAllocationAfter(int successes);
+// Test hook: only the k-th allocation from now fails (k >= 1; 0 disarms).
+void UtlFailAllocationAt(int k);
 
 // ---------------------------------------------------------------- missing values
 // Missing, Auto and Data are NaN bit patterns; test them by bits, never with ==.
@@ -165,7 +164,7 @@ class CQkException : public std::exception {
 [[noreturn]] void UtlRaiseError(int number, int line, int column);
 [[noreturn]] void UtlRaiseError(int number, std::string_view text, int line, int column);
 // Shows a caught exception as a message: a numbered one with its number, an
-// allocation failure as 20046, anything else as an internal error.
+// allocation failure as 45504, anything else as an internal error.
 void UtlShowException(const std::exception& error, int line, int column);
 
 // ---------------------------------------------------------------- output targets
@@ -319,3 +318,47 @@ double UtlGetTime();  // monotonic seconds
 void UtlSetDdeAvailable(int available);
 int UtlIsDdeAvailable();
 void UtlShutDownDde();
+
+// ---------------------------------------------------------------- task allocation
+// Through the hooks: a null allocation raises std::bad_alloc, so callers
+// never see null; a null block is ignored when freed.
+void* UtlTaskAlloc(size_t size);
+void UtlTaskFree(void* block);
+
+// Classes whose objects are made with the task's hooks. The global operators
+// stay as they are.
+class CQkTaskAllocated {
+ public:
+  static void* operator new(size_t size) { return UtlTaskAlloc(size); }
+  static void operator delete(void* block) { UtlTaskFree(block); }
+};
+
+// ---------------------------------------------------------------- command targets
+// A command map is {base map, entries}; an entry is {id, 0, handler} and the
+// list ends with an entry whose id and handler are 0. Handlers are thunks that
+// call a virtual operation of the target with the value's address.
+class CQkCmdTarget;
+using QkCommandHandler = int (*)(CQkCmdTarget* target, void* value);
+struct QKCMDMAP_ENTRY {
+  uint16_t id;
+  uint16_t zero;
+  QkCommandHandler handler;
+};
+struct QKCMDMAP {
+  const QKCMDMAP* base;
+  const QKCMDMAP_ENTRY* entries;
+};
+// A command: its id and the address of its value.
+struct QkCommandRecord {
+  uint16_t id;
+  void* value;
+};
+
+class CQkCmdTarget : public CQkObject, public CQkTaskAllocated {
+ public:
+  virtual const QKCMDMAP* GetCommandMap() const;
+  // Finds the id along the map chain, most derived first, and gives the
+  // handler's result; 0 when no map has the id.
+  virtual int ExecuteCommand(const QkCommandRecord* command);
+  static const QKCMDMAP commandMap;  // the base of every map: no entries
+};

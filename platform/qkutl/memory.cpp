@@ -6,16 +6,19 @@
 
 namespace {
 std::atomic<int> g_failures{0};
-std::atomic<int> g_countdown{0};  // allocations until the armed one fails, plus one
+std::atomic<int> g_failAt{0};
 
 bool ShouldFail() {
+  int k = g_failAt.load();
+  while (k > 0) {
+    if (g_failAt.compare_exchange_weak(k, k - 1)) {
+      if (k == 1) return true;
+      break;
+    }
+  }
   int n = g_failures.load();
   while (n > 0) {
     if (g_failures.compare_exchange_weak(n, n - 1)) return true;
-  }
-  int k = g_countdown.load();
-  while (k > 0) {
-    if (g_countdown.compare_exchange_weak(k, k - 1)) return k == 1;
   }
   return false;
 }
@@ -23,7 +26,7 @@ bool ShouldFail() {
 
 void UtlFailNextAllocations(int n) { g_failures.store(n > 0 ? n : 0); }
 
-void UtlFailAllocationAfter(int successes) { g_countdown.store(successes >= 0 ? successes + 1 : 0); }
+void UtlFailAllocationAt(int k) { g_failAt.store(k > 0 ? k : 0); }
 
 void* UtlAlloc(uint32_t size) {
   if (ShouldFail()) return nullptr;

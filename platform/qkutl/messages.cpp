@@ -158,7 +158,7 @@ void UtlShowException(const std::exception& error, int line, int column) {
     int c = column == kUtlNoPosition ? numbered->Column() : column;
     UtlReportMessage(numbered->Number(), numbered->Text(), l, c);
   } else if (dynamic_cast<const std::bad_alloc*>(&error)) {
-    UtlReportMessage(20046, "", line, column);
+    UtlReportMessage(45504, "", line, column);
   } else {
     UtlReportMessage(75, error.what(), line, column);
   }

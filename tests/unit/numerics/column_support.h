@@ -17,7 +17,7 @@ class ColumnTest : public ::testing::Test {
   }
   void TearDown() override {
     UtlFailNextAllocations(0);
-    UtlFailAllocationAfter(-1);
+    UtlFailAllocationAt(0);
     DsExit();
     EXPECT_EQ(DsSetBlockBytes(kDsDefaultBlockBytes), 0) << "a column outlived the test";
   }

@@ -22,9 +22,8 @@ struct FitOptions {
   std::vector<float> range;  // {count, from, to, by} or empty
 };
 
-// failAfter >= 0: the allocation after that many others fails, counted from
-// the call on.
-RegressionResult* Fit(COL* x, COL* y, const FitOptions& o, int16_t* code, int failAfter = -1) {
+// failAt above 0: that allocation of the call fails, counted from 1.
+RegressionResult* Fit(COL* x, COL* y, const FitOptions& o, int16_t* code, int failAt = 0) {
   ColumnList* list = ListOf({x, y});
   FLOATMAT* levels = nullptr;
   if (!o.levels.empty()) {
@@ -36,10 +35,10 @@ RegressionResult* Fit(COL* x, COL* y, const FitOptions& o, int16_t* code, int fa
     range = NewFLOATMAT(4, 1);
     std::copy(o.range.begin(), o.range.end(), range->Values());
   }
-  UtlFailAllocationAfter(failAfter);
+  UtlFailAllocationAt(failAt);
   RegressionResult* fit = FitRegression(list, o.order, o.hasConstant, o.wantResiduals, o.wantPredicted,
                                         o.wantCorrelations, o.curveType, levels, range, code);
-  UtlFailAllocationAfter(-1);
+  UtlFailAllocationAt(0);
   FreeFLOATMAT(&range);
   return fit;
 }
@@ -380,7 +379,7 @@ TEST_F(CurveFit, OwnershipOfColumns) {
   for (const Case& c : cases) {
     COL* x = FloatColumn(Counting(6));
     COL* y = FloatColumn(c.y);
-    for (int k = -1; k < 400; ++k) {
+    for (int k = 0; k <= 400; ++k) {
       FitOptions o;
       o.curveType = c.curveType;
       o.order = c.order;
@@ -389,7 +388,7 @@ TEST_F(CurveFit, OwnershipOfColumns) {
       if (c.range) o.range = {4, 1.5f, UtlAutoValue(), 1};
       int16_t code = 0;
       RegressionResult* fit = Fit(c.nullX ? nullptr : x, y, o, &code, k);
-      if (k < 0) {
+      if (k == 0) {
         EXPECT_EQ(code, c.code) << c.what << " type " << c.curveType << " range " << c.range;
       }
       FreeRegressionResult(&fit);

@@ -61,11 +61,11 @@ TEST(DoubleMatrix, TheElementLimitIs8190) {
 }
 
 TEST(DoubleMatrix, NoMemoryReports20046AndLeavesNothing) {
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 1; k <= 2; ++k) {
     MessageCapture capture;
-    UtlFailAllocationAfter(k);
+    UtlFailAllocationAt(k);
     EXPECT_EQ(NewDoubleMatrix(3, 3), nullptr);
-    UtlFailAllocationAfter(-1);
+    UtlFailAllocationAt(0);
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Last().number, 20046);
   }
@@ -143,9 +143,9 @@ TEST(DoubleMatrix, InverseWithoutMemoryForATemporaryStillHandsBackItsResult) {
   double det;
   int16_t code = 0;
   // The copy and the result (two blocks each) succeed, a temporary fails.
-  UtlFailAllocationAfter(4);
+  UtlFailAllocationAt(5);
   Owned result(InvertDoubleMatrix(a, &det, &code));
-  UtlFailAllocationAfter(-1);
+  UtlFailAllocationAt(0);
   EXPECT_EQ(code, 20046);
   EXPECT_NE(result.m, nullptr);
 }

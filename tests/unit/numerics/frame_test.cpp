@@ -111,10 +111,10 @@ TEST(WorkArrays, ArraySetIsNullTerminatedAndAllOrNothing) {
 
   // The table and each of the three arrays in turn failing leave nothing
   // behind (the leak checker watches).
-  for (int k = 0; k < 4; ++k) {
-    UtlFailAllocationAfter(k);
+  for (int k = 1; k <= 4; ++k) {
+    UtlFailAllocationAt(k);
     EXPECT_EQ(NumAllocArraySet(3, 5, 4), nullptr) << k;
-    UtlFailAllocationAfter(-1);
+    UtlFailAllocationAt(0);
   }
   EXPECT_EQ(NumFreeArraySet(nullptr), 0);
 }

@@ -203,11 +203,11 @@ TEST(SolveRegression, NoMemoryForTheRecordIs20046) {
 TEST(SolveRegression, AnyAllocationFailingLeaksNothing) {
   MessageCapture capture;
   DoubleMatrix* moments = Moments({kX5}, kY5);
-  for (int k = 0; k < 60; ++k) {
+  for (int k = 1; k <= 60; ++k) {
     int16_t code = 0;
-    UtlFailAllocationAfter(k);
+    UtlFailAllocationAt(k);
     RegressionResult* result = SolveRegression(moments, 1, 5, &code);
-    UtlFailAllocationAfter(-1);
+    UtlFailAllocationAt(0);
     FreeRegressionResult(&result);
   }
   FreeDoubleMatrix(&moments);

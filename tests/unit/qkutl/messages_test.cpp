@@ -110,7 +110,7 @@ TEST(Messages, ShownExceptionsBecomeMessages) {
   EXPECT_EQ(messages.Last().number, -350);
   EXPECT_EQ(messages.Last().line, 4);
   UtlShowException(std::bad_alloc(), -1, -1);
-  EXPECT_EQ(messages.Last().number, 20046);
+  EXPECT_EQ(messages.Last().number, 45504);
   UtlShowException(std::runtime_error("odd"), -1, -1);
   EXPECT_EQ(messages.Last().number, 75);
   EXPECT_EQ(messages.Last().argument, "odd");

@@ -1,0 +1,299 @@
+// The GDI-like drawing layer: device contexts, pens, brushes, regions,
+// bitmaps and windows, painted with Qt. Coordinates and results are 16-bit as
+// the callers expect; the arithmetic inside is 32-bit. Handles are 16-bit
+// values of one table: 0 is failure, and a handle of the wrong kind fails.
+#pragma once
+
+#include <cstdint>
+
+class QImage;
+
+using BOOL = int;
+using UINT = unsigned int;
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using LONG = int32_t;
+using COLORREF = uint32_t;  // 0x00bbggrr
+
+using HANDLE = uint16_t;
+using HGDIOBJ = HANDLE;
+using HPEN = HANDLE;
+using HBRUSH = HANDLE;
+using HRGN = HANDLE;
+using HBITMAP = HANDLE;
+using HFONT = HANDLE;
+using HDC = HANDLE;
+using HWND = HANDLE;
+using HINSTANCE = HANDLE;
+
+struct POINT {
+  int16_t x;
+  int16_t y;
+};
+struct RECT {
+  int16_t left;
+  int16_t top;
+  int16_t right;
+  int16_t bottom;
+};
+struct SIZE {
+  int16_t cx;
+  int16_t cy;
+};
+
+constexpr COLORREF RGB(int r, int g, int b) {
+  return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+constexpr int GetRValue(COLORREF c) { return c & 0xFF; }
+constexpr int GetGValue(COLORREF c) { return (c >> 8) & 0xFF; }
+constexpr int GetBValue(COLORREF c) { return (c >> 16) & 0xFF; }
+constexpr DWORD MAKELONG(int low, int high) {
+  return static_cast<DWORD>(static_cast<uint16_t>(low)) | (static_cast<DWORD>(static_cast<uint16_t>(high)) << 16);
+}
+constexpr int16_t LOWORD_S(DWORD v) { return static_cast<int16_t>(v & 0xFFFF); }
+constexpr int16_t HIWORD_S(DWORD v) { return static_cast<int16_t>(v >> 16); }
+
+// Mapping modes.
+constexpr int MM_TEXT = 1;
+constexpr int MM_ANISOTROPIC = 8;
+
+// Binary raster operations.
+constexpr int R2_BLACK = 1, R2_NOTMERGEPEN = 2, R2_MASKNOTPEN = 3, R2_NOTCOPYPEN = 4, R2_MASKPENNOT = 5,
+              R2_NOT = 6, R2_XORPEN = 7, R2_NOTMASKPEN = 8, R2_MASKPEN = 9, R2_NOTXORPEN = 10, R2_NOP = 11,
+              R2_MERGENOTPEN = 12, R2_COPYPEN = 13, R2_MERGEPENNOT = 14, R2_MERGEPEN = 15, R2_WHITE = 16;
+
+// Ternary raster operations that BitBlt takes.
+constexpr DWORD SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6, SRCINVERT = 0x00660046,
+                PATCOPY = 0x00F00021;
+
+// Background modes and poly-fill modes.
+constexpr int TRANSPARENT = 1, OPAQUE = 2;
+constexpr int ALTERNATE = 1, WINDING = 2;
+
+// Text alignment (kept for the text functions).
+constexpr UINT TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6, TA_TOP = 0,
+               TA_BOTTOM = 8, TA_BASELINE = 24;
+
+// Pens.
+constexpr int PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
+              PS_INSIDEFRAME = 6;
+struct LOGPEN {
+  UINT lopnStyle;
+  POINT lopnWidth;
+  COLORREF lopnColor;
+};
+
+// Brushes.
+constexpr UINT BS_SOLID = 0, BS_NULL = 1, BS_HOLLOW = 1, BS_HATCHED = 2, BS_PATTERN = 3;
+constexpr int HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3, HS_CROSS = 4,
+              HS_DIAGCROSS = 5;
+struct LOGBRUSH {
+  UINT lbStyle;
+  COLORREF lbColor;
+  int lbHatch;  // the hatch, or the pattern bitmap for BS_PATTERN
+};
+
+// Stock objects.
+constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,
+              NULL_BRUSH = 5, HOLLOW_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8;
+
+// Object kinds (GetObjectType).
+constexpr int OBJ_PEN = 1, OBJ_BRUSH = 2, OBJ_DC = 3, OBJ_FONT = 6, OBJ_BITMAP = 7, OBJ_REGION = 8,
+              OBJ_MEMDC = 10;
+
+// Regions.
+constexpr int ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3;
+constexpr int RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5;
+
+// Bounds accumulation.
+constexpr UINT DCB_RESET = 1, DCB_ACCUMULATE = 2, DCB_SET = 3, DCB_ENABLE = 4, DCB_DISABLE = 8;
+
+// Device capabilities.
+constexpr int TECHNOLOGY = 2, HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, PLANES = 14,
+              NUMCOLORS = 24, POLYGONALCAPS = 32, RASTERCAPS = 38, LOGPIXELSX = 88, LOGPIXELSY = 90;
+constexpr int DT_RASDISPLAY = 1, DT_RASPRINTER = 2;
+constexpr int PC_POLYGON = 1, PC_RECTANGLE = 2, PC_WINDPOLYGON = 4, PC_SCANLINE = 8;
+constexpr int RC_BITBLT = 1;
+
+// Bitmaps and device-independent bitmaps.
+struct BITMAP {
+  int bmType;
+  int bmWidth;
+  int bmHeight;
+  int bmWidthBytes;
+  BYTE bmPlanes;
+  BYTE bmBitsPixel;
+};
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[2];  // room for the 1-bit colour table
+};
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD BI_RGB = 0;
+
+// The one built-in bitmap resource: a 9x9 plus sign (0 bits are the sign).
+constexpr int kWinPlusBitmapId = 2104;
+
+// ---------------------------------------------------------------- objects
+HPEN CreatePen(int style, int width, COLORREF color);
+HPEN CreatePenIndirect(const LOGPEN* pen);
+HBRUSH CreateSolidBrush(COLORREF color);
+HBRUSH CreateHatchBrush(int hatch, COLORREF color);
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
+HBRUSH CreatePatternBrush(HBITMAP bitmap);
+HGDIOBJ GetStockObject(int object);
+BOOL DeleteObject(HGDIOBJ object);
+int GetObjectType(HGDIOBJ object);
+// BITMAP for bitmaps, LOGPEN for pens, LOGBRUSH for brushes; the bytes written.
+int GetObject(HGDIOBJ object, int size, void* out);
+
+// ---------------------------------------------------------------- regions
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+HRGN CreateRectRgnIndirect(const RECT* rect);
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
+HRGN CreateEllipticRgnIndirect(const RECT* rect);
+HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+int CombineRgn(HRGN dest, HRGN first, HRGN second, int mode);
+int GetRgnBox(HRGN region, RECT* box);
+BOOL PtInRegion(HRGN region, int x, int y);
+
+// ---------------------------------------------------------------- bitmaps
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+HBITMAP LoadBitmap(HINSTANCE instance, int resourceId);
+// Rows bottom-up, padded to 4 bytes with zeros; 1 and 24 bits per pixel.
+// With null bits only the header is completed. The rows copied, 0 on failure.
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+
+// ---------------------------------------------------------------- windows
+// A window is a client area of the given size with an RGB32 image behind it.
+HWND CreateClientWindow(int width, int height);
+BOOL DestroyWindow(HWND window);
+BOOL GetClientRect(HWND window, RECT* rect);
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
+
+// ---------------------------------------------------------------- device contexts
+HDC CreateCompatibleDC(HDC dc);  // null dc: compatible with the screen
+// A raster printer page of the given size in pixels and resolution, white.
+HDC CreatePrinterPageDC(int width, int height, int dpi);
+BOOL DeleteDC(HDC dc);
+// The image a DC paints on (the window's, the selected bitmap's or the
+// page's), with every pending painting finished; null for other DCs.
+QImage* WinDeviceImage(HDC dc);
+QImage* WinBitmapImage(HBITMAP bitmap);
+QImage* WinWindowImage(HWND window);
+
+int GetDeviceCaps(HDC dc, int index);
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int saved);
+
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+DWORD SetWindowOrg(HDC dc, int x, int y);
+DWORD SetWindowExt(HDC dc, int x, int y);
+DWORD SetViewportOrg(HDC dc, int x, int y);
+DWORD SetViewportExt(HDC dc, int x, int y);
+DWORD GetWindowOrg(HDC dc);
+DWORD GetWindowExt(HDC dc);
+DWORD GetViewportOrg(HDC dc);
+DWORD GetViewportExt(HDC dc);
+BOOL LPtoDP(HDC dc, POINT* points, int count);
+BOOL DPtoLP(HDC dc, POINT* points, int count);
+
+int SetROP2(HDC dc, int rop);
+int GetROP2(HDC dc);
+int SetBkMode(HDC dc, int mode);
+int GetBkMode(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF color);
+COLORREF GetBkColor(HDC dc);
+COLORREF SetTextColor(HDC dc, COLORREF color);
+COLORREF GetTextColor(HDC dc);
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+int SetPolyFillMode(HDC dc, int mode);
+int GetPolyFillMode(HDC dc);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+HGDIOBJ GetCurrentObject(HDC dc, int kind);
+
+int SelectClipRgn(HDC dc, HRGN region);  // the DC keeps a copy
+int GetClipBox(HDC dc, RECT* rect);
+BOOL RectVisible(HDC dc, const RECT* rect);
+UINT SetBoundsRect(HDC dc, const RECT* rect, UINT flags);
+UINT GetBoundsRect(HDC dc, RECT* rect, UINT flags);
+
+DWORD MoveTo(HDC dc, int x, int y);  // gives the previous position
+DWORD GetCurrentPosition(HDC dc);
+BOOL LineTo(HDC dc, int x, int y);
+BOOL Polyline(HDC dc, const POINT* points, int count);
+BOOL Polygon(HDC dc, const POINT* points, int count);
+BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons);
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height);
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource, DWORD rop);
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+COLORREF GetPixel(HDC dc, int x, int y);  // 0xFFFFFFFF outside the device
+
+// ---------------------------------------------------------------- tracing
+// Calls that draw or change the state of a traced DC, and every object
+// creation and deletion while a sink is set, are written as "gdi FUNC args"
+// lines: colours as rrggbb, constants by name, objects by kind.
+using WinTraceSink = void (*)(const char* line, void* data);
+void WinSetTraceSink(WinTraceSink sink, void* data);
+void WinTraceDC(HDC dc, bool traced);
+
+// ---------------------------------------------------------------- the device-context pair
+// An output DC that drawing goes to, an attribute DC that queries ask, and the
+// printing flag. Setters go to both DCs.
+class CDC {
+ public:
+  HDC m_hDC = 0;
+  HDC m_hAttribDC = 0;
+  BOOL m_bPrinting = 0;
+
+  HDC GetSafeHdc() const { return m_hDC; }
+  BOOL IsPrinting() const { return m_bPrinting; }
+  void Attach(HDC dc) { m_hDC = m_hAttribDC = dc; }
+  void Detach() { m_hDC = m_hAttribDC = 0; }
+
+  int SetMapMode(int mode);
+  int SetROP2(int rop);
+  int SetBkMode(int mode);
+  COLORREF SetBkColor(COLORREF color);
+  COLORREF SetTextColor(COLORREF color);
+  UINT SetTextAlign(UINT align);
+  int SetPolyFillMode(int mode);
+  int GetPolyFillMode() const;
+  int GetDeviceCaps(int index) const;
+  BOOL LPtoDP(POINT* points, int count) const;
+  BOOL DPtoLP(POINT* points, int count) const;
+  int GetClipBox(RECT* rect) const;
+  HGDIOBJ SelectObject(HGDIOBJ object);
+};

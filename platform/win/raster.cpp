@@ -1,0 +1,228 @@
+// The painting back end: QPainter on an RGB32 image, antialiasing off, with
+// the pen, brush, raster operation and clip already resolved.
+#include <QPainterPathStroker>
+
+#include "win_internal.h"
+
+namespace win {
+namespace {
+
+// The 8x8 bits of Qt's hatch patterns, read once so that an opaque hatch can
+// paint its lines and gaps in one pass.
+const QImage& HatchMask(int hatch) {
+  static QImage masks[HS_DIAGCROSS + 1];
+  QImage& m = masks[hatch];
+  if (m.isNull()) {
+    static const Qt::BrushStyle styles[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                            Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    m = QImage(8, 8, QImage::Format_RGB32);
+    m.fill(Qt::white);
+    QPainter p(&m);
+    p.fillRect(QRect(0, 0, 8, 8), QBrush(Qt::black, styles[hatch]));
+  }
+  return m;
+}
+
+Qt::BrushStyle HatchStyle(int hatch) {
+  static const Qt::BrushStyle styles[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+                                          Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+  return styles[hatch];
+}
+
+// A two-colour texture: black bits of the mask in one colour, white in the other.
+QBrush TwoColour(const QImage& mask, QRgb black, QRgb white) {
+  QImage tex(mask.size(), QImage::Format_RGB32);
+  for (int y = 0; y < mask.height(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(tex.scanLine(y));
+    for (int x = 0; x < mask.width(); ++x) out[x] = (mask.pixel(x, y) & 0xFFFFFF) ? white : black;
+  }
+  return QBrush(tex);
+}
+
+QBrush MakeBrush(const DCObj& d, const BrushObj& b, bool* has) {
+  *has = true;
+  auto rgb = [&](COLORREF c) { return ToQColor(DeviceColor(d, c)).rgb(); };
+  switch (b.log.lbStyle) {
+    case BS_SOLID: return QBrush(QColor::fromRgb(rgb(b.log.lbColor)));
+    case BS_HATCHED:
+      if (d.bkMode == OPAQUE) return TwoColour(HatchMask(b.log.lbHatch), rgb(b.log.lbColor), rgb(d.bkColor));
+      return QBrush(QColor::fromRgb(rgb(b.log.lbColor)), HatchStyle(b.log.lbHatch));
+    case BS_PATTERN:
+      if (b.patternMono) return TwoColour(*b.pattern, rgb(d.textColor), rgb(d.bkColor));
+      if (d.Mono()) {
+        QImage img = b.pattern->copy();
+        for (int y = 0; y < img.height(); ++y)
+          for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, rgb(FromQRgb(img.pixel(x, y))));
+        return QBrush(img);
+      }
+      return QBrush(*b.pattern);
+    default: *has = false; return QBrush();
+  }
+}
+
+void ForceColour(PaintState& st, int rop) {
+  // R2_BLACK and R2_WHITE paint a fixed colour whatever the pen or brush.
+  if (rop != R2_BLACK && rop != R2_WHITE) return;
+  COLORREF c = rop == R2_BLACK ? 0 : RGB(255, 255, 255);
+  st.pen.color = c;
+  if (st.hasBrush) st.brush = QBrush(ToQColor(c));
+}
+
+QPen QtPen(const PaintPen& pen) {
+  QPen p(ToQColor(pen.color));
+  p.setWidth(pen.width);
+  if (pen.width <= 1) {
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    switch (pen.style) {
+      case PS_DASH: p.setDashPattern({18, 6}); break;
+      case PS_DOT: p.setDashPattern({3, 3}); break;
+      case PS_DASHDOT: p.setDashPattern({9, 6, 3, 6}); break;
+      case PS_DASHDOTDOT: p.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+      default: break;
+    }
+  } else {
+    p.setCapStyle(Qt::RoundCap);
+    p.setJoinStyle(Qt::RoundJoin);
+  }
+  return p;
+}
+
+QPainter* Begin(DCObj& d, const PaintState& st) {
+  if (st.rop == R2_NOP || !d.canvas) return nullptr;
+  QPainter& p = d.canvas->Paint();
+  if (st.hasClip)
+    p.setClipRegion(st.clip);
+  else
+    p.setClipping(false);
+  ApplyRop(p, st.rop);
+  p.setBrushOrigin(0, 0);
+  return &p;
+}
+
+}  // namespace
+
+void ApplyRop(QPainter& p, int rop) {
+  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  switch (rop) {
+    case R2_NOTMERGEPEN: mode = QPainter::RasterOp_NotSourceAndNotDestination; break;
+    case R2_MASKNOTPEN: mode = QPainter::RasterOp_NotSourceAndDestination; break;
+    case R2_NOTCOPYPEN: mode = QPainter::RasterOp_NotSource; break;
+    case R2_MASKPENNOT: mode = QPainter::RasterOp_SourceAndNotDestination; break;
+    case R2_NOT: mode = QPainter::RasterOp_NotDestination; break;
+    case R2_XORPEN: mode = QPainter::RasterOp_SourceXorDestination; break;
+    case R2_NOTMASKPEN: mode = QPainter::RasterOp_NotSourceOrNotDestination; break;
+    case R2_MASKPEN: mode = QPainter::RasterOp_SourceAndDestination; break;
+    case R2_NOTXORPEN: mode = QPainter::RasterOp_NotSourceXorDestination; break;
+    case R2_MERGENOTPEN: mode = QPainter::RasterOp_NotSourceOrDestination; break;
+    case R2_MERGEPENNOT: mode = QPainter::RasterOp_SourceOrNotDestination; break;
+    case R2_MERGEPEN: mode = QPainter::RasterOp_SourceOrDestination; break;
+    default: break;  // R2_COPYPEN, and R2_BLACK and R2_WHITE with their colour forced
+  }
+  p.setCompositionMode(mode);
+}
+
+PaintState ResolveState(const DCObj& d, bool withPen, bool withBrush) {
+  PaintState st;
+  st.rop = d.rop2;
+  st.hasClip = d.hasClip;
+  st.clip = d.clip;
+  if (withPen) {
+    if (auto* pen = Get<PenObj>(d.pen, Kind::Pen); pen && pen->log.lopnStyle != PS_NULL) {
+      st.pen.null = false;
+      st.pen.width = PenWidthPx(d, pen->log.lopnWidth.x);
+      int style = static_cast<int>(pen->log.lopnStyle);
+      // Styled pens are cosmetic: wider ones draw solid.
+      st.pen.style = st.pen.width > 1 && style >= PS_DASH && style <= PS_DASHDOTDOT ? PS_SOLID : style;
+      st.pen.color = DeviceColor(d, pen->log.lopnColor);
+    }
+  }
+  if (withBrush) {
+    if (auto* brush = Get<BrushObj>(d.brush, Kind::Brush)) st.brush = MakeBrush(d, *brush, &st.hasBrush);
+  }
+  ForceColour(st, st.rop);
+  return st;
+}
+
+PaintState ResolveBrushOnly(const DCObj& d, HBRUSH brush) {
+  PaintState st;
+  st.rop = R2_COPYPEN;
+  st.hasClip = d.hasClip;
+  st.clip = d.clip;
+  if (auto* b = Get<BrushObj>(brush, Kind::Brush)) st.brush = MakeBrush(d, *b, &st.hasBrush);
+  return st;
+}
+
+void PaintFill(DCObj& d, const PaintState& st, const QPainterPath& fill) {
+  if (!st.hasBrush) return;
+  if (QPainter* p = Begin(d, st)) p->fillPath(fill, st.brush);
+}
+
+void PaintStroke(DCObj& d, const PaintState& st, const QPainterPath& outline, bool) {
+  if (st.pen.null) return;
+  if (QPainter* p = Begin(d, st)) p->strokePath(outline, QtPen(st.pen));
+}
+
+void PaintShape(DCObj& d, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline, bool closed) {
+  QPainter* p = Begin(d, st);
+  if (!p) return;
+  if (st.hasBrush) {
+    if (st.rop != R2_COPYPEN && !st.pen.null) {
+      // Under a raster operation a pixel must be painted once: the fill
+      // leaves out what the outline covers.
+      QPainterPathStroker stroker;
+      stroker.setWidth(st.pen.width);
+      p->fillPath(fill.subtracted(stroker.createStroke(outline)), st.brush);
+    } else {
+      p->fillPath(fill, st.brush);
+    }
+  }
+  if (!st.pen.null) {
+    p->setBrush(Qt::NoBrush);
+    p->setPen(QtPen(st.pen));
+    p->drawPath(outline);
+  }
+  (void)closed;
+}
+
+void PaintRectShape(DCObj& d, const PaintState& st, const QRect& r) {
+  if (r.isEmpty()) return;
+  QPainter* p = Begin(d, st);
+  if (!p) return;
+  QRect outer = r;
+  int w = st.pen.null ? 0 : st.pen.width;
+  if (w > 1 && st.pen.style != PS_INSIDEFRAME) {
+    int h = w / 2;
+    outer = r.adjusted(-h, -h, h, h);
+  }
+  QRect inner = w ? outer.adjusted(w, w, -w, -w) : outer;
+  if (st.hasBrush && inner.width() > 0 && inner.height() > 0) p->fillRect(inner, st.brush);
+  if (!w) return;
+  bool dashed = st.pen.style >= PS_DASH && st.pen.style <= PS_DASHDOTDOT;
+  if (dashed) {
+    p->setBrush(Qt::NoBrush);
+    p->setPen(QtPen(st.pen));
+    p->drawRect(QRect(outer.left(), outer.top(), outer.width() - 1, outer.height() - 1));
+    return;
+  }
+  QBrush ink(ToQColor(st.pen.color));
+  if (inner.width() <= 0 || inner.height() <= 0) {
+    p->fillRect(outer, ink);
+    return;
+  }
+  p->fillRect(QRect(outer.left(), outer.top(), outer.width(), w), ink);
+  p->fillRect(QRect(outer.left(), inner.bottom() + 1, outer.width(), outer.bottom() - inner.bottom()), ink);
+  p->fillRect(QRect(outer.left(), inner.top(), w, inner.height()), ink);
+  p->fillRect(QRect(inner.right() + 1, inner.top(), outer.right() - inner.right(), inner.height()), ink);
+}
+
+void PaintPolyline(DCObj& d, const PaintState& st, const std::vector<QPoint>& pts) {
+  if (st.pen.null || pts.size() < 2) return;
+  QPainter* p = Begin(d, st);
+  if (!p) return;
+  p->setBrush(Qt::NoBrush);
+  p->setPen(QtPen(st.pen));
+  p->drawPolyline(pts.data(), static_cast<int>(pts.size()));
+}
+
+}  // namespace win

@@ -1,0 +1,184 @@
+// Inside the drawing layer: the handle table, the objects, the DC front end
+// and the painting back end.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win/win.h"
+
+namespace win {
+
+enum class Kind : uint8_t { None, Pen, Brush, Region, Bitmap, DC, Window };
+
+// An image that DCs paint on. One painter stays open while drawing goes on;
+// whoever reads the pixels ends it first.
+struct Canvas {
+  QImage image;
+  bool mono = false;
+  std::unique_ptr<QPainter> painter;
+  QPainter& Paint();
+  void Finish();
+  ~Canvas() { Finish(); }
+};
+
+struct PenObj {
+  LOGPEN log{};
+};
+
+struct BrushObj {
+  LOGBRUSH log{};
+  std::shared_ptr<QImage> pattern;  // BS_PATTERN: the bitmap's pixels when made
+  bool patternMono = false;
+};
+
+struct BitmapObj {
+  std::shared_ptr<Canvas> canvas;
+  HDC selectedInto = 0;
+};
+
+struct RegionObj {
+  QRegion region;
+};
+
+struct SavedState;
+
+struct DCObj {
+  // The device.
+  std::shared_ptr<Canvas> canvas;  // the window's or page's; a memory DC's comes from its bitmap
+  bool memory = false;
+  bool printer = false;
+  HWND window = 0;
+  int dpi = 96;
+  HBITMAP bitmap = 0;   // a memory DC's selected bitmap
+  HBITMAP defaultBitmap = 0;
+
+  // GDI's state.
+  int mapMode = MM_TEXT;
+  int32_t wox = 0, woy = 0, wex = 1, wey = 1, vox = 0, voy = 0, vex = 1, vey = 1;
+  int rop2 = R2_COPYPEN;
+  int bkMode = OPAQUE;
+  COLORREF bkColor = RGB(255, 255, 255);
+  COLORREF textColor = RGB(0, 0, 0);
+  UINT textAlign = 0;
+  int32_t curX = 0, curY = 0;  // logical
+  int polyFill = ALTERNATE;
+  HPEN pen = 0;
+  HBRUSH brush = 0;
+  bool hasClip = false;
+  QRegion clip;  // device pixels
+  UINT boundsFlags = DCB_DISABLE;
+  QRect bounds;  // device pixels
+  std::vector<std::unique_ptr<SavedState>> saved;
+  bool traced = false;
+
+  int Width() const { return canvas ? canvas->image.width() : 0; }
+  int Height() const { return canvas ? canvas->image.height() : 0; }
+  bool Mono() const { return canvas && canvas->mono; }
+};
+
+struct SavedState {
+  int mapMode;
+  int32_t wox, woy, wex, wey, vox, voy, vex, vey;
+  int rop2, bkMode;
+  COLORREF bkColor, textColor;
+  UINT textAlign;
+  int32_t curX, curY;
+  int polyFill;
+  HPEN pen;
+  HBRUSH brush;
+  bool hasClip;
+  QRegion clip;
+};
+
+struct WindowObj {
+  std::shared_ptr<Canvas> canvas;
+};
+
+// The handle table.
+// The table owns the object: it is freed with its handle, or at exit.
+HANDLE NewHandle(Kind kind, std::shared_ptr<void> object);
+template <class T>
+HANDLE Adopt(Kind kind, T* object) {
+  return NewHandle(kind, std::shared_ptr<void>(object, [](void* p) { delete static_cast<T*>(p); }));
+}
+void FreeHandle(HANDLE handle);
+Kind KindOf(HANDLE handle);
+void* Lookup(HANDLE handle, Kind kind);
+template <class T>
+T* Get(HANDLE handle, Kind kind) {
+  return static_cast<T*>(Lookup(handle, kind));
+}
+inline DCObj* DCOf(HDC dc) { return Get<DCObj>(dc, Kind::DC); }
+bool IsStock(HGDIOBJ object);
+void NoteSelected(HGDIOBJ object, int delta);
+bool IsSelected(HGDIOBJ object);
+int RegionTypeOf(const QRegion& r);
+HRGN MakeRegionHandle(const QRegion& r);
+
+// Mapping: our own arithmetic, 64-bit, rounding half away from zero, results
+// saturated to 16 bits.
+int32_t RoundDiv(int64_t num, int64_t den);
+int16_t Saturate(int64_t v);
+int32_t LPtoDPx(const DCObj& dc, int32_t x);
+int32_t LPtoDPy(const DCObj& dc, int32_t y);
+int32_t DPtoLPx(const DCObj& dc, int32_t x);
+int32_t DPtoLPy(const DCObj& dc, int32_t y);
+QPoint ToDevice(const DCObj& dc, int32_t x, int32_t y);
+QRect DeviceRect(const DCObj& dc, int l, int t, int r, int b);  // normalised, exclusive
+int PenWidthPx(const DCObj& dc, int logicalWidth);
+
+// Colours as the device shows them.
+COLORREF DeviceColor(const DCObj& dc, COLORREF color);
+QColor ToQColor(COLORREF color);
+COLORREF FromQRgb(QRgb rgb);
+
+// The painting back end: device-space primitives with pen, brush, ROP and
+// clip resolved.
+struct PaintPen {
+  bool null = true;
+  int style = PS_SOLID;
+  int width = 1;  // device pixels
+  COLORREF color = 0;
+};
+struct PaintState {
+  int rop = R2_COPYPEN;
+  PaintPen pen;
+  bool hasBrush = false;
+  QBrush brush;
+  QBrush bkFill;  // drawn under a hatch when OPAQUE
+  bool hasBkFill = false;
+  bool hasClip = false;
+  QRegion clip;
+};
+PaintState ResolveState(const DCObj& dc, bool withPen, bool withBrush);
+PaintState ResolveBrushOnly(const DCObj& dc, HBRUSH brush);
+void PaintFill(DCObj& dc, const PaintState& st, const QPainterPath& fill);
+void PaintStroke(DCObj& dc, const PaintState& st, const QPainterPath& outline, bool closed);
+void PaintShape(DCObj& dc, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline, bool closed);
+void PaintRectShape(DCObj& dc, const PaintState& st, const QRect& r);
+void PaintPolyline(DCObj& dc, const PaintState& st, const std::vector<QPoint>& pts);
+void Accumulate(DCObj& dc, const QRect& deviceBox);
+void ApplyRop(QPainter& p, int rop);
+
+// Tracing.
+bool TraceOn();
+bool Traced(HDC dc);
+void Trace(const std::string& line);
+std::string ObjectKindName(HGDIOBJ object);
+std::string ColorText(COLORREF c);
+std::string PointsText(const POINT* pts, int n);
+std::string Ints(std::initializer_list<int> values);
+
+// Bitmaps.
+std::shared_ptr<Canvas> NewCanvas(int width, int height, bool mono);
+const QImage& PlusSignBitmap();
+
+}  // namespace win

@@ -1,0 +1,37 @@
+// Shared inside the surfaces.
+#pragma once
+
+#include <cstdint>
+
+#include "win/win.h"
+
+// The built-in colour tables: indices 0-15 and 50-174.
+const COLORREF* QkStandardColors();
+const COLORREF* QkTableColors();
+
+// Dash and gap lengths in logical units before scaling, styles 2-9.
+extern const int16_t kQkDashes[8][8];
+
+// A style's scaled lengths and their starts.
+struct QkDashes {
+  QkDashes(int style, int32_t scale) {
+    start[0] = 0;
+    for (int i = 0; i < 8; ++i) {
+      length[i] = kQkDashes[style - 2][i] * scale;
+      start[i + 1] = start[i] + length[i];
+    }
+  }
+  // The entry the phase falls in; a phase past the pattern starts it again.
+  int First(int32_t* phase) const {
+    int k = 0;
+    for (int i = 0; i <= 8; ++i)
+      if (start[i] <= *phase) k = i;
+    if (k >= 8 || length[k] == 0) {
+      *phase -= start[8];
+      k = 0;
+    }
+    return k;
+  }
+  int32_t length[8];
+  int32_t start[9];
+};

@@ -1,0 +1,43 @@
+#include "engine/context.h"
+#include "engine/strings.h"
+
+namespace {
+
+InterpContext* g_current = nullptr;
+
+}  // namespace
+
+InterpContext* CurrentContext() { return g_current; }
+
+int GetCurrentLine() { return g_current ? g_current->line : kUtlNoPosition; }
+
+int GetCurrentColumn() { return g_current ? g_current->column : kUtlNoPosition; }
+
+InterpContext* SetCurrentContext(InterpContext* context) {
+  InterpContext* previous = g_current;
+  g_current = context;
+  UtlSetLineProvider(GetCurrentLine);
+  UtlSetColumnProvider(GetCurrentColumn);
+  return previous;
+}
+
+void SetDefaultOptions() {
+  if (g_current) g_current->lineNumbers = 1;
+  SetExactNameCompares(false);
+}
+
+void SetContextDebugState(InterpContext* context, uint32_t state) {
+  if (context) context->debugState = state;
+}
+
+uint32_t GetContextDebugState(const InterpContext* context) { return context ? context->debugState : 0; }
+
+void SetMessagePrefix(InterpContext* context, std::string_view text) {
+  size_t length = text.size();
+  if (length >= kMessagePrefixSize) {
+    length = kMessagePrefixSize - 1;
+    // Back off over continuation bytes so the cut keeps whole characters.
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  context->messagePrefix.assign(text.substr(0, length));
+}

@@ -1,0 +1,75 @@
+#include "engine/dde.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+const char* const kDdeProcNames[kDdeProcCount] = {
+    "ISDDESERVERSUPPORTON",
+    "ISDDECLIENTSUPPORTON",
+    "ISDDESERVEROPTIONON",
+    "GETCURRENTDDESERVERPOINTER",
+    "GETCURRENTDDECLIENTPOINTER",
+    "C_DDESERVERCREATESTRINGHANDLE",
+    "C_DDESERVERPOSTADVISE",
+    "C_DDESERVERGETCONVTOPIC",
+    "C_DDESERVERCREATEDATAHANDLE",
+    "C_DDESERVERFROMHANDLE",
+    "C_DDESERVERADDDATA",
+    "C_DDESERVERFREESTRINGHANDLE",
+    "C_DDECLIENTCREATESTRINGHANDLE",
+    "C_DDECLIENTCREATEDATAHANDLE",
+    "C_DDECLIENTADDDATA",
+    "C_DDECLIENTFREESTRINGHANDLE",
+    "C_DDECLIENTFROMHANDLE",
+    "PARSEQUVAITEMMONIKER",
+    "DDEENABLE",
+    "DDEINITIATE",
+    "DDETERMINATE",
+    "DDEADVISE",
+    "DDEWARM",
+    "DDEEXECUTE",
+    "DDEPOKE",
+    "DDEPOKEQUVAFLOATARRAYASASCII",
+    "DDEREQUEST",
+    "DDEREQUESTQUVAFLOATARRAY",
+    "DDECHANGECLIENTDSNAMEFORCONV",
+    "C_DDESERVERDDEINITIALIZE",
+};
+
+void* QKDDEPROCS[kDdeProcCount] = {};
+
+namespace {
+
+void* g_library = nullptr;
+
+}  // namespace
+
+void ClearQKDDEPROCS() {
+  for (void*& entry : QKDDEPROCS) entry = nullptr;
+}
+
+int LoadQKDDEPROCS() {
+  const char* path = std::getenv("QUVA_DDE_LIBRARY");
+  if (!path || !*path) return kDdeBindFailed;
+  void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return kDdeBindFailed;
+  for (int i = 0; i < kDdeProcCount; ++i) {
+    QKDDEPROCS[i] = dlsym(library, kDdeProcNames[i]);
+    if (!QKDDEPROCS[i]) {
+      ClearQKDDEPROCS();
+      dlclose(library);
+      return kDdeBindFailed;
+    }
+  }
+  g_library = library;
+  return 0;
+}
+
+void FreeQKDDEPROCS() {
+  ClearQKDDEPROCS();
+  if (g_library) dlclose(g_library);
+  g_library = nullptr;
+}
+
+bool DdeLibraryLoaded() { return g_library != nullptr; }

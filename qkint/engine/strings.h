@@ -1,0 +1,37 @@
+// Name compares and the small text helpers every part of the engine uses.
+#pragma once
+
+#include <cstddef>
+
+// Name compares order like strcmp. The folded compare makes A-Z equal to
+// a-z; every other byte, UTF-8 included, compares as it is, unsigned.
+int FoldedNameCompare(const char* first, const char* second);
+int FoldedNameCompareN(const char* first, const char* second, size_t n);
+int ExactNameCompare(const char* first, const char* second);
+int ExactNameCompareN(const char* first, const char* second, size_t n);
+
+// The library-wide hooks every look-up of words, variables, columns,
+// keywords and user functions goes through: folded by default, exact while
+// the CaseSen directive has switched them.
+int NameCompare(const char* first, const char* second);
+int NameCompareN(const char* first, const char* second, size_t n);
+void SetExactNameCompares(bool exact);
+bool NameComparesAreExact();
+
+// A copy in memory from UtlAlloc, freed with UtlFree; when memory is short
+// reports 45504 at the current position and gives null. text is not null.
+char* DupString(const char* text);
+// Copies source into destination of n bytes (n at least 1), cut to n - 1.
+void CopyStringBounded(size_t n, char* destination, const char* source);
+// Appends text to the string in a buffer of n bytes, cut to n - 1 in all;
+// the string is shorter than n.
+void AppendStringBounded(size_t n, char* string, const char* text);
+
+// A list of words ends at a null or an empty entry.
+using KeywordList = const char* const*;
+// Index of the first entry equal to the word under the current name
+// compare, or -1.
+int FindKeyword(const char* word, KeywordList list);
+
+// Writes to the interpreter's output (the current output target).
+void OutputText(const char* text);
