@@ -183,6 +183,23 @@ TEST_F(CurveFit, APredictionRangeFromTheData) {
   DsFreeColumn(&y);
 }
 
+// The prediction x of a logarithmic regressor is refused like the data.
+TEST_F(CurveFit, ARangeThroughZeroOfALogarithmicRegressorIs479) {
+  COL* x = FloatColumn(Counting(4));
+  COL* y = FloatColumn({3, 5, 7, 9});
+  for (float from : {0.0f, -1.0f}) {
+    FitOptions o;
+    o.curveType = 3;
+    o.range = {5, from, UtlAutoValue(), 1};
+    int16_t code = 0;
+    RegressionResult* fit = Fit(x, y, o, &code);
+    EXPECT_EQ(code, 479) << from;
+    FreeRegressionResult(&fit);
+  }
+  DsFreeColumn(&x);
+  DsFreeColumn(&y);
+}
+
 TEST_F(CurveFit, TheCallersRangeIsCompletedOnACopy) {
   COL* x = FloatColumn(Counting(4));
   COL* y = FloatColumn({3, 5, 7, 9});
