@@ -10,6 +10,7 @@
 #include "engine/context.h"
 #include "engine/core_table.h"
 #include "engine/lexer.h"
+#include "engine/statement_text.h"
 #include "engine/token.h"
 #include "engine/word_tables.h"
 #include "engine_support.h"
@@ -256,6 +257,48 @@ TEST(Lexer, TokensTakeTheInnermostScope) {
   EXPECT_EQ(lexer.Next().scope, 3);
   lexer.Context().currentFrame = nullptr;
   FreeCORE_TABLE(&unit.scopeStack);
+}
+
+TEST(Lexer, DirectiveSemicolonEndsTheLine) {
+  Lexer lexer("#Show;x");
+  InterpContext& context = lexer.Context();
+  const Token& directive = lexer.Next();
+  EXPECT_EQ(directive.kind, kTokDirective);
+  EXPECT_EQ(directive.code, kDirShow);
+  char* text = nullptr;
+  uint32_t capacity = 0;
+  int done = 0;
+  EXPECT_EQ(ReadStatementText(&context, '\n', 0, &text, &capacity, &context.inputText, &done), 1);
+  EXPECT_STREQ(text, "");
+  EXPECT_EQ(done, 0);
+  UtlFree(text);
+  EXPECT_EQ(lexer.Next().text, "x");
+}
+
+TEST(Lexer, NextTokenSavesWhereTheTokenBegan) {
+  const char* input = "a\n  b;";
+  Lexer lexer(input);
+  InterpContext& context = lexer.Context();
+  lexer.Next();
+  lexer.Next();
+  EXPECT_EQ(context.tokenTextPosition, lexer.Context().inputText - 4);
+  EXPECT_STREQ(context.tokenTextPosition, "\n  b;");
+  EXPECT_EQ(context.tokenTextLine, 1);
+  EXPECT_EQ(context.tokenTextColumn, 1);
+  EXPECT_EQ(context.line, 2);
+
+  // A read from there with the saved line and column counts the line end once.
+  context.line = context.tokenTextLine;
+  context.column = context.tokenTextColumn;
+  const char* cursor = context.tokenTextPosition;
+  char* text = nullptr;
+  uint32_t capacity = 0;
+  int done = 0;
+  EXPECT_EQ(ReadStatementText(&context, ';', 0, &text, &capacity, &cursor, &done), 1);
+  EXPECT_STREQ(text, "\n  b");
+  EXPECT_EQ(context.line, 2);
+  EXPECT_EQ(context.column, 4);
+  UtlFree(text);
 }
 
 struct TextCase {
