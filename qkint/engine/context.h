@@ -55,6 +55,8 @@ struct InterpContext {
   CQkObject* savedOutputTarget = nullptr;
   int16_t convertLTOF = 0;
   const char* tokenTextPosition = nullptr;
+  int tokenTextLine = 0;    // line and column where tokenTextPosition was taken, so a
+  int tokenTextColumn = 0;  // read from there counts no line twice
   uint16_t sizeLimit = 0;       // 16384
   uint16_t lineBufferSize = 0;  // setting 46, else 8192
   int16_t floatDivision = 0;    // 1: long / long gives a float
@@ -68,6 +70,9 @@ struct InterpContext {
   int line = 0;  // 1
   int column = 0;
   int tokenColumn = 0;
+  // A line end pushed back in place of a directive's ";": 1 pending, 2 just
+  // read (so it can be given back again), 0 none.
+  int8_t lineEndPending = 0;
   int16_t lineNumbers = 0;  // 1: each source line emits LINE_NUMBER
   int16_t sheetTaken = 0;
   char* lineBuffer = nullptr;
