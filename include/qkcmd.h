@@ -8,3 +8,7 @@ int CmdIsCommand(const char* name);
 // Hosts and plug-ins register their command names; a name given twice is
 // kept once.
 void CmdRegisterCommand(const char* name);
+
+// The interpreter tells the command library that a script run ended.
+void CmdEndRun();
+int CmdGetRunEndCount();  // runs ended so far
