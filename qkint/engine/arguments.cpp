@@ -34,7 +34,7 @@ const void* ScalarOf(VariableRecord* record, char* type) {
 int AppendAndPush(VariableRecord* record) {
   CallFrame* frame = CurrentCallFrame();
   if (!frame || !frame->unit || !frame->unit->variables || !frame->argStack ||
-      !AppendCORE_TABLE(frame->unit->variables, record, 1)) {
+      !AppendOneCORE_TABLE(frame->unit->variables, *record)) {
     ReleaseVariableValue(record);
     return 0;
   }
@@ -182,7 +182,7 @@ char GetArgType(uint32_t n) {
 
 // ---------------------------------------------------------------- argument stack
 
-int PushArgIndex(CORE_TABLE* stack, uint16_t index) { return AppendCORE_TABLE(stack, &index, 1); }
+int PushArgIndex(CORE_TABLE* stack, uint16_t index) { return AppendOneCORE_TABLE(stack, index); }
 
 void SetArgIndexFromTop(CORE_TABLE* stack, uint32_t n, uint16_t index) {
   if (!stack || stack->count == 0) return;

@@ -223,7 +223,8 @@ int Exec(InterpContext* context) {
       UtlReportMessage(585, "", kUtlNoPosition, kUtlNoPosition);
       return -1;
     }
-    if (UtlPollUserBreak() || UtlGetStopCount() > 0) return -1;
+    // A pending break is looked at before it is taken, which costs less.
+    if ((UtlUserBreakPending() && UtlPollUserBreak()) || UtlGetStopCount() > 0) return -1;
     uint16_t word = ReadWord(frame->ip);
     frame->codeWord = word;
     frame->ip += 2;

@@ -20,10 +20,16 @@ uintptr_t StackLowEnd() {
 }  // namespace
 
 size_t StackBytesLeft() {
-  thread_local const uintptr_t low = StackLowEnd();
+  // Read once per thread; 1 stands for bounds that cannot be known. The
+  // executor asks at every step, so the slot is reached without a call.
+  static thread_local uintptr_t low __attribute__((tls_model("initial-exec"))) = 0;
+  if (low == 0) {
+    uintptr_t found = StackLowEnd();
+    low = found ? found : 1;
+  }
+  if (low == 1) return SIZE_MAX;
   // The frame address, not a local's: a sanitizer may keep locals on a
   // stack of its own.
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (low == 0) return SIZE_MAX;
   return here > low ? here - low : 0;
 }

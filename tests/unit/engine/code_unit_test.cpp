@@ -40,17 +40,22 @@ TEST(CodeUnits, NoParametersAndTheTypeCheckSetting) {
 
 TEST(CodeUnits, InitialisingFailsWholeWhenMemoryIsShort) {
   MessageCapture messages;
-  for (int k = 1; k <= 7; ++k) {
+  int status = 0;
+  for (int k = 1; k < 100 && status == 0; ++k) {
     CodeUnit* unit = AllocCodeUnit();
     ASSERT_NE(unit, nullptr);
     UtlFailAllocationAt(k);
-    EXPECT_EQ(InitCodeUnit(unit, "f", "l", 'l'), 0) << k;
+    status = InitCodeUnit(unit, "f", "l", 'l');
     UtlFailAllocationAt(0);
-    EXPECT_EQ(unit->code, nullptr) << k;
-    EXPECT_EQ(unit->variables, nullptr) << k;
-    EXPECT_EQ(unit->namePool, nullptr) << k;
-    FreeFunctionDesc(&unit);
+    if (status == 0) {
+      EXPECT_EQ(unit->code, nullptr) << k;
+      EXPECT_EQ(unit->variables, nullptr) << k;
+      EXPECT_EQ(unit->namePool, nullptr) << k;
+      EXPECT_EQ(unit->scopeStack, nullptr) << k;
+    }
+    FreeFunctionDesc(&unit);  // the sanitizer finds anything left over
   }
+  EXPECT_EQ(status, 1);
 }
 
 TEST(CodeUnits, ParameterNames) {

@@ -399,6 +399,28 @@ TEST_F(Executor, ARunFetchesTheSheetAndTellsTheCommandLibraryAtItsEnd) {
   EXPECT_EQ(messages.Count(), 0u);
 }
 
+// A frame that cannot be completed takes nothing with it.
+TEST_F(Executor, PreparingWhenMemoryIsShort) {
+  MessageCapture messages;
+  CodeAssembler code;
+  code.Binding("Scoped", 0);
+  code.ConstantLong(1);
+  int status = -1;
+  for (int k = 1; k < 100 && status != 0; ++k) {
+    UtlFailAllocationAt(k);
+    status = PrepareProgram(context_, code.Unit());
+    UtlFailAllocationAt(0);
+    if (status != 0) {
+      EXPECT_EQ(context_->currentFrame->argStack, nullptr) << k;
+      EXPECT_EQ(context_->currentFrame->unit, nullptr) << k;
+      EXPECT_EQ(code.Unit()->savedSheets, nullptr) << k;
+    }
+  }
+  ASSERT_EQ(status, 0);
+  UtlResetRunStop();
+  EXPECT_EQ(Exec(context_), 1);
+}
+
 TEST_F(Executor, AProgramWithoutCodeCannotBePrepared) {
   CodeAssembler code;
   EXPECT_EQ(PrepareProgram(context_, code.Unit()), -1);
