@@ -289,6 +289,109 @@ TEST_F(Executor, UserFunctionSymbolsFindNoFunctionYet) {
   }
 }
 
+int g_routineCalls = 0;
+int CountingRoutine() { return ++g_routineCalls; }
+
+TEST_F(Executor, OtherSymbolKinds) {
+  g_routineCalls = 0;
+  MessageCapture messages;
+  CodeAssembler code;
+  SymbolEntry routine = CodeAssembler::Entry(kSymRoutine, 0, 0, 0);
+  routine.routine = CountingRoutine;
+  uint16_t direct = code.Symbol(routine);
+  // A word found by its name when the call runs.
+  uint16_t byName = code.Symbol(CodeAssembler::Entry(kSymName | kSymCount, kWordsFunctions, 1, 0), "ABS");
+  code.Call(direct).ConstantFloat(-1.5f).Call(byName).Call(direct);
+  EXPECT_EQ(Execute(code), 1);
+  EXPECT_EQ(messages.Count(), 0u);
+  EXPECT_EQ(g_routineCalls, 2);
+  ASSERT_EQ(StackCount(), 1u);
+  EXPECT_EQ(GetFLOATArg(1), 1.5f);
+}
+
+TEST_F(Executor, SymbolsThatCannotBeResolved) {
+  struct Case {
+    const char* name;
+    uint16_t count;
+    int number;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"nosuch", 1, 527, "nosuch"},
+      {"abs", 3, 592, "abs"},  // fewer arguments than the call needs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageCapture messages;
+    CodeAssembler code;
+    code.ConstantFloat(1).Call(code.Symbol(CodeAssembler::Entry(kSymName | kSymCount, kWordsFunctions, c.count, 0), c.name));
+    EXPECT_EQ(Execute(code), -1);
+    ASSERT_EQ(messages.Count(), 1u);
+    EXPECT_EQ(messages.Last().number, c.number);
+    EXPECT_EQ(messages.Last().argument, c.text);
+    UnwindCallFrames(context_);
+  }
+  MessageCapture messages;
+  CodeAssembler code;
+  code.Call(3);  // no such entry
+  EXPECT_EQ(Execute(code), -1);
+  ASSERT_EQ(messages.Count(), 1u);
+  EXPECT_EQ(messages.Last().number, 75);
+}
+
+TEST_F(Executor, ChangingTheTypeOfAVariable) {
+  MessageCapture messages;
+  CodeAssembler code;
+  uint16_t v = code.Local("v", 'f', 1);
+  UnitVariable(code.Unit(), v)->kindFlags &= static_cast<uint8_t>(~kVarFlagUninitialised);
+  code.Push(v).Op(Instruction::CHANGE_DATA_TYPE).Byte('l').Op(Instruction::CHANGE_DATA_TYPE).Byte('l');
+  EXPECT_EQ(Execute(code), 1);
+  EXPECT_EQ(messages.Count(), 0u);
+  EXPECT_EQ(UnitVariable(code.Unit(), v)->type, 'l');
+  EXPECT_EQ(UnitVariable(code.Unit(), v)->longValue, static_cast<int32_t>(0x80000001u));
+  UnwindCallFrames(context_);
+  CodeAssembler column;
+  column.Push(column.Local("c", 'f', 1)).Op(Instruction::CHANGE_DATA_TYPE).Byte('F');
+  EXPECT_EQ(Execute(column), -1);
+  ASSERT_EQ(messages.Count(), 1u);
+  EXPECT_EQ(messages.Last().number, 75);
+  EXPECT_EQ(messages.Last().argument, "CHANGE_DATA_TYPE");
+}
+
+TEST_F(Executor, CurrentDataSheet) {
+  MessageCapture messages;
+  context_->currentSheet = -1;
+  EXPECT_EQ(SetCurrentDataSheet(9999), -5);
+  EXPECT_EQ(context_->currentSheet, -1);
+  EXPECT_EQ(FetchCurrentDataSheet(), sheet_);  // the data set's current sheet
+  EXPECT_EQ(context_->currentSheet, sheet_);
+  EXPECT_EQ(SetCurrentDataSheet(sheet_), 0);
+  DsRemoveDataSheet(sheet_, 0);
+  context_->currentSheet = -1;
+  EXPECT_EQ(FetchCurrentDataSheet(), -5);
+  ASSERT_EQ(messages.Count(), 1u);
+  EXPECT_EQ(messages.Last().number, -5);
+  EXPECT_EQ(messages.Count(), 1u);
+  // A run does not start without a current sheet.
+  CodeAssembler code;
+  code.ConstantLong(1);
+  ASSERT_EQ(PrepareProgram(context_, code.Unit()), 0);
+  EXPECT_EQ(RunProgram(context_), -1);
+  EXPECT_EQ(messages.Last().number, -5);
+}
+
+TEST_F(Executor, ProvidersGiveTheCurrentLineUntilCleared) {
+  MessageCapture messages;
+  context_->line = 8;
+  context_->column = -1;
+  UtlReportMessage(10265, "");
+  EXPECT_EQ(messages.Last().line, 8);
+  EXPECT_EQ(ClearContextCallbacks(), 0);
+  UtlReportMessage(10265, "");
+  EXPECT_EQ(messages.Last().line, -1);
+  SetCurrentContext(context_);  // puts them back
+}
+
 // ---------------------------------------------------------------- returns
 
 class Returns : public RunningContext {
