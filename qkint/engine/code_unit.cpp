@@ -272,6 +272,7 @@ int CheckReturnValue(CodeUnit* unit, VariableRecord* record) {
                           ", the data type of the value being returned is incorrect. The actual data type is '" +
                           record->type + "', while the required type is '" + unit->resultLetter + "'.";
     UtlReportMessage(346, message);
+    ReleaseVariableValue(record);  // the copy made above is not handed on
     return -1;
   }
   return 1;

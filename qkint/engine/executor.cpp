@@ -114,7 +114,11 @@ int RunReturn(InterpContext* context, CallFrame* frame) {
     UtlReportMessage(75, "", context->line, context->tokenColumn);
     return -1;
   }
-  if (frame->resultCount == 1) ReleaseVariableValue(&frame->result);
+  if (frame->resultCount == 1) {
+    // A second return: the value of the first goes.
+    ReleaseVariableValue(&frame->result);
+    if (unit->resultLetter == kTypeAny) context->result = VariableRecord{};
+  }
   frame->result = *top;
   frame->resultCount = 1;
   if (CheckReturnValue(unit, &frame->result) != 1) {

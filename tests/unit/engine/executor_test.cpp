@@ -438,6 +438,19 @@ TEST_F(Returns, AResultOfTheWrongType) {
   EXPECT_EQ(CurrentCallFrame()->unit, program_.Unit());
 }
 
+// The copy the check made is given back (the sanitizer finds a leak).
+TEST_F(Returns, AStringWhereALongIsRequired) {
+  MessageCapture messages;
+  CodeAssembler g("g", "v", 'l');
+  g.ConstantString("text").Op(Instruction::RETURN_INSTRUCTION);
+  uint16_t count = 9;
+  EXPECT_EQ(RunFunctionUnit(g.Unit(), 0, nullptr, &count), 1);
+  EXPECT_EQ(count, 9u);  // nothing handed out
+  ASSERT_EQ(messages.Count(), 1u);
+  EXPECT_EQ(messages.Last().number, 346);
+  EXPECT_NE(messages.Last().text.find("The actual data type is 's', while the required type is 'l'."), std::string::npos);
+}
+
 TEST_F(Returns, AStringResultIsTheFunctionsOwnCopy) {
   MessageCapture messages;
   CodeAssembler g("g", "v", 's');
@@ -584,6 +597,22 @@ TEST_F(Executor, StackGuardOnASmallThread) {
   MessageCapture messages;
   EXPECT_EQ(Exec(context_), 1);
   EXPECT_EQ(StackCount(), 1u);
+}
+
+TEST(RunState, ExportsPassThroughToTheUtilityLibrary) {
+  MessageCapture messages;
+  SetStatementFlag(3);
+  EXPECT_EQ(GetStatementFlag(), 3);
+  SetStatementFlag(0);
+  SetRunState(2);
+  EXPECT_EQ(GetRunState(), 2);
+  EXPECT_EQ(IsRunStopped(), 1);
+  UtlReportMessage(75, "x");
+  EXPECT_EQ(GetRunStopCount(), 1);
+  EXPECT_EQ(ResetRunStop(), 0);
+  EXPECT_EQ(GetRunState(), 0);
+  EXPECT_EQ(GetRunStopCount(), 0);
+  EXPECT_EQ(IsRunStopped(), 0);
 }
 
 TEST(InterpPrintf, FormatsUnderTheCLocaleAndCutsLongTexts) {
