@@ -31,3 +31,7 @@ class CQkColors16 {
   CQkColors16& operator=(const CQkColors16& other);
   COLORREF colors[16];
 };
+
+// The interpreter tells the command library that a script run ended.
+void CmdEndRun();
+int CmdGetRunEndCount();  // runs ended so far

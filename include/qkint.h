@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+struct COL;
+struct CodeUnit;
 struct InterpContext;
 
 // Use-counted: the first QKINTINIT opens the utility library and the data
@@ -32,3 +35,54 @@ InterpContext* SetCurrentContext(InterpContext* context);  // 91
 
 // 1 when the word is reserved in scripts (built-in function words included).
 int ReservedWord(const char* name);  // 25
+
+// ---------------------------------------------------------------- runs
+// Fills the context's first frame for the program; 0, or -1 when the frame
+// cannot be made (also for a program without code).
+int PrepareProgram(InterpContext* context, CodeUnit* program);  // 88
+// Runs the prepared program; 1 at its normal end, -1 otherwise.
+int RunProgram(InterpContext* context, void* ignored = nullptr);  // 90
+// Releases the context's frame chain (its first frame record stays).
+void UnwindCallFrames(InterpContext* context);  // 89
+// Removes the line and column providers; 0.
+int ClearContextCallbacks();  // 92
+// Frees a program the compiler made, with the context current meanwhile.
+void FreeProgram(InterpContext* context, CodeUnit** program);  // 87
+
+// The run state: a pending stop, the statement flag, the stop count.
+int IsRunStopped();                    // 18
+void SetStatementFlag(uint8_t flag);   // 19
+uint8_t GetStatementFlag();            // 20
+int16_t GetRunState();                 // 21
+int GetRunStopCount();                 // 22
+void SetRunState(int16_t state);
+int ResetRunStop();  // clears the stop state; 0
+
+// The current context's data sheet: 0 and made current when the sheet
+// exists, else -5 with nothing changed.
+int SetCurrentDataSheet(int32_t sheet);  // 23
+// The current sheet, fetched from the data system when there is none;
+// -5 (with the data system's code reported) when it has none either.
+int FetchCurrentDataSheet();  // 24
+
+// Results of handlers: a new temporary pushed onto the current frame's
+// argument stack; 1, or 0 when a table cannot grow.
+int PushCOLResult(char type, COL* column);  // 98; adds a use of the column
+int PushFLOATResult(float value);           // 99
+int PushLONGResult(int32_t value);          // 100
+int PushSTRINGResult(const char* text);     // 101; copies the text
+
+// ---------------------------------------------------------------- globals by name
+// The script's global scalars of every context. Reading: 1 and the value
+// when a global of the name has the type, else 0 with the out value as it was.
+int GetGlobalSTRING(const char* name, std::string* value);  // 134
+int GetGlobalLONG(const char* name, int32_t* value);        // 135
+int GetGlobalFLOAT(const char* name, float* value);         // 136
+// Setting creates the global when there is none; 0 for an empty name or a
+// global of another type, which stays as it was.
+int SetGlobalSTRING(const char* name, std::string value);  // 137
+int SetGlobalLONG(const char* name, int32_t value);        // 138
+int SetGlobalFLOAT(const char* name, float value);         // 139
+int32_t ForwardUtlService(int32_t value);                  // 140
+// The largest byte size work matrices are sized to.
+uint32_t MaxBlockBYTES();

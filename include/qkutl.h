@@ -315,6 +315,9 @@ inline constexpr int kUtlSettingLineBuffer = 46;
 const uint16_t* UtlGetSetting(int setting);
 double UtlGetTime();  // monotonic seconds
 
+// The service the libraries' last exports forward to; it answers 0.
+int32_t UtlForwardedService(int32_t value);
+
 void UtlSetDdeAvailable(int available);
 int UtlIsDdeAvailable();
 void UtlShutDownDde();

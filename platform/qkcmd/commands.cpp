@@ -26,3 +26,13 @@ int CmdIsCommand(const char* name) { return name && Registry().count(Folded(name
 void CmdRegisterCommand(const char* name) {
   if (name && *name) Registry().insert(Folded(name));
 }
+
+namespace {
+
+int g_runsEnded = 0;
+
+}  // namespace
+
+void CmdEndRun() { ++g_runsEnded; }
+
+int CmdGetRunEndCount() { return g_runsEnded; }

@@ -58,6 +58,8 @@ double UtlGetTime() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+int32_t UtlForwardedService(int32_t) { return 0; }
+
 void UtlSetDdeAvailable(int available) { g_ddeAvailable = available ? 1 : 0; }
 int UtlIsDdeAvailable() { return g_ddeAvailable; }
 void UtlShutDownDde() { g_ddeAvailable = 0; }

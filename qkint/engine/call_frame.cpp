@@ -2,33 +2,136 @@
 
 #include <new>
 
+#include "engine/arguments.h"
 #include "engine/code_unit.h"
+#include "engine/context.h"
 #include "engine/core_table.h"
+#include "engine/data_sheets.h"
+#include "engine/executor.h"
+#include "engine/opcodes.h"
+#include "qkcmd.h"
+#include "qkdsys.h"
+#include "qkint.h"
 #include "qkutl.h"
 
 namespace {
 
-int InitCallFrame(CallFrame* frame, CodeUnit* unit, CallFrame* previous, int ownsArgStack, uint16_t unitFreeFlags) {
+CORE_TABLE* NewArgStack() { return NewCORE_TABLE(10, 2, 10); }
+
+// Gives back what InitCallFrame took for a frame it could not complete; the
+// unit, the previous frames and a stack shared with them stay.
+void UndoInitCallFrame(CallFrame* frame) {
+  if (frame->ownsArgStack) FreeCORE_TABLE(&frame->argStack);
+  if (CodeUnit* unit = frame->unit) {
+    if (frame->madeScopeStack) FreeCORE_TABLE(&unit->scopeStack);
+    if (frame->madeSavedSheets) FreeCORE_TABLE(&unit->savedSheets);
+  }
+  *frame = CallFrame();
+}
+
+int TakeArgStack(CallFrame* frame, CallFrame* previous, int ownsArgStack) {
+  if (ownsArgStack) {
+    frame->argStack = NewArgStack();
+  } else if (previous) {
+    // A stack made for the previous frame belongs to it.
+    if (!previous->argStack && (previous->argStack = NewArgStack())) previous->ownsArgStack = 1;
+    frame->argStack = previous->argStack;
+  } else {
+    return 0;
+  }
+  if (frame->argStack) return 1;
+  UtlReportMessage(75, "failed to allocate stack");
+  return 0;
+}
+
+int TakeRunStacks(CallFrame* frame, CodeUnit* unit) {
+  if (!unit->savedSheets) {
+    if (!(unit->savedSheets = NewCORE_TABLE(4, 2, 10))) return 0;
+    frame->madeSavedSheets = 1;
+  }
+  if (!unit->scopeStack) {
+    if (!(unit->scopeStack = NewCORE_TABLE(4, 2, 10))) return 0;
+    frame->madeScopeStack = 1;
+  }
+  return 1;
+}
+
+int BindScopes(CallFrame* frame, CodeUnit* unit) {
+  if (BindUnitScopes(unit) != 1) return 0;
+  unit->savedSheets->count = 0;
+  if (CreateScopeDataSheets(unit) != 1) return 0;
+  frame->savedDeclaredCount = unit->declaredCount;
+  if (unit->variables) unit->declaredCount = unit->variables->count;
+  return 1;
+}
+
+int InitCallFrame(CallFrame* frame, CodeUnit* unit, CallFrame* previous, int ownsArgStack, uint16_t unitFreeFlags,
+                  int bind) {
   *frame = CallFrame();
   frame->ownsArgStack = ownsArgStack ? 1 : 0;
   frame->previous = previous;
   frame->unitFreeFlags = unitFreeFlags;
   if (!unit) return 1;
-  // Frames that run a unit come with the executor; nothing was taken yet.
-  UtlReportMessage(75, "no frame for a code unit");
-  return 0;
+  bool ok = TakeArgStack(frame, previous, ownsArgStack) && unit->code && unit->code->count != 0;
+  if (ok) {
+    frame->codeTable = unit->code;
+    frame->codeLength = unit->code->count;
+    frame->codeStart = frame->ip = static_cast<const uint8_t*>(unit->code->data);
+    frame->codeEnd = frame->codeStart + frame->codeLength;
+    frame->unit = unit;
+    unit->inUse = 1;
+    ok = TakeRunStacks(frame, unit) && (!bind || BindScopes(frame, unit));
+  }
+  if (!ok) {
+    UndoInitCallFrame(frame);
+    return 0;
+  }
+  if (previous && previous->unit) {
+    frame->callerScopeStack = previous->unit->scopeStack;
+    frame->callerSavedSheets = previous->unit->savedSheets;
+  }
+  return 1;
+}
+
+// The frame's result goes to its caller: appended to the caller's unit as a
+// temporary and pushed. 1, or -1.
+int HandResultToCaller(CallFrame* frame, CallFrame* previous) {
+  if (!previous || !previous->unit || !previous->unit->variables || !previous->argStack) {
+    ReleaseVariableValue(&frame->result);
+    frame->result = VariableRecord{};
+    return 1;
+  }
+  CORE_TABLE* variables = previous->unit->variables;
+  auto index = static_cast<uint16_t>(variables->count);
+  if (!AppendCORE_TABLE(variables, &frame->result, 1)) {
+    ReleaseVariableValue(&frame->result);
+    frame->result = VariableRecord{};
+    return -1;
+  }
+  frame->result = VariableRecord{};  // the caller's table owns it now
+  return PushArgIndex(previous->argStack, index) ? 1 : -1;
 }
 
 }  // namespace
 
-CallFrame* NewCallFrame(CodeUnit* unit, CallFrame* previous, int ownsArgStack, uint16_t unitFreeFlags, int) {
+CallFrame* NewCallFrame(CodeUnit* unit, CallFrame* previous, int ownsArgStack, uint16_t unitFreeFlags, int bind) {
   void* memory = UtlAllocZeroed(sizeof(CallFrame));
-  if (!memory) return nullptr;
+  if (!memory) {
+    UtlReportMessage(20046, "");
+    return nullptr;
+  }
   auto* frame = new (memory) CallFrame();
-  if (InitCallFrame(frame, unit, previous, ownsArgStack, unitFreeFlags)) return frame;
+  if (InitCallFrame(frame, unit, previous, ownsArgStack, unitFreeFlags, bind)) return frame;
   frame->~CallFrame();
   UtlFree(frame);
   return nullptr;
+}
+
+int PushCallFrame(InterpContext* context, CodeUnit* unit, uint16_t unitFreeFlags, int ownsArgStack, int bind) {
+  CallFrame* frame = NewCallFrame(unit, context->currentFrame, ownsArgStack, unitFreeFlags, bind);
+  if (!frame) return -1;
+  context->currentFrame = frame;
+  return 1;
 }
 
 void ReleaseCallFrame(CallFrame* frame) {
@@ -39,9 +142,13 @@ void ReleaseCallFrame(CallFrame* frame) {
   if (CodeUnit* unit = frame->unit) {
     if (frame->madeScopeStack) FreeCORE_TABLE(&unit->scopeStack);
     if (frame->madeSavedSheets) FreeCORE_TABLE(&unit->savedSheets);
+    FreeCodeUnit(&frame->unit, frame->unitFreeFlags);
   }
   frame->madeScopeStack = frame->madeSavedSheets = 0;
   frame->unit = nullptr;
+  frame->ip = frame->codeStart = frame->codeEnd = nullptr;
+  frame->codeTable = nullptr;
+  frame->codeLength = 0;
   FreeCallFrames(&frame->previous);
 }
 
@@ -51,4 +158,92 @@ void FreeCallFrames(CallFrame** frame) {
   (*frame)->~CallFrame();
   UtlFree(*frame);
   *frame = nullptr;
+}
+
+int ReturnFromUnit(InterpContext* context, int status) {
+  CallFrame* frame = context->currentFrame;
+  if (!frame) return -1;
+  CallFrame* previous = frame->previous;
+  CodeUnit* unit = frame->unit;
+  if (frame->ownsArgStack) {
+    if (frame->argStack) frame->argStack->count = 0;
+    if (unit) ReleaseTemporaries(unit);
+  }
+  if (previous && previous->unit) {
+    previous->unit->scopeStack = frame->callerScopeStack;
+    previous->unit->savedSheets = frame->callerSavedSheets;
+    EnsureCurrentDataSheet(previous->unit);
+  }
+  int result = previous ? 0 : 1;
+  bool typed = unit && unit->resultLetter != kTypeVoid && unit->resultLetter != kTypeAny;
+  if (typed && status == 1) {
+    if (frame->resultCount != 1) {
+      UtlReportMessage(10534, unit->name);
+      result = -1;
+    } else if (HandResultToCaller(frame, previous) != 1) {
+      result = -1;
+    }
+  } else if (typed && frame->resultCount == 1) {
+    ReleaseVariableValue(&frame->result);  // a result the failed run never handed over
+    frame->result = VariableRecord{};
+  }
+  // The frame ends on every path, so that unwinding finds the chain whole.
+  if (previous) {
+    frame->previous = nullptr;
+    FreeCallFrames(&frame);
+    context->currentFrame = previous;
+  } else {
+    ReleaseCallFrame(frame);
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- programs
+
+int PrepareProgram(InterpContext* context, CodeUnit* program) {
+  if (!context || !context->currentFrame) return -1;
+  InterpContext* previous = SetCurrentContext(context);
+  context->line = context->compileStartLine;
+  // Byte code carries lines only; columns stay unknown while it runs.
+  context->column = context->tokenColumn = kUtlNoPosition;
+  context->compile.blockCounter = context->compile.scopeCounter = 32000;
+  ReleaseCallFrame(context->currentFrame);
+  int made = InitCallFrame(context->currentFrame, program, nullptr, 1, kUnitKeep, 1);
+  SetCurrentContext(previous);
+  return made ? 0 : -1;
+}
+
+int RunProgram(InterpContext* context, void*) {
+  if (!context) return -1;
+  InterpContext* previous = SetCurrentContext(context);
+  if (!context->sheetTaken) {
+    int16_t sheet = kNoSheet;
+    if (int status = DsGetCurrentDataSheet(context->dataSet, &sheet, 1)) {
+      UtlReportMessage(status, "");
+      SetCurrentContext(previous);
+      return -1;
+    }
+    context->currentSheet = sheet;
+    context->sheetTaken = 1;
+  }
+  int result = RunUntilDone(context);
+  UnwindCallFrames(context);
+  CmdEndRun();
+  context->currentSheet = kNoSheet;
+  context->sheetTaken = 0;
+  SetCurrentContext(previous);
+  return result;
+}
+
+void UnwindCallFrames(InterpContext* context) {
+  if (!context) return;
+  InterpContext* previous = SetCurrentContext(context);
+  ReleaseCallFrame(context->currentFrame);
+  SetCurrentContext(previous);
+}
+
+int ClearContextCallbacks() {
+  UtlSetLineProvider(nullptr);
+  UtlSetColumnProvider(nullptr);
+  return 0;
 }

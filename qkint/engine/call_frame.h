@@ -8,6 +8,7 @@
 
 struct CodeUnit;
 struct CORE_TABLE;
+struct InterpContext;
 
 struct CallFrame {
   const uint8_t* ip = nullptr;  // next code byte
@@ -31,11 +32,28 @@ struct CallFrame {
   uint16_t madeScopeStack = 0;
 };
 
-// A new frame, or null. Only frames without a unit are made so far: the
-// context's first frame, which gets its stack and code when a program is
-// prepared.
+// Unit free flags of a frame that runs a unit for a caller who keeps it
+// (the nonlinear fits' model functions).
+inline constexpr uint16_t kFunctionUnitFlags = 39;
+
+// The current context's current frame and the unit it runs; null when none.
+CallFrame* CurrentCallFrame();
+CodeUnit* CurrentUnit();
+
+// A new frame, or null. A frame without a unit has no stack or code (the
+// context's first frame until a program is prepared). With bind the unit's
+// scopes start at scope 0 with their sheets made, and every record it holds
+// counts as declared.
 CallFrame* NewCallFrame(CodeUnit* unit, CallFrame* previous, int ownsArgStack, uint16_t unitFreeFlags, int bind);
+// A new frame above the context's current one, made current; 1, or -1.
+int PushCallFrame(InterpContext* context, CodeUnit* unit, uint16_t unitFreeFlags, int ownsArgStack, int bind);
 // Releases what the frame holds and the frames below it.
 void ReleaseCallFrame(CallFrame* frame);
 // Releases the frame, frees its record and clears the pointer.
 void FreeCallFrames(CallFrame** frame);
+
+// Ends the current frame after its code ran (status is that of the last
+// Exec): a function's result goes onto its caller's stack. 1 when the
+// program's frame ended, 0 when the caller's frame is current again, -1 on
+// failure (the frame is ended all the same).
+int ReturnFromUnit(InterpContext* context, int status);

@@ -1,10 +1,40 @@
 #include "engine/code_unit.h"
 
+#include <cstring>
 #include <new>
 
+#include "engine/arguments.h"
+#include "engine/context.h"
 #include "engine/core_table.h"
+#include "engine/strings.h"
+#include "engine/symbols.h"
+#include "engine/values.h"
 #include "engine/variables.h"
+#include "qkdsys.h"
 #include "qkutl.h"
+
+namespace {
+
+uint8_t g_typeCheck = 0;
+
+// Element sizes the listing of user functions counts, whatever ours are.
+constexpr uint32_t kListedHeaderBytes = 156;
+constexpr uint32_t kListedVariableBytes = 10;
+constexpr uint32_t kListedSymbolBytes = 6;
+constexpr uint32_t kListedBindingBytes = 6;
+
+uint32_t ListedBytes(const CORE_TABLE* table, uint32_t elementSize) {
+  return table ? elementSize * table->capacity : 0;
+}
+
+void FreeUnitTables(CodeUnit* unit) {
+  ReleaseVariableTable(&unit->variables);
+  for (CORE_TABLE** table : {&unit->parameterNames, &unit->code, &unit->symbols, &unit->scopeStack,
+                             &unit->scopeBindings, &unit->namePool, &unit->stringTemporaries, &unit->savedSheets})
+    FreeCORE_TABLE(table);
+}
+
+}  // namespace
 
 CodeUnit* AllocCodeUnit() {
   void* memory = UtlAllocZeroed(sizeof(CodeUnit));
@@ -14,11 +44,236 @@ CodeUnit* AllocCodeUnit() {
 void FreeFunctionDesc(CodeUnit** unit) {
   if (!unit || !*unit) return;
   CodeUnit* u = *unit;
-  ReleaseVariableTable(&u->variables);
-  for (CORE_TABLE** table : {&u->parameterNames, &u->code, &u->symbols, &u->scopeStack, &u->scopeBindings,
-                             &u->namePool, &u->stringTemporaries, &u->savedSheets})
-    FreeCORE_TABLE(table);
+  FreeUnitTables(u);
   u->~CodeUnit();
   UtlFree(u);
   *unit = nullptr;
+}
+
+uint8_t TypeCheckSetting() { return g_typeCheck; }
+void SetTypeCheckSetting(uint8_t mode) { g_typeCheck = mode; }
+
+int InitCodeUnit(CodeUnit* unit, const char* name, const char* parameterLetters, char resultLetter) {
+  unit->name = name ? name : "";
+  std::string letters = parameterLetters ? parameterLetters : "";
+  if (letters == "v") letters.clear();
+  unit->parameterLetters = letters;
+  unit->parameterCount = static_cast<uint8_t>(letters.size());
+  unit->resultLetter = resultLetter;
+  unit->parameterNames = NewCORE_TABLE(3, 2, 10);
+  unit->code = NewCORE_TABLE(50, 1, 50);
+  unit->variables = NewCORE_TABLE(8, sizeof(VariableRecord), 8);
+  unit->symbols = NewCORE_TABLE(8, sizeof(SymbolEntry), 8);
+  unit->scopeStack = NewCORE_TABLE(4, 2, 10);
+  unit->scopeBindings = NewCORE_TABLE(3, sizeof(ScopeBinding), 3);
+  unit->namePool = NewCORE_TABLE(50, 1, 50);
+  if (InterpContext* context = CurrentContext()) context->compile.blockCounter = context->compile.scopeCounter = 0;
+  bool made = unit->parameterNames && unit->code && unit->variables && unit->symbols && unit->scopeStack &&
+              unit->scopeBindings && unit->namePool;
+  if (!made || !BindUnitScopes(unit)) {
+    FreeUnitTables(unit);
+    return 0;
+  }
+  unit->prototype = 0;
+  unit->typeCheck = g_typeCheck;
+  return 1;
+}
+
+CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
+  CodeUnit* clone = AllocCodeUnit();
+  if (!clone) return nullptr;
+  *clone = *unit;
+  clone->inUse = 0;
+  bool ok = true;
+  if (flags & kUnitVariables) {
+    // Only the declared records: the temporaries are the running unit's.
+    clone->variables = CloneCORE_TABLE(unit->variables);
+    if (clone->variables) clone->variables->count = unit->declaredCount;
+    clone->stringTemporaries = NewCORE_TABLE(4, 2, 4);
+    ok = clone->variables && clone->stringTemporaries;
+  }
+  if (ok && (flags & kUnitSymbols)) ok = (clone->symbols = CloneCORE_TABLE(unit->symbols)) != nullptr;
+  if (ok && (flags & kUnitScopeBindings)) ok = (clone->scopeBindings = CloneCORE_TABLE(unit->scopeBindings)) != nullptr;
+  if (ok && (flags & kUnitNamePool)) ok = (clone->namePool = CloneCORE_TABLE(unit->namePool)) != nullptr;
+  if (ok && (flags & kUnitCode)) ok = (clone->code = NewCORE_TABLE(50, 1, 50)) != nullptr;
+  if (ok) return clone;
+  // Give back only what was made for the clone.
+  if (flags & kUnitVariables) {
+    if (clone->variables != unit->variables) FreeVariableTable(&clone->variables);
+    if (clone->stringTemporaries != unit->stringTemporaries) FreeCORE_TABLE(&clone->stringTemporaries);
+  }
+  if ((flags & kUnitSymbols) && clone->symbols != unit->symbols) FreeCORE_TABLE(&clone->symbols);
+  if ((flags & kUnitScopeBindings) && clone->scopeBindings != unit->scopeBindings) FreeCORE_TABLE(&clone->scopeBindings);
+  if ((flags & kUnitNamePool) && clone->namePool != unit->namePool) FreeCORE_TABLE(&clone->namePool);
+  clone->~CodeUnit();
+  UtlFree(clone);
+  return nullptr;
+}
+
+void FreeCodeUnit(CodeUnit** unit, uint16_t flags) {
+  if (!unit || !*unit || (flags & kUnitKeep)) return;
+  CodeUnit* u = *unit;
+  if (flags & kUnitVariables) {
+    for (uint32_t i = 0; u->stringTemporaries && i < u->stringTemporaries->count; ++i)
+      if (VariableRecord* record = UnitVariable(u, *CoreTableAt<uint16_t>(u->stringTemporaries, i)))
+        ReleaseVariableValue(record);
+    FreeVariableTable(&u->variables);
+    FreeCORE_TABLE(&u->stringTemporaries);
+  }
+  if (flags & kUnitSymbols) FreeCORE_TABLE(&u->symbols);
+  if (flags & kUnitScopeBindings) FreeCORE_TABLE(&u->scopeBindings);
+  if (flags & kUnitNamePool) FreeCORE_TABLE(&u->namePool);
+  if (flags & kUnitCode) FreeCORE_TABLE(&u->code);
+  u->~CodeUnit();
+  UtlFree(u);
+  *unit = nullptr;
+}
+
+void FreeProgram(InterpContext* context, CodeUnit** program) {
+  InterpContext* previous = SetCurrentContext(context);
+  FreeFunctionDesc(program);
+  SetCurrentContext(previous);
+}
+
+int CompactCodeUnit(CodeUnit* unit) {
+  for (CORE_TABLE* table : {unit->parameterNames, unit->code, unit->variables, unit->symbols, unit->scopeBindings,
+                            unit->namePool, unit->stringTemporaries}) {
+    if (table && !ResizeCORE_TABLE(table, table->count)) {
+      UtlReportMessage(75, "CompactCodeUnit");
+      return 0;
+    }
+  }
+  FreeCORE_TABLE(&unit->scopeStack);
+  FreeCORE_TABLE(&unit->savedSheets);
+  return 1;
+}
+
+uint32_t SizeOfCodeUnit(const CodeUnit* unit) {
+  if (!unit) return 0;
+  return kListedHeaderBytes + ListedBytes(unit->parameterNames, 2) + ListedBytes(unit->code, 1) +
+         ListedBytes(unit->symbols, kListedSymbolBytes) + ListedBytes(unit->scopeBindings, kListedBindingBytes) +
+         ListedBytes(unit->variables, kListedVariableBytes) + ListedBytes(unit->namePool, 1) +
+         ListedBytes(unit->stringTemporaries, 2) + ListedBytes(unit->savedSheets, 2);
+}
+
+int BindUnitScopes(CodeUnit* unit) {
+  if (!unit->scopeStack && !(unit->scopeStack = NewCORE_TABLE(4, 2, 10))) return 0;
+  unit->scopeStack->count = 0;
+  int16_t outermost = 0;
+  return AppendCORE_TABLE(unit->scopeStack, &outermost, 1);
+}
+
+int AddParameterName(CodeUnit* unit, const char* name) {
+  uint16_t offset = 0;
+  if (!AppendUnitPoolText(unit, name, &offset)) return 0;
+  return AppendCORE_TABLE(unit->parameterNames, &offset, 1);
+}
+
+const char* ParameterName(const CodeUnit* unit, uint32_t i) {
+  if (!unit || !unit->parameterNames || i >= unit->parameterNames->count) return nullptr;
+  return UnitPoolText(unit, *CoreTableAt<uint16_t>(unit->parameterNames, i));
+}
+
+// ---------------------------------------------------------------- returned values
+
+int TypeCoerceRecord(CodeUnit*, VariableRecord* record, char letter) {
+  char type = 0;
+  void* value = nullptr;
+  uint8_t kind = VariableKind(*record);
+  if ((kind != kVarValue && kind != kVarGlobal) || !GetScalarValueAddress(record, &type, &value)) return 1;
+  if (type == 'l' && letter == 'f') {
+    float converted = static_cast<float>(*static_cast<int32_t*>(value));
+    std::memcpy(value, &converted, sizeof converted);
+  } else if (type == 'f' && letter == 'l') {
+    int32_t converted = FloatToLong(*static_cast<float*>(value));
+    std::memcpy(value, &converted, sizeof converted);
+  } else {
+    return 1;
+  }
+  if (kind == kVarGlobal)
+    GlobalEntry(record->poolOffset)[0] = letter;
+  else
+    record->type = letter;
+  return 1;
+}
+
+namespace {
+
+// The record as a value of its own: strings copied, a global's value read,
+// a column held by a use of its own. 1, or -1 reported.
+int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record) {
+  switch (VariableKind(*record)) {
+    case kVarColumnRef: {
+      ColumnRefTarget target;
+      if (ResolveColumnRef(unit, record, &target, false, true) != 1) return -1;
+      COL* column = target.object ? target.object : DsGetColumn(target.sheet, target.column);
+      if (column) ++column->useCount;
+      *record = VariableRecord{};
+      record->kindFlags = kVarObject;
+      record->type = target.type;
+      record->column = column;
+      break;
+    }
+    case kVarValue:
+      if (record->type == 's' && record->text && !(record->text = DupString(record->text))) return -1;
+      record->kindFlags = kVarValue;
+      break;
+    case kVarGlobal: {
+      char type = 0;
+      void* value = nullptr;
+      if (!GetScalarValueAddress(record, &type, &value)) {
+        std::string name;
+        GetVariableText(unit, record, &name);
+        UtlReportMessage(540, name);
+        return -1;
+      }
+      VariableRecord copy{};
+      copy.kindFlags = kVarValue;
+      copy.type = type;
+      if (type == 's') {
+        if (value && !(copy.text = DupString(static_cast<const char*>(value)))) return -1;
+      } else {
+        std::memcpy(&copy.longValue, value, 4);
+      }
+      *record = copy;
+      break;
+    }
+    case kVarObject:
+      if (record->column) ++record->column->useCount;
+      break;
+    default:
+      break;
+  }
+  record->scope = kScopeTemporary;
+  return 1;
+}
+
+}  // namespace
+
+int CheckReturnValue(CodeUnit* unit, VariableRecord* record) {
+  std::string text;
+  if (record->kindFlags & kVarFlagUninitialised) {
+    GetVariableText(unit, record, &text);
+    UtlReportMessage(539, text);
+    return -1;
+  }
+  if (VariableKind(*record) == kVarNamed) {
+    char type = 0;
+    if (!BindNamedOperand(unit, record, true, unit->typeCheck, false, false, &type)) {
+      GetVariableText(unit, record, &text);
+      UtlReportMessage(147, text);
+      return -1;
+    }
+  }
+  if (MakeSurvivingValue(unit, record) != 1) return -1;
+  TypeCoerceRecord(unit, record, unit->resultLetter);
+  if (record->type != unit->resultLetter && unit->resultLetter != '_') {
+    std::string message = "In the function " + unit->name +
+                          ", the data type of the value being returned is incorrect. The actual data type is '" +
+                          record->type + "', while the required type is '" + unit->resultLetter + "'.";
+    UtlReportMessage(346, message);
+    ReleaseVariableValue(record);  // the copy made above is not handed on
+    return -1;
+  }
+  return 1;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 struct CORE_TABLE;
+struct VariableRecord;
 
 // The key of a unit in the user-function table: functions of one name with
 // different parameter letters are different functions.
@@ -23,14 +24,26 @@ struct CodeUnit : UserFunctionKey {
   CORE_TABLE* code = nullptr;            // bytes
   CORE_TABLE* variables = nullptr;       // VariableRecords: parameters, variables, temporaries
   uint16_t declaredCount = 0;            // records below it are not temporaries
-  CORE_TABLE* symbols = nullptr;
+  CORE_TABLE* symbols = nullptr;         // SymbolEntry
   CORE_TABLE* scopeStack = nullptr;      // 16-bit scope ids, innermost last
-  CORE_TABLE* scopeBindings = nullptr;   // script-local data sheets
+  CORE_TABLE* scopeBindings = nullptr;   // ScopeBinding: script-local data sheets
   CORE_TABLE* namePool = nullptr;        // bytes
   CORE_TABLE* stringTemporaries = nullptr;
   CORE_TABLE* savedSheets = nullptr;     // current sheets saved on entering scopes
   uint8_t inUse = 0;                     // a call frame runs the unit
 };
+
+// A script-local data sheet: the scope it belongs to, its name in the unit's
+// name pool and its sheet while the scope is open (-1 before).
+struct ScopeBinding {
+  int16_t scope;
+  uint16_t nameOffset;
+  int16_t sheet;
+};
+static_assert(sizeof(ScopeBinding) == 6);
+
+// The name of the temporary sheet a block gets.
+inline constexpr const char* kScopeTempSheetName = "_LTEMP";
 
 // Clone and free flags.
 inline constexpr uint16_t kUnitVariables = 0x01;
@@ -44,3 +57,35 @@ inline constexpr uint16_t kUnitKeep = 0x20;  // free nothing: the unit is not th
 CodeUnit* AllocCodeUnit();
 // Frees the unit's tables with their values and the record; clears the pointer.
 void FreeFunctionDesc(CodeUnit** unit);
+
+// The TypeCheck setting new units take (0 until a directive sets it).
+uint8_t TypeCheckSetting();
+void SetTypeCheckSetting(uint8_t mode);
+
+// Fills a zero unit: copies of the name and the parameter letters ("v" is
+// none), the result letter, empty tables, scope 0 open. 1; or 0 with every
+// table freed again and the record left to the caller.
+int InitCodeUnit(CodeUnit* unit, const char* name, const char* parameterLetters, char resultLetter);
+// A new unit sharing every table the flags do not select; null when memory
+// is short.
+CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags);
+// Frees what the flags select and the record (nothing with kUnitKeep);
+// clears the pointer.
+void FreeCodeUnit(CodeUnit** unit, uint16_t flags);
+// Cuts every table to its count and frees the run-time stacks; 1, or 0
+// with 75 when a table cannot be resized.
+int CompactCodeUnit(CodeUnit* unit);
+// The bytes the listing of user functions shows; 0 for null.
+uint32_t SizeOfCodeUnit(const CodeUnit* unit);
+// Empties the scope stack and opens scope 0; 1, or 0 when it cannot be made.
+int BindUnitScopes(CodeUnit* unit);
+// Appends a parameter's name; 1, or 0 when a table cannot grow.
+int AddParameterName(CodeUnit* unit, const char* name);
+const char* ParameterName(const CodeUnit* unit, uint32_t i);  // null beyond the parameters
+
+// Converts a value or global holding l to f, or f to l (truncating), when
+// the letter asks for it; anything else stays. 1.
+int TypeCoerceRecord(CodeUnit* unit, VariableRecord* record, char letter);
+// Makes a returned record a value of its own that outlives the function,
+// converted to the unit's result letter; 1, or -1 with the message given.
+int CheckReturnValue(CodeUnit* unit, VariableRecord* record);

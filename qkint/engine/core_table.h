@@ -28,3 +28,13 @@ template <class T>
 inline T* CoreTableAt(const CORE_TABLE* table, uint32_t i) {
   return static_cast<T*>(table->data) + i;
 }
+
+// Appends one element of the table's own size, in place while there is room.
+template <class T>
+inline int AppendOneCORE_TABLE(CORE_TABLE* table, const T& value) {
+  if (table && table->count < table->capacity && table->elementSize == sizeof(T)) {
+    CoreTableAt<T>(table, table->count++)[0] = value;
+    return 1;
+  }
+  return AppendCORE_TABLE(table, &value, 1);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct COL;
 struct CORE_TABLE;
@@ -58,10 +59,15 @@ static_assert(sizeof(VariableRecord) == 16);
 
 inline uint8_t VariableKind(const VariableRecord& record) { return record.kindFlags & kVarKindMask; }
 
+struct CodeUnit;
+struct Token;
+
 // Releases what a record owns (a string, a use of a column).
 void ReleaseVariableValue(VariableRecord* record);
 // Releases every record, then frees the table and clears the pointer.
 void ReleaseVariableTable(CORE_TABLE** table);
+// Frees the table without releasing its records; clears the pointer.
+void FreeVariableTable(CORE_TABLE** table);
 
 // The global scalars, shared by every context. The pool holds entries
 // {letter, 8-byte value, NUL-terminated name} one after the other; an entry
@@ -78,3 +84,71 @@ GlobalScalarTable* GlobalScalars();  // null while there is none
 int NewGlobalScalars();
 // Frees every live string entry and both tables.
 void FreeGlobalScalars();
+uint32_t GlobalScalarPoolSize();  // bytes of the pool; 0 without one
+
+// The pool entry at an offset, or null for kNoGlobal or an offset outside
+// the pool. Entries that NewGlobalScalar makes have their value 8-byte
+// aligned, so handlers may write through its address.
+char* GlobalEntry(uint16_t offset);
+inline char GlobalEntryLetter(const char* entry) { return entry[0]; }
+inline void* GlobalEntryValue(char* entry) { return entry + 1; }
+inline const char* GlobalEntryName(const char* entry) { return entry + kGlobalEntryHeader; }
+// The string a live 's' entry owns (may be null).
+char* GlobalEntryText(const char* entry);
+void SetGlobalEntryText(char* entry, char* text);
+
+// Pool offset of the first live entry of that name (in creation order,
+// under the name compare), or -1.
+int FindGlobalScalar(const char* name);
+// Appends an entry with the letter's default (0.0, 0, an empty text); 1 and
+// its offset, or 0 when the pool cannot grow.
+int NewGlobalScalar(const char* name, char letter, uint16_t* offset);
+
+// ---------------------------------------------------------------- reading records
+// The type letter and, for f and l, the address of the 4-byte value; for s
+// the string pointer itself. A global reference reads its pool entry.
+// 1, or 0 when the record is no f, l or s scalar (also for a deleted or
+// absent global).
+int GetScalarValueAddress(const VariableRecord* record, char* type, void** address);
+// The record's name: a global's from the pool, a value's or named
+// operand's from the unit's name pool; null otherwise.
+const char* GetOperandName(const CodeUnit* unit, const VariableRecord* record);
+// The name of a value, global or named record, or the text form of a
+// column reference (sheet part, backslash, column part); 1, or 0 for other
+// kinds.
+int GetVariableText(const CodeUnit* unit, const VariableRecord* record, std::string* text);
+int GetVariableTextByIndex(const CodeUnit* unit, uint32_t index, std::string* text);
+// The record of variable i of the unit, or null beyond its table.
+VariableRecord* UnitVariable(const CodeUnit* unit, uint32_t index);
+// The name-pool text at an offset, or null outside the pool.
+const char* UnitPoolText(const CodeUnit* unit, uint32_t offset);
+// Appends a NUL-terminated text to the unit's name pool; 1 and its offset,
+// or 0 when the pool cannot grow.
+int AppendUnitPoolText(CodeUnit* unit, const char* text, uint16_t* offset);
+
+// ---------------------------------------------------------------- compile-time look-up and creation
+// 1 found (the token is marked and bound), 0 not found, -1 for a token that
+// is neither an identifier nor a column reference (75).
+int FindUnitVariable(CodeUnit* unit, Token* token);
+// Also the global scalars for an identifier.
+int FindVariable(CodeUnit* unit, Token* token);
+// Creates and appends the record for the token; 1 and its index, -1 when
+// refused (reported), 0 when a table cannot grow.
+int NewVariableRecord(CodeUnit* unit, Token* token, char type, bool declaring, uint16_t* index);
+// Turns the record into a not-initialised local scalar of its letter named
+// name (appended to the name pool); 1, or 0 when the pool cannot grow.
+int MakeLocalScalar(CodeUnit* unit, VariableRecord* record, const char* name);
+
+// ---------------------------------------------------------------- name checks
+int IsAllDigits(const char* text);  // 1 also for an empty text
+// 2 letters, digits and underscores only; 1 when * or ? occur as well; 0
+// for any other character.
+int ClassifyNamePattern(const char* text);
+// 0 when the text can name a column (kind 1 a wildcard pattern, 2 a column
+// number, else unchanged), else 63, 70 or 55.
+int CheckColumnNameText(const char* text, int* kind);
+
+// ---------------------------------------------------------------- listings
+void ShowLocalScalars(const CodeUnit* unit);
+void ShowGlobalScalars();
+void ShowScalars(const CodeUnit* unit, bool globalOnly);

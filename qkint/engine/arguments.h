@@ -1,0 +1,110 @@
+// What handlers use: their arguments by position on the current call
+// frame's argument stack (1 is the top, the last pushed), their results
+// pushed as new temporaries, and the variable store behind assignments and
+// output arguments.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/variables.h"
+#include "qkint.h"
+
+struct COL;
+struct CodeUnit;
+struct CORE_TABLE;
+
+// ---------------------------------------------------------------- argument getters
+// A position beyond the stack, or a record of another type, gives the value
+// for none: the missing float, the missing long, null.
+float GetFLOATArg(uint32_t n);
+int32_t GetLONGArg(uint32_t n);              // f truncated toward zero
+char* GetSTRINGArg(uint32_t n);              // the stored text itself, not a copy
+float* GetFLOATArgPtr(uint32_t n);           // null unless the type is exactly f
+int32_t* GetLONGArgPtr(uint32_t n);          // null unless the type is exactly l
+COL* GetOBJECTArg(uint32_t n);               // the object record's column, unchecked
+float PopFLOATArg(uint32_t n);
+int32_t PopLONGArg(uint32_t n);
+char* PopSTRINGArg(uint32_t n);
+// The record of argument n and its index in the unit's table; null beyond
+// the stack or the table.
+VariableRecord* GetArgRecord(uint32_t n, uint16_t* index = nullptr);
+uint32_t GetArgCount();  // entries on the current frame's stack
+// The type letter of argument n as it resolves now.
+char GetArgType(uint32_t n);
+
+// ---------------------------------------------------------------- argument stack
+int PushArgIndex(CORE_TABLE* stack, uint16_t index);
+// Overwrites the entry n places from the top (the bottom when n is beyond it).
+void SetArgIndexFromTop(CORE_TABLE* stack, uint32_t n, uint16_t index);
+// Removes n entries, or empties the stack when it holds fewer.
+void PopArgs(uint32_t n);
+
+// ---------------------------------------------------------------- results
+// Each appends a temporary to the running unit's variable table and pushes
+// its index: 1, or 0 when a table cannot grow. PushCOLResult adds a use of a
+// column; PushSTRINGResult copies the text (null gives a string without a
+// value).
+// (PushCOLResult, PushFLOATResult, PushLONGResult and PushSTRINGResult are
+// exports: qkint.h.)
+int PopArgsPushFLOATResult(uint32_t n, float value);
+int PopArgsPushLONGResult(uint32_t n, int32_t value);
+int PopArgsPushSTRINGResult(uint32_t n, const char* text);
+// Appends a temporary without pushing it: value points at the float or the
+// long, or is the text for s (copied; null for none). 1 or 0.
+int NewScalarTemp(char type, const void* value);
+float NewFLOATTemp(float value);
+int32_t NewLONGTemp(int32_t value);
+
+// ---------------------------------------------------------------- variable store
+// Modes of the store: 0 set, 1 +, 2 -, 3 ×, 4 /, 5 remainder, 6 power,
+// 7 and 8 add and subtract 1, 9 and 10 the same handing back the old value.
+enum StoreMode : int {
+  kStoreSet = 0, kStoreAdd, kStoreSubtract, kStoreMultiply, kStoreDivide, kStoreRemainder, kStorePower,
+  kStorePreIncrement, kStorePreDecrement, kStorePostIncrement, kStorePostDecrement,
+};
+// Stores into variable index of the unit, binding a named operand first; f
+// and l take the mode, s a copy of the text (an empty one for null). The
+// resulting value is written back through value (f, l) and, with push,
+// pushed as a new temporary. 1, or -1 with the message given.
+int StoreVariable(CodeUnit* unit, int mode, uint16_t index, char type, void* value, bool push);
+int StoreArgVariable(CodeUnit* unit, int mode, uint16_t index, char type, void* value);
+// Mode 0 into the variable of argument n (output arguments), and any mode
+// (the executor's assignments); the value that resulted.
+float SetFLOATArg(uint32_t n, float value);
+int32_t SetLONGArg(uint32_t n, int32_t value);
+int SetSTRINGArg(uint32_t n, const char* text);  // 1 or -1
+float SetFLOATArgMode(int mode, uint32_t n, float value);
+int32_t SetLONGArgMode(int mode, uint32_t n, int32_t value);
+
+// The letter a variable has now: U for no unit or an index beyond the table;
+// a named operand's is what binding would find. The not-initialised bit goes
+// to uninitialised when asked.
+char GetOpRefType(CodeUnit* unit, uint32_t index, bool report, bool* uninitialised = nullptr);
+// Finds what a named operand stands for: a global scalar of its name first
+// (unless skipped), then a column of the sheets in reach. With bind the
+// record becomes a reference to it. 1 and its letter, or 0 when nothing is
+// found.
+int BindNamedOperand(CodeUnit* unit, VariableRecord* record, bool bind, uint8_t typeCheck, bool skipGlobals,
+                     bool creating, char* type);
+// CHANGE_DATA_TYPE: a scalar letter gives the variable that type's value
+// for none. 1, or -1.
+int ChangeVariableType(CodeUnit* unit, uint16_t index, char type);
+// The name of a value, global or named operand; 1, or -1.
+int GetOperandText(CodeUnit* unit, uint32_t index, std::string* text);
+
+// Where a column reference or column object leads; no column is bound to a
+// variable yet, so only object records resolve.
+struct ColumnRefTarget {
+  std::string sheetText;
+  std::string columnText;
+  int32_t sheet = -5;
+  int32_t column = -1;
+  COL* object = nullptr;
+  char type = 'U';
+  bool sheetFound = false;
+  bool columnFound = false;
+};
+int ResolveColumnRef(CodeUnit* unit, VariableRecord* record, ColumnRefTarget* target, bool bind, bool report);
+// 1 when a column of that name is found in the sheets in reach (none is yet).
+int FindColumnInSheets(CodeUnit* unit, const char* name, const VariableRecord* record, bool creating,
+                       int32_t* sheet, int32_t* column, char* type);

@@ -1,0 +1,196 @@
+#include "engine/resolve.h"
+
+#include <cstring>
+
+#include "engine/arguments.h"
+#include "engine/code_unit.h"
+#include "engine/context.h"
+#include "engine/opcodes.h"
+#include "engine/strings.h"
+#include "engine/symbols.h"
+#include "engine/word_tables.h"
+#include "qkutl.h"
+
+namespace {
+
+void SetText(char* text, const char* value) {
+  if (text) CopyStringBounded(kSymbolTextSize, text, value ? value : "");
+}
+
+// The letters the word's policy lets stand in for others: from -> to.
+struct Conversion {
+  char from = 0;
+  char to = 0;
+};
+
+Conversion PolicyConversion(int policy) {
+  if (policy == 1) return {'f', 'l'};
+  InterpContext* context = CurrentContext();
+  bool floatDivision = !context || context->floatDivision != 0;
+  if (policy == 3 && !floatDivision) return {};
+  return {'l', 'f'};
+}
+
+// Runs ResolveSymbol without run for the call's text into the message
+// prefix, then reports the number with it.
+void ReportWithCallText(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, int number) {
+  char text[kSymbolTextSize] = {};
+  int opcode = -1;
+  ResolveSymbol(unit, code, entry, false, &opcode, text);
+  InterpContext* context = CurrentContext();
+  if (context) SetMessagePrefix(context, text);
+  UtlReportMessage(number, text);
+}
+
+}  // namespace
+
+int ComputeActualTypes(uint32_t count, std::string* types) {
+  types->clear();
+  if (count > GetArgCount()) return 592;
+  if (count == 0) {
+    types->assign(1, kTypeVoid);
+    return 0;
+  }
+  for (uint32_t n = count; n >= 1; --n) types->push_back(GetArgType(n));
+  return 0;
+}
+
+int MatchOpcodeSignature(const WordTableRecord* table, int word, const char* actualTypes, int* opcode) {
+  WordOpcodes forms = GetWordOpcodes(table, word);
+  const char* name = WordName(table, word);
+  std::string_view actual = actualTypes && *actualTypes ? actualTypes : "v";
+  // The untyped assignments take any destination that is not yet typed.
+  if (name && actual[0] == kTypeUntyped &&
+      ((std::strcmp(name, "=") == 0 && actual.size() == 2) || (std::strcmp(name, "[]=") == 0 && actual.size() == 3))) {
+    *opcode = forms.first;
+    return 1;
+  }
+  if (forms.count == 1) {
+    const char* args = GetOpcodeArgTypes(forms.first);
+    if (args && args[0] == kTypeAny) {
+      // The handler of a variable-list word finds the letters as argument 1.
+      PushSTRINGResult(std::string(actual).c_str());
+      *opcode = forms.first;
+      return 1;
+    }
+  }
+  for (int k = forms.first; k < forms.first + forms.count; ++k) {
+    if (actual == GetOpcodeArgTypes(k)) {
+      *opcode = k;
+      return 1;
+    }
+  }
+  Conversion conversion = PolicyConversion(forms.policy);
+  if (conversion.from == 0) return 0;
+  std::string converted(actual);
+  for (char& letter : converted)
+    if (letter == conversion.from) letter = conversion.to;
+  for (int k = forms.first; k < forms.first + forms.count; ++k) {
+    if (converted == GetOpcodeArgTypes(k)) {
+      *opcode = k;
+      return 1;
+    }
+  }
+  // Position by position: the source letter may stand at a target position.
+  for (int k = forms.first; k < forms.first + forms.count; ++k) {
+    std::string_view args = GetOpcodeArgTypes(k);
+    if (args.size() != actual.size()) continue;
+    bool all = true;
+    for (size_t i = 0; i < args.size() && all; ++i)
+      all = args[i] == actual[i] || (actual[i] == conversion.from && args[i] == conversion.to);
+    if (all) {
+      *opcode = k;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool run, int* opcode, char* text) {
+  *opcode = -1;
+  SetText(text, "");
+  switch (entry.kind) {
+    case kSymRoutine:
+      if (run && entry.routine) entry.routine();
+      return kResolvedDone;
+    case kSymUserFunction:
+      if (!run) {
+        SetText(text, entry.unit ? entry.unit->name.c_str() : "");
+        return kResolvedDone;
+      }
+      // User functions cannot be called yet.
+      UtlReportMessage(141, entry.unit ? entry.unit->name : "");
+      return kResolveFailed;
+    case kSymName | kSymOpcode:
+    case kSymWord | kSymOpcode:
+      if (run) {
+        *opcode = entry.first;
+        return kResolvedOpcode;
+      }
+      if (entry.kind & kSymName) {
+        SetText(text, UnitPoolText(unit, entry.second));
+      } else {
+        const WordTableRecord* table = nullptr;
+        if (GetWordTable(entry.table, &table) && table) SetText(text, WordName(table, entry.second));
+      }
+      return kResolvedDone;
+    default:
+      break;
+  }
+  int word = -1;
+  std::string types;
+  bool haveTypes = false;
+  if (entry.kind & kSymWord) word = entry.second;
+  if (entry.kind & kSymTypes) {
+    const char* pooled = UnitPoolText(unit, entry.first);
+    types = pooled ? pooled : "";
+    haveTypes = true;
+  }
+  if ((entry.kind & kSymCount) && run) {
+    if (int number = ComputeActualTypes(entry.first, &types)) {
+      ReportWithCallText(unit, code, entry, number);
+      return kResolveFailed;
+    }
+    haveTypes = true;
+  }
+  if (entry.kind & kSymName) {
+    const char* name = UnitPoolText(unit, entry.second);
+    SetText(text, name);
+    if (!run) return kResolvedDone;
+    if (entry.table == kWordsUserFunctions) {
+      // User functions cannot be called yet.
+      UtlReportMessage(141, name ? name : "");
+      return kResolveFailed;
+    }
+    const WordTableRecord* table = nullptr;
+    if (GetWordTable(entry.table, &table) && table && name) word = FindWordInTable(name, table);
+    if (word < 0) {
+      UtlReportMessage(527, name ? name : "");
+      return kResolveFailed;
+    }
+  }
+  const WordTableRecord* table = nullptr;
+  if (!GetWordTable(entry.table, &table) || !table || word < 0 || word >= WordTableCount(entry.table))
+    return kResolveFailed;
+  if (!run) SetText(text, WordName(table, word));
+  if (haveTypes) {
+    if (!run) return kResolvedDone;
+    if (MatchOpcodeSignature(table, word, types.c_str(), opcode)) return kResolvedOpcode;
+    UtlReportMessage(141, WordName(table, word));
+    return kResolveFailed;
+  }
+  if (!run) return kResolvedDone;
+  UtlReportMessage(75, "", kUtlNoPosition, kUtlNoPosition);
+  return kResolveFailed;
+}
+
+int ResolveCode(CodeUnit* unit, uint16_t code, bool run, int* opcode, char* text) {
+  const SymbolEntry* entry = UnitSymbol(unit, static_cast<uint32_t>(code) - kFirstSymbolWord);
+  if (!entry) {
+    *opcode = -1;
+    SetText(text, "");
+    UtlReportMessage(75, "", kUtlNoPosition, kUtlNoPosition);
+    return kResolveFailed;
+  }
+  return ResolveSymbol(unit, code, *entry, run, opcode, text);
+}
