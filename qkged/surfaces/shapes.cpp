@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "qksurface.h"
+#include "qkrecords.h"
 #include "surface_internal.h"
 
 namespace {

@@ -1,0 +1,61 @@
+// Inside the drawing layer: font files and fonts realised for a DC.
+#pragma once
+
+#include <QByteArray>
+#include <QRawFont>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "win_internal.h"
+
+typedef struct FT_FaceRec_* FT_Face;
+
+namespace win {
+
+// One font file, opened once. Values in font units.
+struct FontFile {
+  ~FontFile();
+  std::string path;
+  FT_Face face = nullptr;
+  std::shared_ptr<void> library;  // kept until the last face is done
+  int upem = 2048;
+  int winAscent = 0, winDescent = 0, ascender = 0, descender = 0, lineGap = 0, xAvgCharWidth = 0;
+  int maxAdvance = 0, underlinePosition = 0, underlineThickness = 0, strikeoutPosition = 0, strikeoutSize = 0;
+  bool fixedPitch = false;
+  QByteArray data;  // the file's bytes, read when glyphs are first painted
+};
+
+// A glyph of a realised font: which of its files, and the index there.
+struct Glyph {
+  int file = 0;  // 0 the font's file, 1 its fallback
+  unsigned index = 0;
+};
+
+// A font realised for one DC: sizes in device pixels.
+struct RealFont {
+  LOGFONT log{};
+  std::shared_ptr<FontFile> files[2];  // the fallback only for symbol fonts
+  bool symbol = false;
+  int em = 16;
+  double stretch = 1.0;  // horizontal, from lfWidth
+  TEXTMETRIC tm{};       // device pixels
+  int dpi = 96;
+
+  Glyph Lookup(char32_t code) const;
+  int Advance(char32_t code);  // device pixels, cached
+  // The outline box of a glyph in device pixels; false for an empty glyph.
+  bool GlyphBox(const Glyph& glyph, double* x0, double* y0, double* x1, double* y1) const;
+  const QRawFont& Raw(int file);
+  double Scale(int file) const { return double(em) / files[file]->upem; }
+
+ private:
+  std::array<int16_t, 256> low_{};
+  bool lowReady_ = false;
+  std::unordered_map<char32_t, int> high_;
+  QRawFont raw_[2];
+};
+
+}  // namespace win
