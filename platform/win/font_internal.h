@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "win_internal.h"
 
@@ -57,5 +58,14 @@ struct RealFont {
   std::unordered_map<char32_t, int> high_;
   QRawFont raw_[2];
 };
+
+// A point of a glyph's contour in device pixels, y up.
+struct OutlinePoint {
+  double x, y;
+  bool on;  // on the curve, else a quadratic control point
+};
+// The native outline of the contours: per contour a header, then its lines
+// and quadratic splines, in 16.16 fixed point.
+std::vector<BYTE> NativeOutline(const std::vector<std::vector<OutlinePoint>>& contours);
 
 }  // namespace win

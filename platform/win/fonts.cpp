@@ -60,10 +60,10 @@ constexpr char16_t kSymbol[224] = {
     0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0,
     0x21D1, 0x21D2, 0x21D3,
     // 0xE0
-    0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7,
+    0x25CA, 0x27E8, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7,
     0x23A8, 0x23A9, 0x23AA,
     // 0xF0
-    0, 0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC,
+    0, 0x27E9, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC,
     0x23AD, 0};
 
 std::shared_ptr<void> Library() {
@@ -305,27 +305,45 @@ void Put(std::vector<BYTE>& out, T v) {
   out.insert(out.end(), b, b + sizeof v);
 }
 
-// The native outline: per contour a header, then lines and quadratic splines.
-std::vector<BYTE> NativeOutline(const FT_Outline& outline, double sx, double sy) {
-  std::vector<BYTE> out;
+bool Identity(const MAT2* m) {
+  auto is = [](FIXED f, int v) { return f.fract == 0 && f.value == v; };
+  return m && is(m->eM11, 1) && is(m->eM12, 0) && is(m->eM21, 0) && is(m->eM22, 1);
+}
+
+// The glyph's contours in device pixels, y up.
+std::vector<std::vector<OutlinePoint>> Contours(const FT_Outline& outline, double sx, double sy) {
+  std::vector<std::vector<OutlinePoint>> contours;
   int first = 0;
   for (int c = 0; c < outline.n_contours; ++c) {
     int last = outline.contours[c];
-    int n = last - first + 1;
-    if (n < 1) {
-      first = last + 1;
-      continue;
-    }
+    std::vector<OutlinePoint> contour;
+    for (int i = first; i <= last; ++i)
+      contour.push_back({outline.points[i].x * sx, outline.points[i].y * sy, (outline.tags[i] & 1) != 0});
+    if (!contour.empty()) contours.push_back(std::move(contour));
+    first = last + 1;
+  }
+  return contours;
+}
+
+}  // namespace
+
+namespace win {
+
+std::vector<BYTE> NativeOutline(const std::vector<std::vector<OutlinePoint>>& contours) {
+  std::vector<BYTE> out;
+  for (const auto& contour : contours) {
+    int n = static_cast<int>(contour.size());
+    using Fx = std::pair<int32_t, int32_t>;
+    // Points past the last are read from the beginning again.
     auto point = [&](int i) {
-      const FT_Vector& v = outline.points[first + (i % n)];
-      return std::pair<int32_t, int32_t>{Fixed(v.x * sx), Fixed(v.y * sy)};
+      const OutlinePoint& p = contour[i % n];
+      return Fx{Fixed(p.x), Fixed(p.y)};
     };
-    auto on = [&](int i) { return (outline.tags[first + (i % n)] & 1) != 0; };
+    auto on = [&](int i) { return contour[i % n].on; };
     // The start: the first point when on the curve, else the on-curve point
     // after one leading off-curve point, else the midpoint of the two leading
-    // off-curve points. The walk then goes round to the start; points past
-    // the last are read from the beginning again.
-    std::pair<int32_t, int32_t> start;
+    // off-curve points. The walk then goes round back to the start.
+    Fx start;
     int from, end;
     if (on(0)) {
       start = point(0);
@@ -334,8 +352,9 @@ std::vector<BYTE> NativeOutline(const FT_Outline& outline, double sx, double sy)
       start = point(1);
       from = 2, end = n + 1;
     } else {
-      auto a = point(0), b = point(n > 1 ? 1 : 0);
-      start = {static_cast<int32_t>((int64_t(a.first) + b.first) / 2), static_cast<int32_t>((int64_t(a.second) + b.second) / 2)};
+      Fx a = point(0), b = point(n > 1 ? 1 : 0);
+      start = {static_cast<int32_t>((int64_t(a.first) + b.first) / 2),
+               static_cast<int32_t>((int64_t(a.second) + b.second) / 2)};
       from = 1, end = n + 1;
     }
     size_t header = out.size();
@@ -345,37 +364,32 @@ std::vector<BYTE> NativeOutline(const FT_Outline& outline, double sx, double sy)
     PutFixed(out, start.second);
     int i = from;
     while (i < end) {
-      std::vector<std::pair<int32_t, int32_t>> pts;
+      std::vector<Fx> pts;
       WORD type;
       if (on(i)) {
         type = TT_PRIM_LINE;
         while (i < end && on(i)) pts.push_back(point(i++));
       } else {
+        // Off-curve points and the on-curve point that ends them; the last
+        // spline ends at the start.
         type = TT_PRIM_QSPLINE;
         while (i < end && !on(i)) pts.push_back(point(i++));
-        // The on-curve point that ends the spline, or the start at the end.
         pts.push_back(i < end ? point(i++) : start);
       }
       Put<WORD>(out, type);
       Put<WORD>(out, static_cast<WORD>(pts.size()));
-      for (auto& p : pts) {
+      for (const Fx& p : pts) {
         PutFixed(out, p.first);
         PutFixed(out, p.second);
       }
     }
     DWORD cb = static_cast<DWORD>(out.size() - header);
     std::memcpy(out.data() + header, &cb, sizeof cb);
-    first = last + 1;
   }
   return out;
 }
 
-bool Identity(const MAT2* m) {
-  auto is = [](FIXED f, int v) { return f.fract == 0 && f.value == v; };
-  return m && is(m->eM11, 1) && is(m->eM12, 0) && is(m->eM21, 0) && is(m->eM22, 1);
-}
-
-}  // namespace
+}  // namespace win
 
 HFONT CreateFontIndirect(const LOGFONT* font) {
   if (!font) return 0;
@@ -455,7 +469,7 @@ DWORD GetGlyphOutline(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics
       face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
     return GDI_ERROR;
   double sy = f->Scale(g.file), sx = sy * f->stretch;
-  std::vector<BYTE> outline = NativeOutline(face->glyph->outline, sx, sy);
+  std::vector<BYTE> outline = NativeOutline(Contours(face->glyph->outline, sx, sy));
   if (metrics) {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     GLYPHMETRICS m{1, 1, {0, 0}, static_cast<int16_t>(f->Advance(character)), 0};

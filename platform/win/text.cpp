@@ -167,6 +167,10 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
   p.setTransform(frame);
   QColor ink = ToQColor(DeviceColor(*d, d->textColor));
   p.setPen(ink);
+  // Page devices keep real text; images get the glyphs filled as outlines,
+  // which keeps them free of antialiasing.
+  QPainterPath glyphs;
+  glyphs.setFillRule(Qt::WindingFill);
   for (int file = 0; file < 2; ++file) {
     if (!f.files[file]) continue;
     QVector<quint32> indexes;
@@ -178,12 +182,18 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
       positions.push_back(QPointF(offsets[i] / f.stretch, 0));
     }
     if (indexes.isEmpty()) continue;
-    QGlyphRun run;
-    run.setRawFont(f.Raw(file));
-    run.setGlyphIndexes(indexes);
-    run.setPositions(positions);
-    p.drawGlyphRun(QPointF(0, 0), run);
+    const QRawFont& raw = f.Raw(file);
+    if (d->Vector()) {
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes(indexes);
+      run.setPositions(positions);
+      p.drawGlyphRun(QPointF(0, 0), run);
+    } else {
+      for (int i = 0; i < indexes.size(); ++i) glyphs.addPath(raw.pathForGlyph(indexes[i]).translated(positions[i]));
+    }
   }
+  if (!glyphs.isEmpty()) p.fillPath(glyphs, ink);
   const FontFile& file = *f.files[0];
   double s = f.Scale(0), length = width / f.stretch;
   auto rule = [&](double top, int thickness) {
