@@ -1,7 +1,6 @@
 // Inside the drawing layer: font files and fonts realised for a DC.
 #pragma once
 
-#include <QByteArray>
 #include <QRawFont>
 
 #include <array>
@@ -26,7 +25,6 @@ struct FontFile {
   int winAscent = 0, winDescent = 0, ascender = 0, descender = 0, lineGap = 0, xAvgCharWidth = 0;
   int maxAdvance = 0, underlinePosition = 0, underlineThickness = 0, strikeoutPosition = 0, strikeoutSize = 0;
   bool fixedPitch = false;
-  QByteArray data;  // the file's bytes, read when glyphs are first painted
 };
 
 // A glyph of a realised font: which of its files, and the index there.
@@ -49,14 +47,15 @@ struct RealFont {
   int Advance(char32_t code);  // device pixels, cached
   // The outline box of a glyph in device pixels; false for an empty glyph.
   bool GlyphBox(const Glyph& glyph, double* x0, double* y0, double* x1, double* y1) const;
-  const QRawFont& Raw(int file);
+  const QRawFont& Raw(int file);      // from the file
+  const QRawFont& PageRaw(int file);  // one that page devices can embed
   double Scale(int file) const { return double(em) / files[file]->upem; }
 
  private:
   std::array<int16_t, 256> low_{};
   bool lowReady_ = false;
   std::unordered_map<char32_t, int> high_;
-  QRawFont raw_[2];
+  QRawFont raw_[2], pageRaw_[2];
 };
 
 // A point of a glyph's contour in device pixels, y up.

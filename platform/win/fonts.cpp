@@ -6,8 +6,9 @@
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
-#include <QFile>
+#include <QFont>
 
 #include <cmath>
 #include <cstring>
@@ -198,15 +199,31 @@ bool RealFont::GlyphBox(const Glyph& g, double* x0, double* y0, double* x1, doub
 }
 
 const QRawFont& RealFont::Raw(int file) {
-  if (!raw_[file].isValid()) {
-    FontFile& f = *files[file];
-    if (f.data.isEmpty()) {
-      QFile in(QString::fromStdString(f.path));
-      if (in.open(QIODevice::ReadOnly)) f.data = in.readAll();
-    }
-    raw_[file] = QRawFont(f.data, em, QFont::PreferNoHinting);
-  }
+  if (!raw_[file].isValid())
+    raw_[file] = QRawFont(QString::fromStdString(files[file]->path), em, QFont::PreferNoHinting);
   return raw_[file];
+}
+
+const QRawFont& RealFont::PageRaw(int file) {
+  // Page devices embed a font only when the window system knows its file:
+  // the same file through its family and style, checked by its header table.
+  if (!pageRaw_[file].isValid()) {
+    FT_Face face = files[file]->face;
+    QFont font(QString::fromUtf8(face->family_name));
+    font.setStyleName(QString::fromUtf8(face->style_name));
+    font.setPixelSize(em);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    QRawFont raw = QRawFont::fromFont(font);
+    FT_ULong length = 0;
+    QByteArray head;
+    if (FT_Load_Sfnt_Table(face, TTAG_head, 0, nullptr, &length) == 0) {
+      head.resize(static_cast<qsizetype>(length));
+      FT_Load_Sfnt_Table(face, TTAG_head, 0, reinterpret_cast<FT_Byte*>(head.data()), &length);
+    }
+    pageRaw_[file] = raw.isValid() && !head.isEmpty() && raw.fontTable("head") == head ? raw : Raw(file);
+  }
+  return pageRaw_[file];
 }
 
 FontObj* FontOf(HFONT font) { return Get<FontObj>(font, Kind::Font); }

@@ -182,14 +182,14 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
       positions.push_back(QPointF(offsets[i] / f.stretch, 0));
     }
     if (indexes.isEmpty()) continue;
-    const QRawFont& raw = f.Raw(file);
     if (d->Vector()) {
       QGlyphRun run;
-      run.setRawFont(raw);
+      run.setRawFont(f.PageRaw(file));
       run.setGlyphIndexes(indexes);
       run.setPositions(positions);
       p.drawGlyphRun(QPointF(0, 0), run);
     } else {
+      const QRawFont& raw = f.Raw(file);
       for (int i = 0; i < indexes.size(); ++i) glyphs.addPath(raw.pathForGlyph(indexes[i]).translated(positions[i]));
     }
   }
