@@ -108,6 +108,12 @@ std::shared_ptr<FontFile> OpenFile(const std::string& path) {
   return file;
 }
 
+// Our own fontconfig configuration, freed at exit.
+FcConfig* Fonts() {
+  static std::unique_ptr<FcConfig, void (*)(FcConfig*)> config(FcInitLoadConfigAndFonts(), &FcConfigDestroy);
+  return config.get();
+}
+
 // The best TrueType file fontconfig has for the family and style.
 std::string MatchFile(const std::string& family, bool bold, bool italic) {
   static std::map<std::tuple<std::string, bool, bool>, std::string> matched;
@@ -119,10 +125,10 @@ std::string MatchFile(const std::string& family, bool bold, bool italic) {
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(Fonts(), pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
-  if (FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
+  if (FcFontSet* set = FcFontSort(Fonts(), pattern, FcFalse, nullptr, &result)) {
     for (int i = 0; i < set->nfont && path.empty(); ++i) {
       FcChar8* format = nullptr;
       FcChar8* file = nullptr;
@@ -444,7 +450,8 @@ BOOL GetCharWidth(HDC dc, UINT first, UINT last, int* widths) {
   DCObj* d;
   RealFont* f = FontFor(dc, &d);
   if (!f || !widths || last < first || last > 0x10FFFF) return 0;
-  for (UINT c = first; c <= last; ++c) widths[c - first] = LogicalX(*d, f->Advance(c));
+  bool pixels = std::abs(d->wex) == std::abs(d->vex);
+  for (UINT c = first; c <= last; ++c) widths[c - first] = pixels ? f->Advance(c) : LogicalX(*d, f->Advance(c));
   return 1;
 }
 

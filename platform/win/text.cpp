@@ -96,8 +96,10 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
   std::u32string codes = DecodeText(text, bytes);
   if (Traced(dc)) {
     std::string args = Ints({x, y, static_cast<int>(options)}) + " \"" + std::string(text, bytes) + "\"";
-    if (dx)
-      for (size_t i = 0; i < codes.size(); ++i) args += " " + std::to_string(dx[i]);
+    for (size_t i = 0; dx && i < codes.size(); ++i) {
+      args += ' ';
+      args += std::to_string(dx[i]);
+    }
     Trace("gdi ExtTextOut " + args);
   }
   RealFont& f = Realized(*d);

@@ -464,8 +464,13 @@ void Script::DumpMetafile(HMETAFILE metafile) {
     if (size < 3 || at + 2 * size_t(size) > bits.size()) break;
     char function[8];
     std::snprintf(function, sizeof function, "%04x", word(at + 4));
-    std::string line = std::to_string(size) + " " + function;
-    for (uint32_t i = 3; i < size; ++i) line += " " + std::to_string(static_cast<int16_t>(word(at + 2 * i)));
+    std::string line = std::to_string(size);
+    line += ' ';
+    line += function;
+    for (uint32_t i = 3; i < size; ++i) {
+      line += ' ';
+      line += std::to_string(static_cast<int16_t>(word(at + 2 * i)));
+    }
     std::printf("%s\n", line.c_str());
     at += 2 * size_t(size);
   }
@@ -648,7 +653,10 @@ bool Script::Probe(Args& a, const std::string& op) {
         std::memcpy(&type, buffer.data() + c, 2);
         std::memcpy(&count, buffer.data() + c + 2, 2);
         std::string line = type == TT_PRIM_LINE ? "line" : "qspline";
-        for (WORD i = 0; i < count; ++i) line += " " + point(c + 4 + 8 * i);
+        for (WORD i = 0; i < count; ++i) {
+          line += ' ';
+          line += point(c + 4 + 8 * i);
+        }
         std::printf("%s\n", line.c_str());
         c += 4 + 8 * size_t(count);
       }
