@@ -1,5 +1,6 @@
 // The GDI-like drawing layer: device contexts, pens, brushes, regions,
-// bitmaps and windows, painted with Qt. Coordinates and results are 16-bit as
+// bitmaps, windows, fonts and text, metafiles, and PDF and printer pages,
+// painted with Qt; and the few class-library stand-ins the callers use. Coordinates and results are 16-bit as
 // the callers expect; the arithmetic inside is 32-bit. Handles are 16-bit
 // values of one table: 0 is failure, and a handle of the wrong kind fails.
 #pragma once

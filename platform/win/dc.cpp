@@ -669,10 +669,7 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
   if (!d || !points || count < 2) return 0;
   TraceCall(dc, "Polyline", PointsText(points, count));
   if (Recording(*d)) {
-    std::vector<int> params = {count};
-    std::vector<int> pts = MetaPoints(points, count);
-    params.insert(params.end(), pts.begin(), pts.end());
-    MetaWrite(*d, 0x0325, params);
+    MetaWrite(*d, 0x0325, MetaPoints({count}, points, count));
     return 1;
   }
   if (d->rop2 == R2_NOP) return 1;
@@ -705,10 +702,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
   if (!d || !points || count < 2) return 0;
   TraceCall(dc, "Polygon", PointsText(points, count));
   if (Recording(*d)) {
-    std::vector<int> params = {count};
-    std::vector<int> pts = MetaPoints(points, count);
-    params.insert(params.end(), pts.begin(), pts.end());
-    MetaWrite(*d, 0x0324, params);
+    MetaWrite(*d, 0x0324, MetaPoints({count}, points, count));
     return 1;
   }
   if (d->rop2 == R2_NOP) return 1;
@@ -743,11 +737,9 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
     TraceCall(dc, "PolyPolygon", args);
   }
   if (Recording(*d)) {
-    std::vector<int> params = {polygons};
-    params.insert(params.end(), counts, counts + polygons);
-    std::vector<int> pts = MetaPoints(points, total);
-    params.insert(params.end(), pts.begin(), pts.end());
-    MetaWrite(*d, 0x0538, params);
+    std::vector<int> head = {polygons};
+    head.insert(head.end(), counts, counts + polygons);
+    MetaWrite(*d, 0x0538, MetaPoints(std::move(head), points, total));
     return 1;
   }
   if (d->rop2 == R2_NOP) return 1;

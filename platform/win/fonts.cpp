@@ -290,9 +290,9 @@ void RealizeFont(DCObj& d) {
   d.real = std::move(f);
 }
 
-RealFont& Realized(DCObj& d) {
+RealFont* Realized(DCObj& d) {
   if (!d.real) RealizeFont(d);
-  return *d.real;
+  return d.real.get();
 }
 
 }  // namespace win
@@ -309,9 +309,8 @@ int LogicalY(const DCObj& d, int px) { return RoundDiv(int64_t(px) * std::abs(d.
 RealFont* FontFor(HDC dc, DCObj** out = nullptr) {
   DCObj* d = DCOf(dc);
   if (!d) return nullptr;
-  if (!d->real) RealizeFont(*d);
   if (out) *out = d;
-  return d->real.get();
+  return Realized(*d);
 }
 
 int32_t Fixed(double px) { return static_cast<int32_t>(std::lround(px * 65536.0)); }

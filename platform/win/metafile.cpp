@@ -133,9 +133,9 @@ DCObj::~DCObj() {
 
 bool Recording(const DCObj& d) { return d.meta != nullptr; }
 
-std::vector<int> MetaPoints(const POINT* points, int count) {
-  std::vector<int> out;
-  out.reserve(2 * static_cast<size_t>(count));
+std::vector<int> MetaPoints(std::vector<int> head, const POINT* points, int count) {
+  std::vector<int> out = std::move(head);
+  out.reserve(out.size() + 2 * static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     out.push_back(points[i].x);
     out.push_back(points[i].y);

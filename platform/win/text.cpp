@@ -102,8 +102,9 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     }
     Trace("gdi ExtTextOut " + args);
   }
-  RealFont& f = Realized(*d);
-  if (!d->real) return 0;
+  RealFont* real = Realized(*d);
+  if (!real) return 0;
+  RealFont& f = *real;
   if (Recording(*d)) {
     // The advances go with the text, so that any player places it as we do.
     std::vector<int> own;

@@ -238,14 +238,16 @@ constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 FontObj* FontOf(HFONT font);
 // The DC's selected font realised with its mapping of now.
 void RealizeFont(DCObj& dc);
-// The DC's realised font, realised first when it has none yet.
-RealFont& Realized(DCObj& dc);
+// The DC's realised font, realised first when it has none yet; null when no
+// font file could be had.
+RealFont* Realized(DCObj& dc);
 void DropFontSelection(DCObj& dc);
 
 // Metafiles: the recorder of a metafile DC and the deletion hook.
 bool Recording(const DCObj& dc);
 void MetaWrite(DCObj& dc, uint16_t function, const std::vector<int>& params);
-std::vector<int> MetaPoints(const POINT* points, int count);  // x, y pairs
+// The head's words followed by the points as x, y pairs.
+std::vector<int> MetaPoints(std::vector<int> head, const POINT* points, int count);
 void MetaSelect(DCObj& dc, HGDIOBJ object);
 void MetaSelectClip(DCObj& dc, const QRegion* region);
 void MetaTextOut(DCObj& dc, int x, int y, UINT options, const RECT* rect, const std::u32string& text,

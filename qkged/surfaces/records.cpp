@@ -2,6 +2,7 @@
 #include <new>
 
 #include "qkrecords.h"
+#include "surface_internal.h"
 
 namespace {
 
@@ -13,16 +14,8 @@ int16_t RectBounds(const QkRect& r, RECT* bounds) {
 
 // The box of the points; none without points.
 int16_t PointsBounds(const POINT* pts, int n, RECT* bounds) {
-  if (!bounds || !pts || n <= 0) return 0;
-  RECT r{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-  for (int i = 1; i < n; ++i) {
-    r.left = std::min(r.left, pts[i].x);
-    r.top = std::min(r.top, pts[i].y);
-    r.right = std::max(r.right, pts[i].x);
-    r.bottom = std::max(r.bottom, pts[i].y);
-  }
-  *bounds = r;
-  return 1;
+  if (!pts || n <= 0) return 0;
+  return RectBounds(QkBoundsOf(pts, n), bounds);
 }
 
 // A counted array with the values, held by the caller's reference; null when

@@ -5,6 +5,14 @@
 //              [--trace] [--bbox L T R B] [--upi N] [-e TEXT] [-o F.png|F.wmf|F.pdf]
 //
 // Lines come from TEXT or standard input; ";" also ends a line.
+//
+// Devices: window:WxH, bitmap:WxH, mono:WxH, printer:WxH@DPI, pdf:WxH@DPI
+// (written to -o F.pdf) and metafile (recorded; a 640x480 bitmap at 96 dpi
+// answers its queries; -o F.wmf with --bbox writes a placeable file).
+// Besides surface operations and "gdi FUNC args": NAME = LogicalFont h w esc
+// orient weight italic underline strikeout charset outprec clipprec quality
+// pitch "face"; NAME = LoadMetafile "F"; TextMetrics; FontFile; GlyphOutline
+// "c"; DumpMetafile [NAME]; record OP args; Records; Replay; Echo text.
 #include <cxxabi.h>
 #include <unistd.h>
 

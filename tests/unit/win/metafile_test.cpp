@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/gui_app.h"
+#include "white_page.h"
 #include "win/win.h"
 
 namespace {
@@ -60,21 +61,9 @@ std::vector<BYTE> Bytes(const std::vector<Record>& records, int objects) {
   return out;
 }
 
-class Page {
+class Page : public WhitePage {
  public:
-  Page(int w, int h) {
-    dc = CreateCompatibleDC(0);
-    bm = CreateBitmap(w, h, 1, 24, nullptr);
-    old = SelectObject(dc, bm);
-    RECT all{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
-    FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
-  }
-  ~Page() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bm);
-  }
-  COLORREF At(int x, int y) { return GetPixel(dc, x, y); }
+  using WhitePage::WhitePage;
   int Play(const std::vector<BYTE>& bits) {
     HMETAFILE m = SetMetaFileBits(bits);
     EXPECT_NE(m, 0);
@@ -82,9 +71,6 @@ class Page {
     DeleteMetaFile(m);
     return result;
   }
-  HDC dc;
-  HBITMAP bm;
-  HGDIOBJ old;
 };
 
 constexpr int kCreatePen = 0x02FA, kCreateBrush = 0x02FC, kSelect = 0x012D, kDelete = 0x01F0;

@@ -8,26 +8,18 @@
 
 #include "font_internal.h"
 #include "support/gui_app.h"
+#include "white_page.h"
 #include "win/win.h"
 
 namespace {
 
-// A white bitmap DC in pixels.
-class Page {
+// A white page with the fonts it was given.
+class Page : public WhitePage {
  public:
-  Page(int w, int h) {
-    dc = CreateCompatibleDC(0);
-    bm = CreateBitmap(w, h, 1, 24, nullptr);
-    old = SelectObject(dc, bm);
-    RECT all{0, 0, static_cast<int16_t>(w), static_cast<int16_t>(h)};
-    FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
-  }
+  using WhitePage::WhitePage;
   ~Page() {
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     for (HFONT f : fonts) DeleteObject(f);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bm);
   }
   HFONT Use(int height, const char* face, int charset = 0, int width = 0, int escapement = 0) {
     LOGFONT lf{};
@@ -70,13 +62,6 @@ class Page {
         if ((img.pixel(x, y) & 0xFFFFFF) == qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) - 0xFF000000) ++n;
     return n;
   }
-  COLORREF At(int x, int y) {
-    QRgb p = WinDeviceImage(dc)->pixel(x, y);
-    return RGB(qRed(p), qGreen(p), qBlue(p));
-  }
-  HDC dc;
-  HBITMAP bm;
-  HGDIOBJ old;
   std::vector<HFONT> fonts;
 };
 
