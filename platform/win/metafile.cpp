@@ -26,9 +26,10 @@ namespace {
 
 constexpr int kHeaderWords = 9;
 
+// Never destroyed: a metafile DC still open at exit leaves it last.
 std::vector<DCObj*>& Recorders() {
-  static std::vector<DCObj*> recorders;
-  return recorders;
+  static auto* recorders = new std::vector<DCObj*>;
+  return *recorders;
 }
 
 // A slot for an object: the lowest free one, as players fill their tables.
