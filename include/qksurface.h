@@ -1,6 +1,7 @@
 // The drawing surfaces of the graph editor: the one interface every graph
 // object draws through, the surface that draws into a device context, the
-// reference-counted GDI holder, and the display-list record base.
+// reference-counted GDI holder, the display-list record base, fonts and text
+// layouts. The records themselves and the render queue are in qkrecords.h.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,7 @@ class CQkGdiObject : public CQkObject, public CQkTaskAllocated {
 };
 
 class CQkDrawingSurface;
-class CQkGdiFont;
+class CQkPolyPolygonRecord;
 
 // One recorded drawing call, replayed onto a surface.
 class CQkDrawRecord : public CQkObject, public CQkTaskAllocated {
@@ -51,22 +52,43 @@ class CQkDrawRecord : public CQkObject, public CQkTaskAllocated {
   virtual int16_t GetBounds(RECT* bounds);
 };
 
-// A poly-polygon kept with its own copies of the points and counts.
-class CQkPolyPolygonRecord : public CQkDrawRecord {
- public:
-  CQkPolyPolygonRecord(const POINT* points, const int16_t* counts, int polygons);
-  ~CQkPolyPolygonRecord() override;
-  int Replay(CQkDrawingSurface* target) override;
-  int16_t GetBounds(RECT* bounds) override;
-  // Appends one polygon; raises std::bad_alloc when memory runs out.
-  void Append(const POINT* points, int count);
-  int PolygonCount() const { return polygons_; }
+// ---------------------------------------------------------------- fonts
 
- private:
-  POINT* points_ = nullptr;
-  int16_t* counts_ = nullptr;
-  int pointCount_ = 0;
-  int polygons_ = 0;
+// A font description: a LOGFONT and 94 bytes carried along with it, then a
+// word. Heights are in the surface's logical units (455 per inch on sheets).
+class CQkLogicalFont : public CQkObject, public CQkTaskAllocated {
+ public:
+  static constexpr size_t kExtraBytes = 94;
+  static constexpr size_t kSerializedBytes = sizeof(LOGFONT) + kExtraBytes + 2;
+
+  CQkLogicalFont();
+  CQkLogicalFont(const CQkLogicalFont& other);
+  CQkLogicalFont& operator=(const CQkLogicalFont& other);
+  // A new copy, or null when there is no memory for one.
+  CQkLogicalFont* Duplicate() const;
+  // The 146 bytes, 16-bit fields little-endian. A face read without a
+  // terminator in its 32 bytes gets one in its last byte.
+  void Serialize(CArchive& archive);
+
+  LOGFONT font{};
+  BYTE extra[kExtraBytes]{};
+  uint16_t word = 0;
+
+  static const CRuntimeClass runtimeClass;  // "CQkLogicalFont", schema 0
+};
+
+// A GDI font made from a description. Its metrics are filled when it is
+// selected into a surface.
+class CQkGdiFont : public CQkObject, public CQkTaskAllocated {
+ public:
+  ~CQkGdiFont() override;
+  // Makes a font into the holder (dropping what it held); 0 with the holder
+  // empty when none could be made.
+  static int Create(const CQkLogicalFont* font, CQkGdiFont** holder);
+
+  HFONT handle = 0;
+  CQkLogicalFont description;
+  TEXTMETRIC metrics{};
 };
 
 // Resolves an even-odd polygon set against the rectangle into polygons to be
@@ -254,6 +276,14 @@ class CQkDCSurface : public CQkDrawingSurface {
   int OverrideTableColors(int on, COLORREF color);
   int OverrideStandardColors(int on, COLORREF color);
 
+  void DrawText(const std::string& text, const POINT* baseline, int markup) override;
+  int GetTextExtent(const std::string& text, SIZE* size, int markup) override;
+  int GetTextBounds(const std::string& text, POINT* first, POINT* second, int markup) override;
+  int SelectFont(CQkGdiFont* font) override;
+  int GetFont(CQkGdiFont** holder) override;
+  // Draws one run at its baseline start with the selected font.
+  int DrawTextRun(int x, int y, const std::string& text);
+
   static const QKCMDMAP commandMap;
 
   // Read-only views for callers that test the state.
@@ -309,6 +339,9 @@ class CQkDCSurface : public CQkDrawingSurface {
   int16_t dashPhase_ = 0, continuation_ = 0, joinStyle_ = 0;
 
   CQkObject* outlineFont_ = nullptr;
+  CQkGdiFont* font_ = nullptr;
+  bool fontsReplaced_ = false;
+  HFONT replacedOutFont_ = 0, replacedAttribFont_ = 0;
   CQkGdiObject* savedClip_ = nullptr;
   CQkGdiObject* clip_ = nullptr;
 
@@ -325,6 +358,99 @@ class CQkDCSurface : public CQkDrawingSurface {
   float textScale_ = 0, scriptOffset_ = 0;
   int16_t unitLength_ = 0;
   QkRect clipRect_{0, 0, 0, 0};
+};
+
+// ---------------------------------------------------------------- text layouts
+
+// The state one drawing of a layout shares among its elements.
+struct QkTextDrawState {
+  int16_t shift = 0;  // the baseline shift of scripts
+};
+
+// An element of a text layout, in layout coordinates: x to the right and y
+// down from the upper-left corner of the layout's box.
+class CQkTextElement : public CQkObject, public CQkTaskAllocated {
+ public:
+  // Draws into the box (sheet coordinates, y up), turned by the angle in
+  // tenths of a degree about the origin.
+  virtual void Draw(QkTextDrawState* state, CQkDrawingSurface* surface, const QkRect* box, const POINT* origin,
+                    int16_t angle) = 0;
+  // Where a layout point goes on the sheet.
+  static POINT Place(int px, int py, const QkRect* box, const POINT* origin, int16_t angle);
+};
+
+class CQkTextLineElement : public CQkTextElement {
+ public:
+  void Draw(QkTextDrawState* state, CQkDrawingSurface* surface, const QkRect* box, const POINT* origin,
+            int16_t angle) override;
+  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  QkColorIndex color = 0;
+  int16_t width = 0;
+};
+
+class CQkTextStringElement : public CQkTextElement {
+ public:
+  void Draw(QkTextDrawState* state, CQkDrawingSurface* surface, const QkRect* box, const POINT* origin,
+            int16_t angle) override;
+  CString text;
+  int16_t x = 0, y = 0;
+  QkColorIndex color = 0;
+};
+
+// Selects the font of a style: flags 1 underline, 2 bold, 4 italic, 8
+// strikeout, 0x10 superscript, 0x20 subscript.
+class CQkTextStyle : public CQkTextElement {
+ public:
+  void Draw(QkTextDrawState* state, CQkDrawingSurface* surface, const QkRect* box, const POINT* origin,
+            int16_t angle) override;
+  CString face;
+  int16_t flags = 0;
+  int16_t size = 0;   // points
+  int16_t angle = 0;  // tenths of a degree
+};
+
+// The items a text source enumerates; lengths in twips.
+struct QkTextBoxItem {  // type 1
+  int32_t left, top, right, bottom;
+};
+struct QkTextLineItem {  // type 3
+  int32_t x1, y1, x2, y2;
+  int16_t width;
+};
+struct QkTextStringItem {  // type 4
+  int32_t x, y;
+  int32_t reserved;
+  const char* text;
+};
+struct QkTextStyleItem {  // type 5
+  const char* face;
+  int16_t flags, size, angle;
+};
+using QkTextItemCallback = int (*)(int16_t type, const void* item, int16_t first, int16_t second, void* data);
+
+// A formatted text that hands out its items one by one.
+class CQkTextSource {
+ public:
+  virtual ~CQkTextSource() = default;
+  virtual void EnumerateItems(QkTextItemCallback callback, void* data) = 0;
+};
+
+// A layout: its elements in order, and its extent in logical units.
+class CQkTextElementList : public CQkObject, public CQkTaskAllocated {
+ public:
+  int Add(CQkTextElement* element);
+  // 0 for a null source, which keeps the list; else the list is built anew.
+  int Build(CQkTextSource* source);
+  int Draw(CQkDrawingSurface* surface, const QkRect* box, const POINT* origin, int16_t angle);
+  int GetExtent(int16_t* width, int16_t* height) const;
+  int SetExtent(int16_t width, int16_t height);
+  int GetCount() const { return elements_.GetCount(); }
+  // The source's callback: 0 when making the item's element raised.
+  static int ItemCallback(int16_t type, const void* item, int16_t first, int16_t second, void* data);
+
+ private:
+  CQkList elements_{10};
+  int16_t width_ = 0, height_ = 0;
 };
 
 // The chord polygon of a rectangle and two points: the part of the rectangle

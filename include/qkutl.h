@@ -365,3 +365,56 @@ class CQkCmdTarget : public CQkObject, public CQkTaskAllocated {
   virtual int ExecuteCommand(const QkCommandRecord* command);
   static const QKCMDMAP commandMap;  // the base of every map: no entries
 };
+
+// ---------------------------------------------------------------- lists
+// An ordered list of counted objects: it keeps a reference to each item while
+// the item is in it. A position is one item's place; positions stay valid
+// while items are appended, and null is past the end.
+struct UtlListNode;
+using QkPosition = UtlListNode*;
+
+class CQkList {
+ public:
+  // Nodes are allocated blockSize at a time through the task hooks.
+  explicit CQkList(int blockSize = 10);
+  ~CQkList();
+  CQkList(const CQkList&) = delete;
+  CQkList& operator=(const CQkList&) = delete;
+
+  bool IsEmpty() const { return count_ == 0; }
+  int GetCount() const { return count_; }
+  // Appends the item with a reference; raises std::bad_alloc when memory runs out.
+  QkPosition AddTail(CQkObject* item);
+  void RemoveAll();  // lets go of every item
+  QkPosition GetHeadPosition() const { return head_; }
+  // The item at the position; the position moves to the next one (null after the last).
+  CQkObject* GetNext(QkPosition& position) const;
+
+ private:
+  UtlListNode* NewNode();
+  int blockSize_;
+  UtlListNode* head_ = nullptr;
+  UtlListNode* tail_ = nullptr;
+  UtlListNode* free_ = nullptr;
+  void* blocks_ = nullptr;  // every node block, chained
+  int count_ = 0;
+};
+
+// ---------------------------------------------------------------- pending input
+// The poll that lets messages and deferred calls run while a caller waits. A
+// non-zero result is a message number for UtlErrorByCode. By default it runs
+// the deferred calls that are due and, when none ran, waits up to 10 ms for
+// window-system events; a pending user break gives 20273.
+using UtlPendingInputHook = int16_t (*)();
+UtlPendingInputHook UtlSetPendingInputHook(UtlPendingInputHook hook);  // null: the default
+int16_t UtlPollPendingInput();
+
+// The user break raised by UtlErrorByCode.
+class CQkUserBreak : public CQkException {
+ public:
+  CQkUserBreak(int line, int column);
+};
+
+// Reports the message of the number at the position; a user break (20273)
+// raises CQkUserBreak instead. 0 does nothing.
+void UtlErrorByCode(int code, int line, int column);

@@ -1,12 +1,18 @@
 // The GDI-like drawing layer: device contexts, pens, brushes, regions,
-// bitmaps and windows, painted with Qt. Coordinates and results are 16-bit as
+// bitmaps, windows, fonts and text, metafiles, and PDF and printer pages,
+// painted with Qt; and the few class-library stand-ins the callers use. Coordinates and results are 16-bit as
 // the callers expect; the arithmetic inside is 32-bit. Handles are 16-bit
 // values of one table: 0 is failure, and a handle of the wrong kind fails.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
 
 class QImage;
+class QPrinter;
 
 using BOOL = int;
 using UINT = unsigned int;
@@ -26,6 +32,7 @@ using HFONT = HANDLE;
 using HDC = HANDLE;
 using HWND = HANDLE;
 using HINSTANCE = HANDLE;
+using HMETAFILE = HANDLE;
 
 struct POINT {
   int16_t x;
@@ -94,13 +101,13 @@ struct LOGBRUSH {
   int lbHatch;  // the hatch, or the pattern bitmap for BS_PATTERN
 };
 
-// Stock objects.
+// Stock objects. The system font is every DC's first font.
 constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,
-              NULL_BRUSH = 5, HOLLOW_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8;
+              NULL_BRUSH = 5, HOLLOW_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, SYSTEM_FONT = 13;
 
 // Object kinds (GetObjectType).
-constexpr int OBJ_PEN = 1, OBJ_BRUSH = 2, OBJ_DC = 3, OBJ_FONT = 6, OBJ_BITMAP = 7, OBJ_REGION = 8,
-              OBJ_MEMDC = 10;
+constexpr int OBJ_PEN = 1, OBJ_BRUSH = 2, OBJ_DC = 3, OBJ_METADC = 4, OBJ_FONT = 6, OBJ_BITMAP = 7,
+              OBJ_REGION = 8, OBJ_METAFILE = 9, OBJ_MEMDC = 10;
 
 // Regions.
 constexpr int ERROR = 0, NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3;
@@ -112,7 +119,7 @@ constexpr UINT DCB_RESET = 1, DCB_ACCUMULATE = 2, DCB_SET = 3, DCB_ENABLE = 4, D
 // Device capabilities.
 constexpr int TECHNOLOGY = 2, HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, PLANES = 14,
               NUMCOLORS = 24, POLYGONALCAPS = 32, RASTERCAPS = 38, LOGPIXELSX = 88, LOGPIXELSY = 90;
-constexpr int DT_RASDISPLAY = 1, DT_RASPRINTER = 2;
+constexpr int DT_RASDISPLAY = 1, DT_RASPRINTER = 2, DT_METAFILE = 5;
 constexpr int PC_POLYGON = 1, PC_RECTANGLE = 2, PC_WINDPOLYGON = 4, PC_SCANLINE = 8;
 constexpr int RC_BITBLT = 1;
 
@@ -154,6 +161,106 @@ constexpr DWORD BI_RGB = 0;
 // The one built-in bitmap resource: a 9x9 plus sign (0 bits are the sign).
 constexpr int kWinPlusBitmapId = 2104;
 
+// Fonts. LOGFONT and TEXTMETRIC have the 16-bit fields of the time.
+constexpr int LF_FACESIZE = 32;
+struct LOGFONT {
+  int16_t lfHeight;  // negative: the character height; positive: the cell height; 0: 12 points
+  int16_t lfWidth;   // non-zero: the average character width
+  int16_t lfEscapement;  // tenths of a degree, from logical +x toward logical -y
+  int16_t lfOrientation;
+  int16_t lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  char lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONT) == 50);
+constexpr BYTE ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2;
+constexpr int FW_NORMAL = 400, FW_BOLD = 700;
+
+struct TEXTMETRIC {
+  int16_t tmHeight;
+  int16_t tmAscent;
+  int16_t tmDescent;
+  int16_t tmInternalLeading;
+  int16_t tmExternalLeading;
+  int16_t tmAveCharWidth;
+  int16_t tmMaxCharWidth;
+  int16_t tmWeight;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+  int16_t tmOverhang;
+  int16_t tmDigitizedAspectX;
+  int16_t tmDigitizedAspectY;
+};
+// tmPitchAndFamily bits; TMPF_FIXED_PITCH set means a variable pitch, as in GDI.
+constexpr BYTE TMPF_FIXED_PITCH = 1, TMPF_VECTOR = 2, TMPF_TRUETYPE = 4;
+
+struct ABC {
+  int16_t abcA;
+  uint16_t abcB;
+  int16_t abcC;
+};
+
+// Glyph outlines: 16.16 fixed-point values, y up.
+struct FIXED {
+  uint16_t fract;
+  int16_t value;
+};
+struct POINTFX {
+  FIXED x;
+  FIXED y;
+};
+struct MAT2 {
+  FIXED eM11, eM12, eM21, eM22;
+};
+struct GLYPHMETRICS {
+  uint16_t gmBlackBoxX;
+  uint16_t gmBlackBoxY;
+  POINT gmptGlyphOrigin;
+  int16_t gmCellIncX;
+  int16_t gmCellIncY;
+};
+// The native outline: per contour a header, then its lines and splines.
+struct TTPOLYGONHEADER {
+  DWORD cb;  // the contour's bytes, header included
+  DWORD dwType;
+  POINTFX pfxStart;
+};
+struct TTPOLYCURVE {
+  WORD wType;
+  WORD cpfx;
+  POINTFX apfx[1];  // cpfx points
+};
+constexpr UINT GGO_NATIVE = 2;
+constexpr DWORD TT_POLYGON_TYPE = 24;
+constexpr WORD TT_PRIM_LINE = 1, TT_PRIM_QSPLINE = 2;
+constexpr DWORD GDI_ERROR = 0xFFFFFFFF;
+
+constexpr UINT ETO_OPAQUE = 2, ETO_CLIPPED = 4;
+
+// Metafiles.
+constexpr UINT BS_DIBPATTERN = 5;
+constexpr DWORD kPlaceableKey = 0x9AC6CDD7;
+
+// Print jobs.
+struct DOCINFO {
+  const char* lpszDocName;
+  const char* lpszOutput;
+};
+
 // ---------------------------------------------------------------- objects
 HPEN CreatePen(int style, int width, COLORREF color);
 HPEN CreatePenIndirect(const LOGPEN* pen);
@@ -164,7 +271,8 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HGDIOBJ GetStockObject(int object);
 BOOL DeleteObject(HGDIOBJ object);
 int GetObjectType(HGDIOBJ object);
-// BITMAP for bitmaps, LOGPEN for pens, LOGBRUSH for brushes; the bytes written.
+// BITMAP for bitmaps, LOGPEN for pens, LOGBRUSH for brushes, LOGFONT for
+// fonts; the bytes written.
 int GetObject(HGDIOBJ object, int size, void* out);
 
 // ---------------------------------------------------------------- regions
@@ -179,6 +287,9 @@ int GetRgnBox(HRGN region, RECT* box);
 BOOL PtInRegion(HRGN region, int x, int y);
 
 // ---------------------------------------------------------------- bitmaps
+// The brush of a packed DIB (header, colours, rows); a 1-bit one is a
+// monochrome pattern, painted in the text and background colours.
+HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP LoadBitmap(HINSTANCE instance, int resourceId);
@@ -198,6 +309,18 @@ int ReleaseDC(HWND window, HDC dc);
 HDC CreateCompatibleDC(HDC dc);  // null dc: compatible with the screen
 // A raster printer page of the given size in pixels and resolution, white.
 HDC CreatePrinterPageDC(int width, int height, int dpi);
+// Page devices that answer as printers: a PDF file whose pages are the given
+// size in device pixels at the resolution, without margins; and the caller's
+// printer, on its full page. Every raster operation but R2_NOP paints as
+// R2_COPYPEN on them. Resolutions above 1200 dpi are refused.
+HDC CreatePdfDC(const char* path, int width, int height, int dpi);
+HDC CreatePrinterDC(QPrinter* printer);
+// Thin print-job calls: > 0 on success.
+int StartDoc(HDC dc, const DOCINFO* info);
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);  // the document is complete
+int AbortDoc(HDC dc);
 BOOL DeleteDC(HDC dc);
 // The image a DC paints on (the window's, the selected bitmap's or the
 // page's), with every pending painting finished; null for other DCs.
@@ -238,6 +361,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC dc, int kind);
 
 int SelectClipRgn(HDC dc, HRGN region);  // the DC keeps a copy
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 int GetClipBox(HDC dc, RECT* rect);
 BOOL RectVisible(HDC dc, const RECT* rect);
 UINT SetBoundsRect(HDC dc, const RECT* rect, UINT flags);
@@ -260,6 +385,58 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xSource, int ySource, DWORD rop);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC dc, int x, int y);  // 0xFFFFFFFF outside the device
+// Paints a DIB's source rectangle (rows counted from the bottom) into the
+// destination rectangle; SRCCOPY, SRCAND, SRCPAINT, SRCINVERT.
+int StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
+                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+
+// ---------------------------------------------------------------- fonts and text
+// A font is realised when it is selected into a DC, with the DC's mapping of
+// that moment: faces through fontconfig (Arial, Times New Roman and Courier
+// New as the Liberation faces; "Symbol" or SYMBOL_CHARSET maps its codes to
+// Unicode), metrics unhinted from the font file, advances rounded to whole
+// device pixels. Text is UTF-8 with one character per code point; code points
+// 0x80-0x9F are read as their Windows-1252 characters. Results are in the
+// DC's logical units.
+HFONT CreateFontIndirect(const LOGFONT* font);
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+// One width per code point of first..last.
+BOOL GetCharWidth(HDC dc, UINT first, UINT last, int* widths);
+BOOL GetCharABCWidths(HDC dc, UINT first, UINT last, ABC* widths);
+BOOL GetTextExtentPoint(HDC dc, const char* text, int bytes, SIZE* size);
+// dx, when given, holds one advance per code point. Text alignment, the
+// background mode and the clip apply; the raster operation does not.
+BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT bytes, const int* dx);
+BOOL TextOut(HDC dc, int x, int y, const char* text, int bytes);
+// GGO_NATIVE with the identity matrix: the size with a null buffer, then the
+// outline of the realised font in device pixels.
+DWORD GetGlyphOutline(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics, DWORD size, void* buffer,
+                      const MAT2* matrix);
+// The code points of a text as the text calls read it.
+std::u32string WinTextCodes(const char* text, size_t bytes);
+// The font file the DC's font was realised from; empty without a font.
+std::string WinRealizedFontFile(HDC dc);
+
+// ---------------------------------------------------------------- metafiles
+// A metafile DC records standard Windows 3.x records in memory. Objects are
+// written when first selected and deleted in the metafile when deleted. Alone
+// it answers queries as a 96-dpi display.
+HDC CreateMetaFile(const char* file);  // null only: files are written with the bits
+HMETAFILE CloseMetaFile(HDC dc);
+BOOL DeleteMetaFile(HMETAFILE metafile);
+// Plays every record through the DC's calls, with the DC's state saved and
+// restored around it; the objects the metafile made are deleted. 0 when a
+// record is malformed (playback stops there).
+BOOL PlayMetaFile(HDC dc, HMETAFILE metafile);
+// The metafile's bytes; the handle is gone afterwards. Empty for no metafile.
+std::vector<BYTE> GetMetaFileBits(HMETAFILE metafile);
+// A metafile of the bytes, whose header is checked; 0 when they are none.
+HMETAFILE SetMetaFileBits(std::vector<BYTE> bits);
+// Placeable files: the 22-byte header (key, bounding box, units per inch,
+// checksum) and the metafile's bytes.
+std::vector<BYTE> WinPlaceableBits(HMETAFILE metafile, const RECT* box, UINT unitsPerInch);
+// 0 when the key, the checksum or the metafile is wrong.
+HMETAFILE WinReadPlaceable(const BYTE* data, size_t size, RECT* box, UINT* unitsPerInch);
 
 // ---------------------------------------------------------------- tracing
 // Calls that draw or change the state of a traced DC, and every object
@@ -296,4 +473,60 @@ class CDC {
   BOOL DPtoLP(POINT* points, int count) const;
   int GetClipBox(RECT* rect) const;
   HGDIOBJ SelectObject(HGDIOBJ object);
+  DWORD SetWindowOrg(int x, int y);
+  DWORD SetWindowExt(int x, int y);
+  DWORD SetViewportOrg(int x, int y);
+  DWORD SetViewportExt(int x, int y);
+  DWORD GetWindowOrg() const;
+  DWORD GetWindowExt() const;
+  COLORREF GetTextColor() const;
+  BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
+  BOOL GetCharWidth(UINT first, UINT last, int* widths) const;
+  BOOL GetTextExtent(const char* text, int bytes, SIZE* size) const;
+  BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* text, UINT bytes, const int* dx);
+};
+
+// ---------------------------------------------------------------- class library stand-ins
+// Strings are UTF-8.
+using CString = std::string;
+
+// The run-time class registry: classes register by name at load, and objects
+// are made by name.
+struct CRuntimeClass {
+  const char* m_lpszClassName;
+  int m_nObjectSize;
+  UINT m_wSchema;
+  void* (*m_pfnCreateObject)();  // a new object of the class
+};
+// A name registered twice keeps its first class.
+void WinRegisterClass(const CRuntimeClass* runtimeClass);
+void WinUnregisterClass(const CRuntimeClass* runtimeClass);
+const CRuntimeClass* WinFindClass(const char* name);
+
+// Raised when an archive runs out of bytes.
+class CArchiveException : public std::exception {
+ public:
+  const char* what() const noexcept override { return "end of archive"; }
+};
+
+// A byte archive that stores into a buffer or loads from one.
+class CArchive {
+ public:
+  CArchive() = default;  // storing
+  CArchive(const BYTE* data, size_t size) : loading_(true), data_(data), size_(size) {}
+  bool IsStoring() const { return !loading_; }
+  bool IsLoading() const { return loading_; }
+  void Write(const void* bytes, size_t count);
+  // The bytes read, fewer at the end.
+  size_t Read(void* bytes, size_t count);
+  // Reads exactly count bytes or raises CArchiveException.
+  void ReadAll(void* bytes, size_t count);
+  const std::vector<BYTE>& Stored() const { return stored_; }
+
+ private:
+  bool loading_ = false;
+  const BYTE* data_ = nullptr;
+  size_t size_ = 0;
+  size_t at_ = 0;
+  std::vector<BYTE> stored_;
 };

@@ -52,6 +52,14 @@ void Accumulate(DCObj& d, const QRect& box) {
   if ((d.boundsFlags & DCB_ENABLE) && !box.isEmpty()) d.bounds = d.bounds.united(box);
 }
 
+int DCObj::Width() const { return canvas ? canvas->Width() : meta ? kScreenWidth : 0; }
+int DCObj::Height() const { return canvas ? canvas->Height() : meta ? kScreenHeight : 0; }
+
+QRegion VisibleClip(const DCObj& d) {
+  QRegion device(0, 0, d.Width(), d.Height());
+  return d.hasClip ? d.clip.intersected(device) : device;
+}
+
 }  // namespace win
 
 using namespace win;
@@ -82,14 +90,20 @@ std::string BltRopName(DWORD rop) {
   }
 }
 
+}  // namespace
+
+namespace win {
+
 DCObj* NewDC(HDC* handle) {
   auto* d = new DCObj;
   *handle = Adopt(Kind::DC, d);
   if (!*handle) return nullptr;
   d->pen = GetStockObject(BLACK_PEN);
   d->brush = GetStockObject(WHITE_BRUSH);
+  d->font = GetStockObject(SYSTEM_FONT);
   NoteSelected(d->pen, 1);
   NoteSelected(d->brush, 1);
+  NoteSelected(d->font, 1);
   return d;
 }
 
@@ -98,21 +112,23 @@ void DropDC(HDC handle) {
   if (!d) return;
   NoteSelected(d->pen, -1);
   NoteSelected(d->brush, -1);
+  NoteSelected(d->font, -1);
   for (auto& s : d->saved) {
     NoteSelected(s->pen, -1);
     NoteSelected(s->brush, -1);
+    NoteSelected(s->font, -1);
   }
   if (auto* bm = Get<BitmapObj>(d->bitmap, Kind::Bitmap)) bm->selectedInto = 0;
   if (d->canvas) d->canvas->Finish();
+  d->canvas.reset();  // a page device's document is complete now
   HBITMAP def = d->defaultBitmap;
   FreeHandle(handle);
   if (def) DeleteObject(def);
 }
 
-QRegion VisibleClip(const DCObj& d) {
-  QRegion device(0, 0, d.Width(), d.Height());
-  return d.hasClip ? d.clip.intersected(device) : device;
-}
+}  // namespace win
+
+namespace {
 
 // Device box of a polygon's points, as GDI counts a figure's extent.
 QRect PointsBox(const std::vector<QPoint>& pts, int penWidth) {
@@ -135,9 +151,10 @@ std::vector<QPoint> DevicePoints(const DCObj& d, const POINT* points, int count)
   return out;
 }
 
+// A DC that draws: one with a device that is open, or a metafile DC.
 DCObj* Drawable(HDC dc) {
   DCObj* d = DCOf(dc);
-  return d && d->canvas ? d : nullptr;
+  return d && ((d->canvas && !d->canvas->closed) || d->meta) ? d : nullptr;
 }
 
 
@@ -158,6 +175,11 @@ BOOL ArcShape(HDC dc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
   DCObj* d = Drawable(dc);
   if (!d) return 0;
   TraceCall(dc, names[static_cast<int>(kind)], Ints({l, t, r, b, xs, ys, xe, ye}));
+  if (Recording(*d)) {
+    static const uint16_t functions[] = {0x0817, 0x0830, 0x081A};
+    MetaWrite(*d, functions[static_cast<int>(kind)], {ye, xe, ys, xs, b, r, t, l});
+    return 1;
+  }
   if (d->rop2 == R2_NOP) return 1;
   QRect box = DeviceRect(*d, l, t, r, b);
   if (box.isEmpty()) return 1;
@@ -244,7 +266,7 @@ int ReleaseDC(HWND window, HDC dc) {
 
 QImage* WinDeviceImage(HDC dc) {
   DCObj* d = DCOf(dc);
-  if (!d || !d->canvas) return nullptr;
+  if (!d || !d->canvas || d->Vector()) return nullptr;
   d->canvas->Finish();
   return &d->canvas->image;
 }
@@ -253,7 +275,7 @@ int GetDeviceCaps(HDC dc, int index) {
   DCObj* d = DCOf(dc);
   if (!d) return 0;
   switch (index) {
-    case TECHNOLOGY: return d->printer ? DT_RASPRINTER : DT_RASDISPLAY;
+    case TECHNOLOGY: return d->meta ? DT_METAFILE : d->printer ? DT_RASPRINTER : DT_RASDISPLAY;
     case HORZRES: return d->Width();
     case VERTRES: return d->Height();
     case HORZSIZE: return static_cast<int>(std::lround(d->Width() * 25.4 / d->dpi));
@@ -273,12 +295,14 @@ int SaveDC(HDC dc) {
   DCObj* d = DCOf(dc);
   if (!d) return 0;
   TraceCall(dc, "SaveDC", "");
+  if (Recording(*d)) MetaWrite(*d, 0x001E, {});
   auto s = std::make_unique<SavedState>(SavedState{d->mapMode, d->wox, d->woy, d->wex, d->wey, d->vox, d->voy,
                                                    d->vex, d->vey, d->rop2, d->bkMode, d->bkColor, d->textColor,
                                                    d->textAlign, d->curX, d->curY, d->polyFill, d->pen, d->brush,
-                                                   d->hasClip, d->clip});
+                                                   d->font, d->real, d->hasClip, d->clip});
   NoteSelected(s->pen, 1);
   NoteSelected(s->brush, 1);
+  NoteSelected(s->font, 1);
   d->saved.push_back(std::move(s));
   return static_cast<int>(d->saved.size());
 }
@@ -290,14 +314,17 @@ BOOL RestoreDC(HDC dc, int saved) {
   int index = saved < 0 ? n + saved : saved - 1;
   if (index < 0 || index >= n) return 0;
   TraceCall(dc, "RestoreDC", std::to_string(saved));
+  if (Recording(*d)) MetaWrite(*d, 0x0127, {saved});
   SavedState s = std::move(*d->saved[index]);
   for (int i = index; i < n; ++i) {
     NoteSelected(d->saved[i]->pen, -1);
     NoteSelected(d->saved[i]->brush, -1);
+    NoteSelected(d->saved[i]->font, -1);
   }
   d->saved.resize(index);
   NoteSelected(d->pen, -1);
   NoteSelected(d->brush, -1);
+  NoteSelected(d->font, -1);
   d->mapMode = s.mapMode;
   d->wox = s.wox, d->woy = s.woy, d->wex = s.wex, d->wey = s.wey;
   d->vox = s.vox, d->voy = s.voy, d->vex = s.vex, d->vey = s.vey;
@@ -306,8 +333,16 @@ BOOL RestoreDC(HDC dc, int saved) {
   // A pen or brush deleted meanwhile falls back to the default.
   d->pen = KindOf(s.pen) == Kind::Pen ? s.pen : GetStockObject(BLACK_PEN);
   d->brush = KindOf(s.brush) == Kind::Brush ? s.brush : GetStockObject(WHITE_BRUSH);
+  if (KindOf(s.font) == Kind::Font) {
+    d->font = s.font;
+    d->real = s.real;
+  } else {
+    d->font = GetStockObject(SYSTEM_FONT);
+    d->real.reset();
+  }
   NoteSelected(d->pen, 1);
   NoteSelected(d->brush, 1);
+  NoteSelected(d->font, 1);
   d->hasClip = s.hasClip;
   d->clip = s.clip;
   return 1;
@@ -319,6 +354,7 @@ int SetMapMode(HDC dc, int mode) {
   DCObj* d = DCOf(dc);
   if (!d || (mode != MM_TEXT && mode != MM_ANISOTROPIC)) return 0;
   TraceCall(dc, "SetMapMode", mode == MM_TEXT ? "MM_TEXT" : "MM_ANISOTROPIC");
+  if (Recording(*d)) MetaWrite(*d, 0x0103, {mode});
   int old = d->mapMode;
   d->mapMode = mode;
   if (mode == MM_TEXT) d->wex = d->wey = d->vex = d->vey = 1;
@@ -331,10 +367,13 @@ int GetMapMode(HDC dc) {
 }
 
 namespace {
-DWORD SetPair(HDC dc, const char* name, int32_t DCObj::*px, int32_t DCObj::*py, int x, int y, bool extent) {
+DWORD SetPair(HDC dc, const char* name, uint16_t function, int32_t DCObj::*px, int32_t DCObj::*py, int x, int y,
+              bool extent) {
   DCObj* d = DCOf(dc);
   if (!d) return 0;
   DWORD old = MAKELONG(Saturate(d->*px), Saturate(d->*py));
+  // A metafile keeps every call; its player decides what holds.
+  if (Recording(*d)) MetaWrite(*d, function, {y, x});
   if (extent && (d->mapMode != MM_ANISOTROPIC || x == 0 || y == 0)) return old;
   TraceCall(dc, name, Ints({x, y}));
   d->*px = static_cast<int16_t>(x);
@@ -347,13 +386,17 @@ DWORD GetPair(HDC dc, int32_t DCObj::*px, int32_t DCObj::*py) {
 }
 }  // namespace
 
-DWORD SetWindowOrg(HDC dc, int x, int y) { return SetPair(dc, "SetWindowOrg", &DCObj::wox, &DCObj::woy, x, y, false); }
-DWORD SetWindowExt(HDC dc, int x, int y) { return SetPair(dc, "SetWindowExt", &DCObj::wex, &DCObj::wey, x, y, true); }
+DWORD SetWindowOrg(HDC dc, int x, int y) {
+  return SetPair(dc, "SetWindowOrg", 0x020B, &DCObj::wox, &DCObj::woy, x, y, false);
+}
+DWORD SetWindowExt(HDC dc, int x, int y) {
+  return SetPair(dc, "SetWindowExt", 0x020C, &DCObj::wex, &DCObj::wey, x, y, true);
+}
 DWORD SetViewportOrg(HDC dc, int x, int y) {
-  return SetPair(dc, "SetViewportOrg", &DCObj::vox, &DCObj::voy, x, y, false);
+  return SetPair(dc, "SetViewportOrg", 0x020D, &DCObj::vox, &DCObj::voy, x, y, false);
 }
 DWORD SetViewportExt(HDC dc, int x, int y) {
-  return SetPair(dc, "SetViewportExt", &DCObj::vex, &DCObj::vey, x, y, true);
+  return SetPair(dc, "SetViewportExt", 0x020E, &DCObj::vex, &DCObj::vey, x, y, true);
 }
 DWORD GetWindowOrg(HDC dc) { return GetPair(dc, &DCObj::wox, &DCObj::woy); }
 DWORD GetWindowExt(HDC dc) { return GetPair(dc, &DCObj::wex, &DCObj::wey); }
@@ -382,6 +425,7 @@ int SetROP2(HDC dc, int rop) {
   DCObj* d = DCOf(dc);
   if (!d || rop < R2_BLACK || rop > R2_WHITE) return 0;
   TraceCall(dc, "SetROP2", RopName(rop));
+  if (Recording(*d)) MetaWrite(*d, 0x0104, {rop});
   return std::exchange(d->rop2, rop);
 }
 int GetROP2(HDC dc) {
@@ -393,6 +437,7 @@ int SetBkMode(HDC dc, int mode) {
   DCObj* d = DCOf(dc);
   if (!d || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
   TraceCall(dc, "SetBkMode", mode == OPAQUE ? "OPAQUE" : "TRANSPARENT");
+  if (Recording(*d)) MetaWrite(*d, 0x0102, {mode});
   return std::exchange(d->bkMode, mode);
 }
 int GetBkMode(HDC dc) {
@@ -404,6 +449,7 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
   DCObj* d = DCOf(dc);
   if (!d) return 0x80000000;
   TraceCall(dc, "SetBkColor", ColorText(color));
+  if (Recording(*d)) MetaWrite(*d, 0x0201, {int(color & 0xFFFF), int((color >> 16) & 0xFF)});
   return std::exchange(d->bkColor, color & 0xFFFFFF);
 }
 COLORREF GetBkColor(HDC dc) {
@@ -415,6 +461,7 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
   DCObj* d = DCOf(dc);
   if (!d) return 0x80000000;
   TraceCall(dc, "SetTextColor", ColorText(color));
+  if (Recording(*d)) MetaWrite(*d, 0x0209, {int(color & 0xFFFF), int((color >> 16) & 0xFF)});
   return std::exchange(d->textColor, color & 0xFFFFFF);
 }
 COLORREF GetTextColor(HDC dc) {
@@ -426,6 +473,7 @@ UINT SetTextAlign(HDC dc, UINT align) {
   DCObj* d = DCOf(dc);
   if (!d) return 0;
   TraceCall(dc, "SetTextAlign", std::to_string(align));
+  if (Recording(*d)) MetaWrite(*d, 0x012E, {int(align)});
   return std::exchange(d->textAlign, align);
 }
 UINT GetTextAlign(HDC dc) {
@@ -437,6 +485,7 @@ int SetPolyFillMode(HDC dc, int mode) {
   DCObj* d = DCOf(dc);
   if (!d || (mode != ALTERNATE && mode != WINDING)) return 0;
   TraceCall(dc, "SetPolyFillMode", mode == WINDING ? "WINDING" : "ALTERNATE");
+  if (Recording(*d)) MetaWrite(*d, 0x0106, {mode});
   return std::exchange(d->polyFill, mode);
 }
 int GetPolyFillMode(HDC dc) {
@@ -451,6 +500,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   switch (KindOf(object)) {
     case Kind::Pen: slot = &d->pen; break;
     case Kind::Brush: slot = &d->brush; break;
+    case Kind::Font: slot = &d->font; break;
     case Kind::Region: {
       // As in GDI: selecting a region selects a copy as the clip.
       int type = SelectClipRgn(dc, object);
@@ -471,10 +521,12 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     default: return 0;
   }
   TraceCall(dc, "SelectObject", ObjectKindName(object));
+  if (Recording(*d)) MetaSelect(*d, object);
   HGDIOBJ old = *slot;
   NoteSelected(object, 1);
   NoteSelected(old, -1);
   *slot = object;
+  if (slot == &d->font) RealizeFont(*d);
   return old;
 }
 
@@ -485,6 +537,7 @@ HGDIOBJ GetCurrentObject(HDC dc, int kind) {
     case OBJ_PEN: return d->pen;
     case OBJ_BRUSH: return d->brush;
     case OBJ_BITMAP: return d->bitmap;
+    case OBJ_FONT: return d->font;
     default: return 0;
   }
 }
@@ -497,9 +550,32 @@ int SelectClipRgn(HDC dc, HRGN region) {
   auto* r = Get<RegionObj>(region, Kind::Region);
   if (region && !r) return ERROR;
   TraceCall(dc, "SelectClipRgn", region ? "region" : "null");
+  if (Recording(*d)) MetaSelectClip(*d, r ? &r->region : nullptr);
   d->hasClip = r != nullptr;
   d->clip = r ? r->region : QRegion();
   return RegionTypeOf(VisibleClip(*d));
+}
+
+namespace {
+int CombineClipRect(HDC dc, const char* name, uint16_t function, int l, int t, int r, int b, bool exclude) {
+  DCObj* d = DCOf(dc);
+  if (!d) return ERROR;
+  TraceCall(dc, name, Ints({l, t, r, b}));
+  if (Recording(*d)) MetaWrite(*d, function, {b, r, t, l});
+  QRegion box(DeviceRect(*d, l, t, r, b));
+  QRegion current = d->hasClip ? d->clip : QRegion(0, 0, d->Width(), d->Height());
+  d->clip = exclude ? current.subtracted(box) : current.intersected(box);
+  d->hasClip = true;
+  return RegionTypeOf(VisibleClip(*d));
+}
+}  // namespace
+
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
+  return CombineClipRect(dc, "IntersectClipRect", 0x0416, left, top, right, bottom, false);
+}
+
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
+  return CombineClipRect(dc, "ExcludeClipRect", 0x0415, left, top, right, bottom, true);
 }
 
 int GetClipBox(HDC dc, RECT* rect) {
@@ -558,6 +634,7 @@ DWORD MoveTo(HDC dc, int x, int y) {
   DCObj* d = DCOf(dc);
   if (!d) return 0;
   TraceCall(dc, "MoveTo", Ints({x, y}));
+  if (Recording(*d)) MetaWrite(*d, 0x0214, {y, x});
   DWORD old = MAKELONG(Saturate(d->curX), Saturate(d->curY));
   d->curX = static_cast<int16_t>(x);
   d->curY = static_cast<int16_t>(y);
@@ -576,6 +653,10 @@ BOOL LineTo(HDC dc, int x, int y) {
   std::vector<QPoint> pts = {ToDevice(*d, d->curX, d->curY), ToDevice(*d, x, y)};
   d->curX = static_cast<int16_t>(x);
   d->curY = static_cast<int16_t>(y);
+  if (Recording(*d)) {
+    MetaWrite(*d, 0x0213, {y, x});
+    return 1;
+  }
   if (d->rop2 == R2_NOP) return 1;
   PaintState st = ResolveState(*d, true, false);
   PaintPolyline(*d, st, pts);
@@ -587,6 +668,10 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
   DCObj* d = Drawable(dc);
   if (!d || !points || count < 2) return 0;
   TraceCall(dc, "Polyline", PointsText(points, count));
+  if (Recording(*d)) {
+    MetaWrite(*d, 0x0325, MetaPoints({count}, points, count));
+    return 1;
+  }
   if (d->rop2 == R2_NOP) return 1;
   std::vector<QPoint> pts = DevicePoints(*d, points, count);
   PaintState st = ResolveState(*d, true, false);
@@ -616,6 +701,10 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
   DCObj* d = Drawable(dc);
   if (!d || !points || count < 2) return 0;
   TraceCall(dc, "Polygon", PointsText(points, count));
+  if (Recording(*d)) {
+    MetaWrite(*d, 0x0324, MetaPoints({count}, points, count));
+    return 1;
+  }
   if (d->rop2 == R2_NOP) return 1;
   std::vector<QPoint> pts = DevicePoints(*d, points, count);
   QPainterPath fill, line;
@@ -647,6 +736,12 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
     if (space != std::string::npos) args.append(pts, space, std::string::npos);
     TraceCall(dc, "PolyPolygon", args);
   }
+  if (Recording(*d)) {
+    std::vector<int> head = {polygons};
+    head.insert(head.end(), counts, counts + polygons);
+    MetaWrite(*d, 0x0538, MetaPoints(std::move(head), points, total));
+    return 1;
+  }
   if (d->rop2 == R2_NOP) return 1;
   std::vector<QPoint> pts = DevicePoints(*d, points, total);
   QPainterPath fill, line;
@@ -666,6 +761,10 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   DCObj* d = Drawable(dc);
   if (!d) return 0;
   TraceCall(dc, "Rectangle", Ints({left, top, right, bottom}));
+  if (Recording(*d)) {
+    MetaWrite(*d, 0x041B, {bottom, right, top, left});
+    return 1;
+  }
   if (d->rop2 == R2_NOP) return 1;
   QRect r = DeviceRect(*d, left, top, right, bottom);
   PaintState st = ResolveState(*d, true, true);
@@ -679,6 +778,13 @@ BOOL RoundedShape(HDC dc, const char* name, int l, int t, int r, int b, int w, i
   DCObj* d = Drawable(dc);
   if (!d) return 0;
   TraceCall(dc, name, ellipse ? Ints({l, t, r, b}) : Ints({l, t, r, b, w, h}));
+  if (Recording(*d)) {
+    if (ellipse)
+      MetaWrite(*d, 0x0418, {b, r, t, l});
+    else
+      MetaWrite(*d, 0x061C, {h, w, b, r, t, l});
+    return 1;
+  }
   if (d->rop2 == R2_NOP) return 1;
   QRect box = DeviceRect(*d, l, t, r, b);
   if (box.isEmpty()) return 1;
@@ -730,6 +836,13 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   DCObj* d = Drawable(dc);
   if (!d || !rect || KindOf(brush) != Kind::Brush) return 0;
   TraceCall(dc, "FillRect", Ints({rect->left, rect->top, rect->right, rect->bottom}) + " brush");
+  if (Recording(*d)) {
+    // A metafile has no FillRect: the brush is selected for a pattern fill.
+    HGDIOBJ old = SelectObject(dc, brush);
+    PatBlt(dc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, PATCOPY);
+    SelectObject(dc, old);
+    return 1;
+  }
   QRect r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
   PaintState st = ResolveBrushOnly(*d, brush);
   QPainterPath path;
@@ -743,6 +856,10 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
   DCObj* d = Drawable(dc);
   if (!d || rop != PATCOPY) return 0;
   TraceCall(dc, "PatBlt", Ints({x, y, width, height}) + " PATCOPY");
+  if (Recording(*d)) {
+    MetaWrite(*d, 0x061D, {int(PATCOPY & 0xFFFF), int(PATCOPY >> 16), height, width, y, x});
+    return 1;
+  }
   QRect r = DeviceRect(*d, x, y, x + width, y + height);
   PaintState st = ResolveBrushOnly(*d, d->brush);
   QPainterPath path;
@@ -760,13 +877,36 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xs, i
     return PatBlt(dest, x, y, width, height, PATCOPY);
   }
   DCObj* s = Drawable(source);
-  if (!s || (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT && rop != SRCINVERT)) return 0;
+  if (!s || !s->canvas || s->Vector() || (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT && rop != SRCINVERT))
+    return 0;
   TraceCall(dest, "BitBlt", Ints({x, y, width, height}) + " dc " + Ints({xs, ys}) + " " + BltRopName(rop));
   QRect to = DeviceRect(*d, x, y, x + width, y + height);
   QRect fromBox = DeviceRect(*s, xs, ys, xs + width, ys + height);
   QPoint from = fromBox.topLeft();
-  d->canvas->Finish();
   s->canvas->Finish();
+  if (Recording(*d) || d->Vector()) {
+    // The source pixels as a bitmap, in the destination's colours.
+    QImage part = s->canvas->image.copy(QRect(from, to.size()));
+    if (s->Mono() && !d->Mono()) {
+      QRgb text = ToQColor(d->textColor).rgb(), bk = ToQColor(d->bkColor).rgb();
+      for (int yy = 0; yy < part.height(); ++yy)
+        for (int xx = 0; xx < part.width(); ++xx) part.setPixel(xx, yy, (part.pixel(xx, yy) & 0xFFFFFF) ? bk : text);
+    }
+    if (Recording(*d)) {
+      MetaStretchDib(*d, {x, y, width, height, 0, 0, part.width(), part.height()}, DibFromImage(part, false), rop);
+      return 1;
+    }
+    QPainter& p = d->canvas->Paint();
+    if (d->hasClip)
+      p.setClipRegion(d->clip);
+    else
+      p.setClipping(false);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.drawImage(to.topLeft(), part);
+    Accumulate(*d, to);
+    return 1;
+  }
+  d->canvas->Finish();
   QImage src = s->canvas->image;  // a shallow copy, so a blit onto itself reads the old pixels
   QImage& dst = d->canvas->image;
   QRegion clip = VisibleClip(*d).intersected(to);
@@ -808,18 +948,28 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   DCObj* d = Drawable(dc);
   if (!d) return 0xFFFFFFFF;
   TraceCall(dc, "SetPixel", Ints({x, y}) + " " + ColorText(color));
+  if (Recording(*d)) {
+    MetaWrite(*d, 0x041F, {int(color & 0xFFFF), int((color >> 16) & 0xFF), y, x});
+    return color & 0xFFFFFF;
+  }
   QPoint p = ToDevice(*d, x, y);
   if (!VisibleClip(*d).contains(p)) return 0xFFFFFFFF;
-  d->canvas->Finish();
   COLORREF c = DeviceColor(*d, color);
-  d->canvas->image.setPixel(p, ToQColor(c).rgb());
+  if (d->Vector()) {
+    QPainter& painter = d->canvas->Paint();
+    painter.setClipping(false);
+    painter.fillRect(QRect(p, QSize(1, 1)), ToQColor(c));
+  } else {
+    d->canvas->Finish();
+    d->canvas->image.setPixel(p, ToQColor(c).rgb());
+  }
   Accumulate(*d, QRect(p, QSize(1, 1)));
   return c;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
   DCObj* d = Drawable(dc);
-  if (!d) return 0xFFFFFFFF;
+  if (!d || !d->canvas || d->Vector()) return 0xFFFFFFFF;
   QPoint p = ToDevice(*d, x, y);
   if (!QRect(0, 0, d->Width(), d->Height()).contains(p)) return 0xFFFFFFFF;
   d->canvas->Finish();
@@ -851,4 +1001,26 @@ int CDC::GetPolyFillMode() const { return ::GetPolyFillMode(m_hAttribDC); }
 int CDC::GetDeviceCaps(int index) const { return ::GetDeviceCaps(m_hAttribDC, index); }
 BOOL CDC::LPtoDP(POINT* points, int count) const { return ::LPtoDP(m_hAttribDC, points, count); }
 BOOL CDC::DPtoLP(POINT* points, int count) const { return ::DPtoLP(m_hAttribDC, points, count); }
-int CDC::GetClipBox(RECT* rect) const { return ::GetClipBox(m_hDC, rect); }
+// The output DC holds the clip the surfaces select, unless it is a metafile,
+// which answers nothing of its own.
+int CDC::GetClipBox(RECT* rect) const {
+  DCObj* out = DCOf(m_hDC);
+  return ::GetClipBox(out && out->meta && m_hAttribDC ? m_hAttribDC : m_hDC, rect);
+}
+DWORD CDC::SetWindowOrg(int x, int y) { return Both(*this, &::SetWindowOrg, DWORD(0), x, y); }
+DWORD CDC::SetWindowExt(int x, int y) { return Both(*this, &::SetWindowExt, DWORD(0), x, y); }
+DWORD CDC::SetViewportOrg(int x, int y) { return Both(*this, &::SetViewportOrg, DWORD(0), x, y); }
+DWORD CDC::SetViewportExt(int x, int y) { return Both(*this, &::SetViewportExt, DWORD(0), x, y); }
+DWORD CDC::GetWindowOrg() const { return ::GetWindowOrg(m_hAttribDC); }
+DWORD CDC::GetWindowExt() const { return ::GetWindowExt(m_hAttribDC); }
+COLORREF CDC::GetTextColor() const { return ::GetTextColor(m_hAttribDC); }
+BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const { return ::GetTextMetrics(m_hAttribDC, metrics); }
+BOOL CDC::GetCharWidth(UINT first, UINT last, int* widths) const {
+  return ::GetCharWidth(m_hAttribDC, first, last, widths);
+}
+BOOL CDC::GetTextExtent(const char* text, int bytes, SIZE* size) const {
+  return ::GetTextExtentPoint(m_hAttribDC, text, bytes, size);
+}
+BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* text, UINT bytes, const int* dx) {
+  return ::ExtTextOut(m_hDC, x, y, options, rect, text, bytes, dx);
+}

@@ -28,7 +28,7 @@ HANDLE Make(Kind kind, T* object) {
   return Adopt(kind, object);
 }
 
-HGDIOBJ g_stock[NULL_PEN + 1] = {};
+HGDIOBJ g_stock[SYSTEM_FONT + 1] = {};
 
 void MakeStock() {
   if (g_stock[WHITE_BRUSH]) return;
@@ -49,7 +49,12 @@ void MakeStock() {
     p->log = {static_cast<UINT>(penStyles[i]), {0, 0}, penColors[i]};
     g_stock[WHITE_PEN + i] = Make(Kind::Pen, p);
   }
-  for (HGDIOBJ h : g_stock) Table()[h].stock = true;
+  auto* font = new FontObj;
+  font->log.lfWeight = FW_NORMAL;
+  std::strcpy(font->log.lfFaceName, "Arial");
+  g_stock[SYSTEM_FONT] = Make(Kind::Font, font);
+  for (HGDIOBJ h : g_stock)
+    if (h) Table()[h].stock = true;
 }
 
 }  // namespace
@@ -111,6 +116,8 @@ std::string ObjectKindName(HGDIOBJ object) {
     case Kind::Bitmap: return "bitmap";
     case Kind::DC: return "dc";
     case Kind::Window: return "window";
+    case Kind::Font: return "font";
+    case Kind::MetaFile: return "metafile";
     default: return "null";
   }
 }
@@ -121,21 +128,6 @@ std::shared_ptr<Canvas> NewCanvas(int width, int height, bool mono) {
   canvas->image.fill(mono ? Qt::black : Qt::white);
   canvas->mono = mono;
   return canvas;
-}
-
-QPainter& Canvas::Paint() {
-  if (!painter) {
-    painter = std::make_unique<QPainter>(&image);
-    painter->setRenderHint(QPainter::Antialiasing, false);
-  }
-  return *painter;
-}
-
-void Canvas::Finish() {
-  if (painter) {
-    painter->end();
-    painter.reset();
-  }
 }
 
 // The plus sign: 9x9, 1 bits white, five 0 bits at the centre.
@@ -256,18 +248,36 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   return h;
 }
 
+HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage) {
+  if (!packedDib || usage != DIB_RGB_COLORS) return 0;
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, packedDib, sizeof header);
+  const BYTE* colors = static_cast<const BYTE*>(packedDib) + sizeof header;
+  bool mono = header.biBitCount == 1;
+  QImage image = ImageFromDib(header, colors, colors + DibColorBytes(header), true);
+  if (image.isNull()) return 0;
+  auto* b = new BrushObj;
+  b->log = {BS_PATTERN, 0, 0};
+  b->pattern = std::make_shared<QImage>(image);
+  b->patternMono = mono;
+  HBRUSH h = Make(Kind::Brush, b);
+  if (h && TraceOn()) Trace("gdi CreateDIBPatternBrushPt " + Ints({image.width(), image.height()}));
+  return h;
+}
+
 HGDIOBJ GetStockObject(int object) {
   MakeStock();
-  return object >= 0 && object <= NULL_PEN ? g_stock[object] : 0;
+  return object >= 0 && object <= SYSTEM_FONT ? g_stock[object] : 0;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
   Kind k = KindOf(object);
-  if (k != Kind::Pen && k != Kind::Brush && k != Kind::Region && k != Kind::Bitmap) return 0;
+  if (k != Kind::Pen && k != Kind::Brush && k != Kind::Region && k != Kind::Bitmap && k != Kind::Font) return 0;
   if (IsStock(object)) return 1;
   if (IsSelected(object)) return 0;
   if (k == Kind::Bitmap && Get<BitmapObj>(object, k)->selectedInto) return 0;
   if (TraceOn()) Trace("gdi DeleteObject " + ObjectKindName(object));
+  MetaObjectDeleted(object);
   FreeHandle(object);
   return 1;
 }
@@ -278,7 +288,9 @@ int GetObjectType(HGDIOBJ object) {
     case Kind::Brush: return OBJ_BRUSH;
     case Kind::Region: return OBJ_REGION;
     case Kind::Bitmap: return OBJ_BITMAP;
-    case Kind::DC: return DCOf(object)->memory ? OBJ_MEMDC : OBJ_DC;
+    case Kind::DC: return DCOf(object)->meta ? OBJ_METADC : DCOf(object)->memory ? OBJ_MEMDC : OBJ_DC;
+    case Kind::Font: return OBJ_FONT;
+    case Kind::MetaFile: return OBJ_METAFILE;
     default: return 0;
   }
 }
@@ -294,6 +306,7 @@ int GetObject(HGDIOBJ object, int size, void* out) {
   switch (KindOf(object)) {
     case Kind::Pen: return copy(Get<PenObj>(object, Kind::Pen)->log);
     case Kind::Brush: return copy(Get<BrushObj>(object, Kind::Brush)->log);
+    case Kind::Font: return copy(Get<FontObj>(object, Kind::Font)->log);
     case Kind::Bitmap: {
       const QImage& img = Get<BitmapObj>(object, Kind::Bitmap)->canvas->image;
       bool mono = Get<BitmapObj>(object, Kind::Bitmap)->canvas->mono;

@@ -89,7 +89,7 @@ QPen QtPen(const PaintPen& pen) {
 }
 
 QPainter* Begin(DCObj& d, const PaintState& st) {
-  if (st.rop == R2_NOP || !d.canvas) return nullptr;
+  if (st.rop == R2_NOP || !d.canvas || d.canvas->closed) return nullptr;
   QPainter& p = d.canvas->Paint();
   if (st.hasClip)
     p.setClipRegion(st.clip);
@@ -124,7 +124,8 @@ void ApplyRop(QPainter& p, int rop) {
 
 PaintState ResolveState(const DCObj& d, bool withPen, bool withBrush) {
   PaintState st;
-  st.rop = d.rop2;
+  // Page devices have no raster operations: all but R2_NOP copy.
+  st.rop = d.Vector() && d.rop2 != R2_NOP ? R2_COPYPEN : d.rop2;
   st.hasClip = d.hasClip;
   st.clip = d.clip;
   if (withPen) {

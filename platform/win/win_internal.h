@@ -7,6 +7,9 @@
 #include <QPainterPath>
 #include <QRegion>
 
+class QPdfWriter;
+class QPrinter;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,17 +19,29 @@
 
 namespace win {
 
-enum class Kind : uint8_t { None, Pen, Brush, Region, Bitmap, DC, Window };
+enum class Kind : uint8_t { None, Pen, Brush, Region, Bitmap, DC, Window, Font, MetaFile };
 
-// An image that DCs paint on. One painter stays open while drawing goes on;
-// whoever reads the pixels ends it first.
+// What DCs paint on: an image, or a page of a PDF file or a printer. One
+// painter stays open while drawing goes on; whoever reads an image's pixels
+// ends it first. A page device's painter ends only with the document.
 struct Canvas {
   QImage image;
   bool mono = false;
   std::unique_ptr<QPainter> painter;
+  // Page devices.
+  std::unique_ptr<QPdfWriter> pdf;
+  QPrinter* printer = nullptr;
+  QSize pageSize;  // device pixels
+  bool pageEnded = false;  // EndPage came; the next drawing or StartPage opens a page
+  bool closed = false;
+  bool Vector() const { return pdf || printer; }
+  int Width() const { return Vector() ? pageSize.width() : image.width(); }
+  int Height() const { return Vector() ? pageSize.height() : image.height(); }
+  Canvas();
   QPainter& Paint();
-  void Finish();
-  ~Canvas() { Finish(); }
+  void Finish();  // images: ends the painter
+  void Close();   // ends the painter for good (the document of a page device)
+  ~Canvas();
 };
 
 struct PenObj {
@@ -49,6 +64,22 @@ struct RegionObj {
 };
 
 struct SavedState;
+struct RealFont;
+
+// What a metafile DC has recorded.
+struct MetaRecorder {
+  std::vector<uint16_t> words;   // the records after the header
+  uint32_t maxRecord = 3;        // the end record's
+  std::vector<HGDIOBJ> objects;  // the metafile's object table; 0 is free
+};
+
+struct FontObj {
+  LOGFONT log{};
+};
+
+struct MetaFileObj {
+  std::vector<BYTE> bits;  // header and records, as validated
+};
 
 struct DCObj {
   // The device.
@@ -72,16 +103,21 @@ struct DCObj {
   int polyFill = ALTERNATE;
   HPEN pen = 0;
   HBRUSH brush = 0;
+  HFONT font = 0;
+  std::shared_ptr<RealFont> real;  // the font as realised for this DC at selection
   bool hasClip = false;
   QRegion clip;  // device pixels
   UINT boundsFlags = DCB_DISABLE;
   QRect bounds;  // device pixels
   std::vector<std::unique_ptr<SavedState>> saved;
   bool traced = false;
+  std::unique_ptr<MetaRecorder> meta;  // a metafile DC records instead of painting
 
-  int Width() const { return canvas ? canvas->image.width() : 0; }
-  int Height() const { return canvas ? canvas->image.height() : 0; }
+  ~DCObj();
+  int Width() const;
+  int Height() const;
   bool Mono() const { return canvas && canvas->mono; }
+  bool Vector() const { return canvas && canvas->Vector(); }
 };
 
 struct SavedState {
@@ -94,6 +130,8 @@ struct SavedState {
   int polyFill;
   HPEN pen;
   HBRUSH brush;
+  HFONT font;
+  std::shared_ptr<RealFont> real;
   bool hasClip;
   QRegion clip;
 };
@@ -117,6 +155,9 @@ T* Get(HANDLE handle, Kind kind) {
   return static_cast<T*>(Lookup(handle, kind));
 }
 inline DCObj* DCOf(HDC dc) { return Get<DCObj>(dc, Kind::DC); }
+// A DC with the default objects selected, and its end.
+DCObj* NewDC(HDC* handle);
+void DropDC(HDC handle);
 bool IsStock(HGDIOBJ object);
 void NoteSelected(HGDIOBJ object, int delta);
 bool IsSelected(HGDIOBJ object);
@@ -180,5 +221,43 @@ std::string Ints(std::initializer_list<int> values);
 // Bitmaps.
 std::shared_ptr<Canvas> NewCanvas(int width, int height, bool mono);
 const QImage& PlusSignBitmap();
+// Device-independent bitmaps, 1, 4, 8 or 24 bits per pixel, uncompressed.
+// The bytes of the colour table and of the rows; 0 for a header we do not read.
+size_t DibColorBytes(const BITMAPINFOHEADER& header);
+size_t DibBitsBytes(const BITMAPINFOHEADER& header);
+// The image of a header with its colours and rows; a 1-bit one with bitsOnly
+// gives 0 bits black and 1 bits white whatever its colours.
+QImage ImageFromDib(const BITMAPINFOHEADER& header, const BYTE* colors, const BYTE* bits, bool bitsOnly);
+// A packed DIB (header, colours, rows) of the image: 1 bit black and white when mono, else 24.
+std::vector<BYTE> DibFromImage(const QImage& image, bool mono);
+
+// The size of a screen, as DCs without a device answer.
+constexpr int kScreenWidth = 1024, kScreenHeight = 768;
+
+// Fonts.
+FontObj* FontOf(HFONT font);
+// The DC's selected font realised with its mapping of now.
+void RealizeFont(DCObj& dc);
+// The DC's realised font, realised first when it has none yet; null when no
+// font file could be had.
+RealFont* Realized(DCObj& dc);
+void DropFontSelection(DCObj& dc);
+
+// Metafiles: the recorder of a metafile DC and the deletion hook.
+bool Recording(const DCObj& dc);
+void MetaWrite(DCObj& dc, uint16_t function, const std::vector<int>& params);
+// The head's words followed by the points as x, y pairs.
+std::vector<int> MetaPoints(std::vector<int> head, const POINT* points, int count);
+void MetaSelect(DCObj& dc, HGDIOBJ object);
+void MetaSelectClip(DCObj& dc, const QRegion* region);
+void MetaTextOut(DCObj& dc, int x, int y, UINT options, const RECT* rect, const std::u32string& text,
+                 const int* dx);
+void MetaStretchDib(DCObj& dc, const int (&rect)[8], const std::vector<BYTE>& packedDib, DWORD rop);
+void MetaObjectDeleted(HGDIOBJ object);
+QRegion VisibleClip(const DCObj& dc);
+
+// Text: UTF-8 to code points, each invalid byte taken as its own value.
+std::u32string DecodeText(const char* text, size_t bytes);
+std::string EncodeText(const std::u32string& text);
 
 }  // namespace win

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "qksurface.h"
+#include "qkrecords.h"
 #include "surface_internal.h"
 
 namespace {
@@ -31,6 +31,7 @@ CQkDCSurface::~CQkDCSurface() {
   QkHandOut<CQkGdiObject>(&clip_, nullptr);
   QkHandOut<CQkGdiObject>(&savedClip_, nullptr);
   QkHandOut<CQkObject>(&outlineFont_, nullptr);
+  QkHandOut<CQkGdiFont>(&font_, nullptr);
   FreeOverrides();  // one made after the DC was released
 }
 
@@ -48,6 +49,7 @@ void CQkDCSurface::FreeOverrides() {
 
 void CQkDCSurface::ReleaseDC() {
   if (current_) {
+    SelectFont(nullptr);
     HDC out = dc_.m_hDC;
     if (previousPen_) ::SelectObject(out, previousPen_);
     if (pen_) DeleteObject(pen_);

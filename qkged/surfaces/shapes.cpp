@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "qksurface.h"
+#include "qkrecords.h"
 #include "surface_internal.h"
 
 namespace {
@@ -18,17 +18,6 @@ bool IsAxisRect(const POINT* p, int n) {
   bool a = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
   bool b = p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
   return a || b;
-}
-
-QkRect BoundsOf(const POINT* p, int n) {
-  QkRect r{p[0].x, p[0].y, p[0].x, p[0].y};
-  for (int i = 1; i < n; ++i) {
-    r.x0 = std::min(r.x0, p[i].x);
-    r.y0 = std::min(r.y0, p[i].y);
-    r.x1 = std::max(r.x1, p[i].x);
-    r.y1 = std::max(r.y1, p[i].y);
-  }
-  return r;
 }
 
 constexpr float kTwoPiF = 6.2831855f;
@@ -346,7 +335,7 @@ void CQkDCSurface::DrawPolygon(const POINT* points, int count) {
   }
   FillLayer(false, [&] { ::Polygon(out, points, count); });
   if (HasPatternLines()) {
-    QkRect box = BoundsOf(points, count);
+    QkRect box = QkBoundsOf(points, count);
     if (IsAxisRect(points, count)) {
       DrawPatternLines(&box);
     } else {
@@ -401,7 +390,7 @@ void CQkDCSurface::DrawPolyPolygon(const POINT* points, const int16_t* counts, i
         p.x = std::clamp(p.x, std::min(clipRect_.x0, clipRect_.x1), std::max(clipRect_.x0, clipRect_.x1));
         p.y = std::clamp(p.y, std::min(clipRect_.y0, clipRect_.y1), std::max(clipRect_.y0, clipRect_.y1));
       }
-    QkRect box = BoundsOf(copy.data(), n);
+    QkRect box = QkBoundsOf(copy.data(), n);
     bool rect = IsAxisRect(copy.data(), n);
     SetLineWidth(&zero);
     if (HasPatternLines()) {

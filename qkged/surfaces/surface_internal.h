@@ -1,9 +1,22 @@
 // Shared inside the surfaces.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
-#include "win/win.h"
+#include "qksurface.h"
+
+// The box of n >= 1 points: the smallest and largest x and y.
+inline QkRect QkBoundsOf(const POINT* p, int n) {
+  QkRect r{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (int i = 1; i < n; ++i) {
+    r.x0 = std::min(r.x0, p[i].x);
+    r.y0 = std::min(r.y0, p[i].y);
+    r.x1 = std::max(r.x1, p[i].x);
+    r.y1 = std::max(r.y1, p[i].y);
+  }
+  return r;
+}
 
 // The built-in colour tables: indices 0-15 and 50-174.
 const COLORREF* QkStandardColors();

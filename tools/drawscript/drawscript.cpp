@@ -1,33 +1,50 @@
 // drawscript: types drawing calls at a surface or at the device's DC and
-// prints results, GDI traces and pixels.
+// prints results, GDI traces, pixels, text metrics and metafile records.
 //
-//   drawscript [--device D] [--map sheet|text] [--surface dc|nodc|base|none]
-//              [--trace] [-e TEXT] [-o F.png]
+//   drawscript [--device D] [--map sheet|text|none] [--surface dc|nodc|base|none]
+//              [--trace] [--bbox L T R B] [--upi N] [-e TEXT] [-o F.png|F.wmf|F.pdf]
 //
 // Lines come from TEXT or standard input; ";" also ends a line.
+//
+// Devices: window:WxH, bitmap:WxH, mono:WxH, printer:WxH@DPI, pdf:WxH@DPI
+// (written to -o F.pdf) and metafile (recorded; a 640x480 bitmap at 96 dpi
+// answers its queries; -o F.wmf with --bbox writes a placeable file).
+// Besides surface operations and "gdi FUNC args": NAME = LogicalFont h w esc
+// orient weight italic underline strikeout charset outprec clipprec quality
+// pitch "face"; NAME = LoadMetafile "F"; TextMetrics; FontFile; GlyphOutline
+// "c"; DumpMetafile [NAME]; record OP args; Records; Replay; Echo text.
+#include <cxxabi.h>
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <QImage>
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
-#include "qksurface.h"
+#include "qkrecords.h"
 #include "win/win.h"
 
 namespace {
 
 struct Failure {
   std::string text;
+  int status = 2;
 };
 
-[[noreturn]] void Fail(const std::string& text) { throw Failure{text}; }
+[[noreturn]] void Fail(const std::string& text, int status = 2) { throw Failure{text, status}; }
 
 std::string Hex(COLORREF c) {
   char buf[8];
@@ -183,13 +200,116 @@ std::string Points(const POINT* p, int n) {
   return s;
 }
 
+std::string Ints3(int a, int b, int c) { return std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c); }
+
 std::string RectText(int a, int b, int c, int d) {
   return std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " + std::to_string(d);
 }
 
 struct Named {
-  HANDLE handle = 0;
+  HANDLE handle = 0;               // an object made by a gdi line, or a metafile
   CQkGdiObject* region = nullptr;  // a region the surface handed out or keeps
+  CQkLogicalFont* logical = nullptr;
+  CQkGdiFont* font = nullptr;  // made from the logical font, or handed out by the surface
+
+  void Clear() {
+    QkHandOut<CQkGdiObject>(&region, nullptr);
+    QkHandOut<CQkLogicalFont>(&logical, nullptr);
+    QkHandOut<CQkGdiFont>(&font, nullptr);
+    handle = 0;
+  }
+};
+
+struct Options {
+  std::string device = "window:640x480", map, surface = "dc", out;
+  bool trace = false;
+  bool hasBox = false;
+  RECT box{};
+  int upi = 455;
+};
+
+std::string FixedText(const FIXED& f) {
+  double v = f.value + f.fract / 65536.0;
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, end);
+}
+
+std::string ClassName(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : type.name();
+  std::free(name);
+  return out;
+}
+
+// A surface that turns each call into a display-list record on a queue.
+class RecordProbe : public CQkDrawingSurface {
+ public:
+  explicit RecordProbe(CQkRenderQueue* queue) : queue_(queue) {}
+  int SaveClip() override { return Put(new CQkSaveClipRecord); }
+  int RestoreClip() override { return Put(new CQkRestoreClipRecord); }
+  int IntersectClipRect(const QkRect* r) override { return Put(new CQkIntersectClipRectRecord(*r)); }
+  int IntersectClipRoundRect(const QkRect* r, const POINT* c) override {
+    return Put(new CQkIntersectClipRoundRectRecord(*r, *c));
+  }
+  int IntersectClipPolygon(const POINT* p, int n) override { return Put(new CQkIntersectClipPolygonRecord(p, n)); }
+  int IntersectClipPolyPolygon(const POINT* p, const int16_t* c, int n) override {
+    return Put(new CQkIntersectClipPolyPolygonRecord(p, c, n));
+  }
+  int IntersectClipEllipse(const QkRect* r) override { return Put(new CQkIntersectClipEllipseRecord(*r)); }
+  int IntersectClipChord(const QkRect* r, const POINT* a, const POINT* b) override {
+    return Put(new CQkIntersectClipChordRecord(*r, *a, *b));
+  }
+  int IntersectClipPie(const QkRect* r, const POINT* a, const POINT* b) override {
+    return Put(new CQkIntersectClipPieRecord(*r, *a, *b));
+  }
+  int SelectClipRegion(CQkGdiObject* region) override { return Put(new CQkSelectClipRegionRecord(region)); }
+  int SetSavedClipRegion(CQkGdiObject* region) override { return Put(new CQkSetSavedClipRegionRecord(region)); }
+  int CallOnScreen(QkScreenCallback callback, CQkObject* data) override {
+    return Put(new CQkCallOnScreenRecord(callback, data));
+  }
+  int SetRasterOp(int rop) override { return Put(new CQkSetRasterOpRecord(static_cast<int16_t>(rop))); }
+  int SetOutputKind(int kind) override { return Put(new CQkSetOutputKindRecord(static_cast<int16_t>(kind))); }
+  void DrawRectangle(const QkRect* r) override { Put(new CQkDrawRectangleRecord(*r)); }
+  void DrawRoundRect(const QkRect* r, const POINT* c) override { Put(new CQkDrawRoundRectRecord(*r, *c)); }
+  void DrawArc(const QkRect* r, const POINT* a, const POINT* b) override { Put(new CQkDrawArcRecord(*r, *a, *b)); }
+  void DrawChord(const QkRect* r, const POINT* a, const POINT* b) override {
+    Put(new CQkDrawChordRecord(*r, *a, *b));
+  }
+  void DrawPie(const QkRect* r, const POINT* a, const POINT* b) override { Put(new CQkDrawPieRecord(*r, *a, *b)); }
+  void DrawCircle(const POINT* c, float radius) override { Put(new CQkDrawCircleRecord(*c, radius)); }
+  void DrawEllipse(const QkRect* r) override { Put(new CQkDrawEllipseRecord(*r)); }
+  void DrawPolyline(const POINT* p, int n) override { Put(new CQkDrawPolylineRecord(p, n)); }
+  void DrawPolygon(const POINT* p, int n) override { Put(new CQkDrawPolygonRecord(p, n)); }
+  void DrawPolyPolygon(const POINT* p, const int16_t* c, int n) override { Put(new CQkPolyPolygonRecord(p, c, n)); }
+  int SetLineWidth(const int16_t* v) override { return Put(new CQkSetLineWidthRecord(*v)); }
+  int SetLineColor(const QkColorIndex* v) override { return Put(new CQkSetLineColorRecord(*v)); }
+  int SetLineStyle(const int16_t* v) override { return Put(new CQkSetLineStyleRecord(*v)); }
+  int SetFillColor(const QkColorIndex* v) override { return Put(new CQkSetFillColorRecord(*v)); }
+  int SetFillPattern(const int16_t* v) override { return Put(new CQkSetFillPatternRecord(*v)); }
+  int SetPatternLineStyle(const int16_t* v) override { return Put(new CQkSetPatternLineStyleRecord(*v)); }
+  int SetPatternLineWidth(const int16_t* v) override { return Put(new CQkSetPatternLineWidthRecord(*v)); }
+  int SetPatternColor(const QkColorIndex* v) override { return Put(new CQkSetPatternColorRecord(*v)); }
+  int SetUnits(const QkUnitsValue* v) override { return Put(new CQkSetUnitsRecord(*v)); }
+  int SetFaceNames(const CQkFaceNames* v) override { return Put(new CQkSetFaceNamesRecord(*v)); }
+  int SetCustomColors(const CQkColors16* v) override { return Put(new CQkSetCustomColorsRecord(*v)); }
+  int SetTextScale(const float* v) override { return Put(new CQkSetTextScaleRecord(*v)); }
+  int SetScriptOffset(const float* v) override { return Put(new CQkSetScriptOffsetRecord(*v)); }
+  int SetUnitLength(const float* v) override { return Put(new CQkSetUnitLengthRecord(*v)); }
+  void DrawText(const std::string& text, const POINT* p, int markup) override {
+    Put(new CQkDrawTextRecord(text, p, static_cast<int16_t>(markup)));
+  }
+  int SelectFont(CQkGdiFont* font) override { return Put(new CQkSelectFontRecord(font)); }
+  int SetOutlineFont(CQkObject* font) override { return Put(new CQkSetOutlineFontRecord(font)); }
+
+ private:
+  int Put(CQkDrawRecord* record) {
+    UtlRef<CQkDrawRecord> keep(record);
+    queue_->Put(record);
+    return 1;
+  }
+  CQkRenderQueue* queue_;
 };
 
 class ProbeItem : public CQkClientItem {
@@ -202,42 +322,57 @@ class ProbeItem : public CQkClientItem {
 
 class Script {
  public:
-  Script(const std::string& device, const std::string& map, const std::string& surface, bool trace);
+  explicit Script(const Options& options);
   ~Script();
   void Run(const std::string& line);
   void Save(const std::string& path);
 
  private:
   void Gdi(Args& a, const std::string& func, bool show, const std::string& keep);
-  void Surface(Args& a, const std::string& op);
+  void Surface(Args& a, const std::string& op, CQkDrawingSurface* s, bool print);
   bool Query(Args& a, const std::string& op);
+  bool Probe(Args& a, const std::string& op);
+  void Make(Args& a, const std::string& what, const std::string& name);
+  void Record(Args& a, const std::string& op);
   HANDLE Handle(const std::string& name);
   CQkGdiObject* Region(const std::string& name);
+  CQkGdiFont* Font(const std::string& name);
   void Keep(const std::string& name, CQkGdiObject* region);
   CQkDCSurface* DCSurface();
   const QImage& Image();
+  HMETAFILE DeviceMetafile();
+  void DumpMetafile(HMETAFILE metafile);
 
+  Options options_;
   HWND window_ = 0;
   HDC dc_ = 0;
+  HDC attrib_ = 0;  // a metafile device's attribute DC
   HBITMAP bitmap_ = 0;
   HBITMAP oldBitmap_ = 0;
+  HMETAFILE closed_ = 0;  // the metafile device's recording, once closed
+  std::string pdfPath_;
+  bool pdfTemporary_ = false;
   CDC pair_;
   CQkDrawingSurface* surface_ = nullptr;
   bool surfaceHasWindowDC_ = false;
   std::map<std::string, Named> names_;
+  UtlRef<CQkRenderQueue> queue_{new CQkRenderQueue};
 };
 
 void TraceLine(const char* line, void*) { std::printf("%s\n", line); }
 
 void Callback(CQkObject*) { std::printf("callback\n"); }
 
-Script::Script(const std::string& device, const std::string& map, const std::string& surface, bool trace) {
+Script::Script(const Options& options) : options_(options) {
+  const std::string& device = options.device;
+  const std::string& surface = options.surface;
   std::string kind = device.substr(0, device.find(':'));
   int w = 640, h = 480, dpi = 96;
   if (device.find(':') != std::string::npos) {
     std::string size = device.substr(device.find(':') + 1);
     if (std::sscanf(size.c_str(), "%dx%d@%d", &w, &h, &dpi) < 2 || w <= 0 || h <= 0) Fail("bad device: " + device);
   }
+  std::string map = options.map.empty() ? (kind == "metafile" ? "none" : "sheet") : options.map;
   if (kind == "window") {
     window_ = CreateClientWindow(w, h);
     dc_ = GetDC(window_);
@@ -250,17 +385,37 @@ Script::Script(const std::string& device, const std::string& map, const std::str
   } else if (kind == "printer") {
     dc_ = CreatePrinterPageDC(w, h, dpi);
     pair_.m_bPrinting = 1;
+  } else if (kind == "pdf") {
+    pdfPath_ = options.out;
+    if (pdfPath_.size() < 4 || pdfPath_.compare(pdfPath_.size() - 4, 4, ".pdf") != 0) {
+      char name[] = "/tmp/drawscript-XXXXXX";
+      int fd = mkstemp(name);
+      if (fd < 0) Fail("no temporary file");
+      close(fd);
+      pdfPath_ = name;
+      pdfTemporary_ = true;
+    }
+    dc_ = CreatePdfDC(pdfPath_.c_str(), w, h, dpi);
+    pair_.m_bPrinting = 1;
+  } else if (kind == "metafile") {
+    // Recorded into memory; a 640x480 bitmap at 96 dpi answers the queries.
+    dc_ = CreateMetaFile(nullptr);
+    attrib_ = CreateCompatibleDC(0);
+    bitmap_ = CreateBitmap(640, 480, 1, 24, nullptr);
+    oldBitmap_ = SelectObject(attrib_, bitmap_);
+    h = 480;
   }
   if (!dc_) Fail("bad device: " + device);
-  pair_.m_hDC = pair_.m_hAttribDC = dc_;
+  pair_.m_hDC = dc_;
+  pair_.m_hAttribDC = attrib_ ? attrib_ : dc_;
   if (map == "sheet") {
-    int res = GetDeviceCaps(dc_, LOGPIXELSY);
-    SetMapMode(dc_, MM_ANISOTROPIC);
-    SetWindowOrg(dc_, 0, 0);
-    SetWindowExt(dc_, 455, -455);
-    SetViewportOrg(dc_, 0, h);
-    SetViewportExt(dc_, res, res);
-  } else if (map != "text") {
+    int res = pair_.GetDeviceCaps(LOGPIXELSY);
+    pair_.SetMapMode(MM_ANISOTROPIC);
+    pair_.SetWindowOrg(0, 0);
+    pair_.SetWindowExt(455, -455);
+    pair_.SetViewportOrg(0, h);
+    pair_.SetViewportExt(res, res);
+  } else if (map != "text" && map != "none") {
     Fail("bad map: " + map);
   }
   if (surface == "dc") {
@@ -274,7 +429,7 @@ Script::Script(const std::string& device, const std::string& map, const std::str
     Fail("bad surface: " + surface);
   if (surface_) surface_->AddReference();
   // Traced from here: what the script's lines do, not the setting up.
-  if (trace) {
+  if (options.trace) {
     WinSetTraceSink(&TraceLine, nullptr);
     WinTraceDC(dc_, true);
   }
@@ -282,18 +437,56 @@ Script::Script(const std::string& device, const std::string& map, const std::str
 
 Script::~Script() {
   WinSetTraceSink(nullptr, nullptr);
-  for (auto& [name, n] : names_)
-    if (n.region) n.region->ReleaseReference();
+  queue_->Reset();
+  for (auto& [name, n] : names_) n.Clear();
   if (surface_) surface_->ReleaseReference();
   if (window_) {
     // A DC surface made for the window gives the DC back itself.
     if (!surfaceHasWindowDC_) ReleaseDC(window_, dc_);
     DestroyWindow(window_);
+  } else if (attrib_) {
+    DeleteMetaFile(closed_ ? closed_ : CloseMetaFile(dc_));
+    SelectObject(attrib_, oldBitmap_);
+    DeleteDC(attrib_);
+    DeleteObject(bitmap_);
   } else if (dc_) {
     if (oldBitmap_) SelectObject(dc_, oldBitmap_);
     DeleteDC(dc_);
     if (bitmap_) DeleteObject(bitmap_);
   }
+  if (pdfTemporary_) std::remove(pdfPath_.c_str());
+}
+
+// The metafile device's recording, closed at its first use.
+HMETAFILE Script::DeviceMetafile() {
+  if (!attrib_) Fail("not a metafile device");
+  if (!closed_) closed_ = CloseMetaFile(dc_);
+  return closed_;
+}
+
+void Script::DumpMetafile(HMETAFILE metafile) {
+  std::vector<BYTE> bits = GetMetaFileBits(metafile);
+  auto word = [&](size_t at) { return static_cast<uint16_t>(bits[at] | (bits[at + 1] << 8)); };
+  for (size_t at = 18; at + 6 <= bits.size();) {
+    uint32_t size = word(at) | (uint32_t(word(at + 2)) << 16);
+    if (size < 3 || at + 2 * size_t(size) > bits.size()) break;
+    char function[8];
+    std::snprintf(function, sizeof function, "%04x", word(at + 4));
+    std::string line = std::to_string(size);
+    line += ' ';
+    line += function;
+    for (uint32_t i = 3; i < size; ++i) {
+      line += ' ';
+      line += std::to_string(static_cast<int16_t>(word(at + 2 * i)));
+    }
+    std::printf("%s\n", line.c_str());
+    at += 2 * size_t(size);
+  }
+  // The handle went with the bits; the name or the device keeps a new one.
+  HMETAFILE again = SetMetaFileBits(std::move(bits));
+  if (metafile == closed_) closed_ = again;
+  for (auto& [name, n] : names_)
+    if (n.handle == metafile) n.handle = again;
 }
 
 const QImage& Script::Image() {
@@ -303,14 +496,36 @@ const QImage& Script::Image() {
 }
 
 void Script::Save(const std::string& path) {
-  if (!Image().save(QString::fromStdString(path), "PNG")) Fail("cannot write " + path);
+  auto ends = [&](const char* tail) {
+    size_t n = std::strlen(tail);
+    return path.size() >= n && path.compare(path.size() - n, n, tail) == 0;
+  };
+  if (ends(".wmf")) {
+    if (!options_.hasBox) Fail("-o F.wmf needs --bbox");
+    std::vector<BYTE> bytes = WinPlaceableBits(DeviceMetafile(), &options_.box, static_cast<UINT>(options_.upi));
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) Fail("cannot write " + path);
+  } else if (ends(".pdf")) {
+    if (pdfPath_ != path || EndDoc(dc_) <= 0) Fail("-o F.pdf needs --device pdf:WxH@DPI");
+  } else if (!Image().save(QString::fromStdString(path), "PNG")) {
+    Fail("cannot write " + path);
+  }
 }
 
 HANDLE Script::Handle(const std::string& name) {
   if (name == "null" || name == "0") return 0;
   auto it = names_.find(name);
   if (it == names_.end()) Fail("unknown name: " + name);
-  return it->second.region ? it->second.region->handle : it->second.handle;
+  const Named& n = it->second;
+  return n.region ? n.region->handle : n.font ? n.font->handle : n.handle;
+}
+
+CQkGdiFont* Script::Font(const std::string& name) {
+  if (name == "null") return nullptr;
+  auto it = names_.find(name);
+  if (it == names_.end()) Fail("unknown name: " + name);
+  return it->second.font;
 }
 
 CQkGdiObject* Script::Region(const std::string& name) {
@@ -330,8 +545,9 @@ CQkGdiObject* Script::Region(const std::string& name) {
 
 void Script::Keep(const std::string& name, CQkGdiObject* region) {
   Named& n = names_[name];
+  UtlRef<CQkGdiObject> keep(region);
+  n.Clear();
   QkHandOut(&n.region, region);
-  n.handle = 0;
 }
 
 CQkDCSurface* Script::DCSurface() {
@@ -359,14 +575,145 @@ void Script::Run(const std::string& line) {
     Gdi(a, func, show, keep);
     return;
   }
-  if (!keep.empty()) Fail("only gdi lines make objects");
   Args a(t, at + 1);
-  if (Query(a, t[at])) return;
+  if (!keep.empty()) {
+    Make(a, t[at], keep);
+    return;
+  }
+  if (Query(a, t[at]) || Probe(a, t[at])) return;
   if (!surface_) Fail("no surface");
-  Surface(a, t[at]);
+  Surface(a, t[at], surface_, true);
+}
+
+// NAME = LogicalFont ... and NAME = LoadMetafile "F".
+void Script::Make(Args& a, const std::string& what, const std::string& name) {
+  if (what == "LogicalFont") {
+    UtlRef<CQkLogicalFont> logical(new CQkLogicalFont);
+    LOGFONT& lf = logical->font;
+    int16_t* shorts[] = {&lf.lfHeight, &lf.lfWidth, &lf.lfEscapement, &lf.lfOrientation, &lf.lfWeight};
+    for (int16_t* v : shorts) *v = a.Short();
+    BYTE* bytes[] = {&lf.lfItalic,        &lf.lfUnderline,     &lf.lfStrikeOut, &lf.lfCharSet,
+                     &lf.lfOutPrecision, &lf.lfClipPrecision, &lf.lfQuality,   &lf.lfPitchAndFamily};
+    for (BYTE* v : bytes) *v = static_cast<BYTE>(a.Int());
+    std::string face = Text(a.Next());
+    a.End();
+    std::strncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    Named& n = names_[name];
+    n.Clear();
+    QkHandOut(&n.logical, logical.get());
+    CQkGdiFont::Create(logical.get(), &n.font);
+  } else if (what == "LoadMetafile") {
+    std::string path = Text(a.Next());
+    a.End();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    HMETAFILE m = WinReadPlaceable(bytes.data(), bytes.size(), nullptr, nullptr);
+    if (!m && !(bytes.size() >= 4 && bytes[0] == 0xD7 && bytes[1] == 0xCD)) m = SetMetaFileBits(bytes);
+    if (!m) Fail("LoadMetafile failed", 1);
+    Named& n = names_[name];
+    n.Clear();
+    n.handle = m;
+  } else {
+    Fail("only gdi lines, LogicalFont and LoadMetafile make objects");
+  }
+}
+
+// Lines that ask the device's DC pair or keep display-list records.
+bool Script::Probe(Args& a, const std::string& op) {
+  HDC attrib = pair_.m_hAttribDC;
+  if (op == "Echo") {
+    std::string text;
+    while (a.More()) text += (text.empty() ? "" : " ") + a.Next();
+    std::printf("%s\n", text.c_str());
+  } else if (op == "TextMetrics") {
+    a.End();
+    TEXTMETRIC tm{};
+    if (!pair_.GetTextMetrics(&tm)) Fail("no text metrics");
+    std::printf("TextMetrics: %d %d %d %d %d %d\n", tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading,
+                tm.tmExternalLeading, tm.tmAveCharWidth);
+  } else if (op == "FontFile") {
+    a.End();
+    std::string file = WinRealizedFontFile(attrib);
+    std::printf("FontFile: %s\n", file.substr(file.rfind('/') + 1).c_str());
+  } else if (op == "GlyphOutline") {
+    std::string c = Text(a.Next());
+    a.End();
+    std::u32string codes = WinTextCodes(c.data(), c.size());
+    if (codes.size() != 1) Fail("one character expected");
+    GLYPHMETRICS gm{};
+    MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    DWORD size = GetGlyphOutline(attrib, codes[0], GGO_NATIVE, &gm, 0, nullptr, &identity);
+    std::printf("GlyphOutline: %ld\n", size == GDI_ERROR ? -1L : static_cast<long>(size));
+    if (size == GDI_ERROR || size == 0) return true;
+    std::vector<BYTE> buffer(size);
+    GetGlyphOutline(attrib, codes[0], GGO_NATIVE, &gm, size, buffer.data(), &identity);
+    auto point = [&](size_t at) {
+      POINTFX p;
+      std::memcpy(&p, buffer.data() + at, sizeof p);
+      return FixedText(p.x) + " " + FixedText(p.y);
+    };
+    for (size_t at = 0; at + sizeof(TTPOLYGONHEADER) <= size;) {
+      TTPOLYGONHEADER header;
+      std::memcpy(&header, buffer.data() + at, sizeof header);
+      std::printf("polygon %s\n", point(at + 8).c_str());
+      for (size_t c = at + sizeof header; c + 4 <= at + header.cb;) {
+        WORD type, count;
+        std::memcpy(&type, buffer.data() + c, 2);
+        std::memcpy(&count, buffer.data() + c + 2, 2);
+        std::string line = type == TT_PRIM_LINE ? "line" : "qspline";
+        for (WORD i = 0; i < count; ++i) {
+          line += ' ';
+          line += point(c + 4 + 8 * i);
+        }
+        std::printf("%s\n", line.c_str());
+        c += 4 + 8 * size_t(count);
+      }
+      at += header.cb;
+    }
+  } else if (op == "DumpMetafile") {
+    HMETAFILE m = a.More() ? Handle(a.Next()) : DeviceMetafile();
+    a.End();
+    if (GetObjectType(m) != OBJ_METAFILE) Fail("not a metafile");
+    DumpMetafile(m);
+  } else if (op == "record") {
+    Record(a, a.Next());
+  } else if (op == "Records") {
+    a.End();
+    queue_->Stop();
+    for (QueuePosition at = queue_->WaitHead(); at;) {
+      auto* record = static_cast<CQkDrawRecord*>(queue_->WaitNext(&at));
+      RECT b{};
+      std::string bounds = record->GetBounds(&b) ? RectText(b.left, b.top, b.right, b.bottom) : "none";
+      std::printf("%s %s\n", ClassName(typeid(*record)).c_str(), bounds.c_str());
+    }
+  } else if (op == "Replay") {
+    a.End();
+    if (!surface_) Fail("no surface");
+    queue_->Stop();
+    for (QueuePosition at = queue_->WaitHead(); at;)
+      surface_->DrawRecord(static_cast<CQkDrawRecord*>(queue_->WaitNext(&at)));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// record OP ARGS: the record of the surface operation, onto the queue.
+void Script::Record(Args& a, const std::string& op) {
+  if (op == "LineTo") {
+    POINT from = a.Point(), to = a.Point();
+    a.End();
+    UtlRef<CQkDrawRecord> record(new CQkLineToRecord(from, to));
+    queue_->Put(record.get());
+    return;
+  }
+  RecordProbe probe(queue_.get());
+  probe.AddReference();  // on the stack: never deleted by its count
+  Surface(a, op, &probe, false);
 }
 
 bool Script::Query(Args& a, const std::string& op) {
+  if (op != "Pixel" && op != "DevPixel" && op != "CountPixels" && op != "DumpDIB") return false;
   const QImage& img = Image();
   auto at = [&](int x, int y) -> std::string {
     if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return "outside";
@@ -583,6 +930,58 @@ void Script::Gdi(Args& a, const std::string& f, bool show, const std::string& ke
     rect(type, r);
   } else if (f == "SaveDC") num(SaveDC(dc_));
   else if (f == "RestoreDC") num(RestoreDC(dc_, a.Int()));
+  else if (f == "SetTextAlign") num(pair_.SetTextAlign(static_cast<UINT>(a.Int())));
+  else if (f == "IntersectClipRect" || f == "ExcludeClipRect") {
+    QkRect r = a.Rect();
+    num((f == "IntersectClipRect" ? &IntersectClipRect : &ExcludeClipRect)(dc_, r.x0, r.y0, r.x1, r.y1));
+  } else if (f == "CreateFontIndirect") {
+    LOGFONT lf{};
+    int16_t* shorts[] = {&lf.lfHeight, &lf.lfWidth, &lf.lfEscapement, &lf.lfOrientation, &lf.lfWeight};
+    for (int16_t* v : shorts) *v = a.Short();
+    BYTE* bytes[] = {&lf.lfItalic,        &lf.lfUnderline,     &lf.lfStrikeOut, &lf.lfCharSet,
+                     &lf.lfOutPrecision, &lf.lfClipPrecision, &lf.lfQuality,   &lf.lfPitchAndFamily};
+    for (BYTE* v : bytes) *v = static_cast<BYTE>(a.Int());
+    std::strncpy(lf.lfFaceName, Text(a.Next()).c_str(), LF_FACESIZE - 1);
+    handle(CreateFontIndirect(&lf));
+  } else if (f == "GetCharWidth" || f == "GetCharABCWidths") {
+    UINT first = static_cast<UINT>(a.Int()), last = static_cast<UINT>(a.Int());
+    if (last < first || last - first > 1023) Fail("bad character range");
+    std::vector<int> widths(last - first + 1);
+    std::vector<ABC> abc(last - first + 1);
+    BOOL ok = f == "GetCharWidth" ? pair_.GetCharWidth(first, last, widths.data())
+                                  : GetCharABCWidths(pair_.m_hAttribDC, first, last, abc.data());
+    result = ok ? "" : "0";
+    for (size_t i = 0; ok && i < widths.size(); ++i) {
+      if (!result.empty()) result += ' ';
+      result += f == "GetCharWidth" ? std::to_string(widths[i])
+                                    : Ints3(abc[i].abcA, abc[i].abcB, abc[i].abcC);
+    }
+  } else if (f == "GetTextExtent") {
+    std::string text = Text(a.Next());
+    SIZE size{};
+    BOOL ok = pair_.GetTextExtent(text.data(), static_cast<int>(text.size()), &size);
+    result = ok ? std::to_string(size.cx) + " " + std::to_string(size.cy) : "0";
+  } else if (f == "ExtTextOut") {
+    int x = a.Int(), y = a.Int();
+    UINT options = static_cast<UINT>(a.Int());
+    RECT rect{};
+    bool withRect = options & (ETO_OPAQUE | ETO_CLIPPED);
+    if (withRect) {
+      QkRect q = a.Rect();
+      rect = {q.x0, q.y0, q.x1, q.y1};
+    }
+    std::string text = Text(a.Next());
+    std::vector<int> dx;
+    while (a.More()) dx.push_back(a.Int());
+    num(pair_.ExtTextOut(x, y, options, withRect ? &rect : nullptr, text.data(), static_cast<UINT>(text.size()),
+                         dx.empty() ? nullptr : dx.data()));
+  } else if (f == "TextOut") {
+    int x = a.Int(), y = a.Int();
+    std::string text = Text(a.Next());
+    num(TextOut(dc_, x, y, text.data(), static_cast<int>(text.size())));
+  } else if (f == "PlayMetaFile") num(PlayMetaFile(dc_, Handle(a.Next())));
+  else if (f == "StartPage") num(StartPage(dc_));
+  else if (f == "EndPage") num(EndPage(dc_));
   else Fail("unknown gdi function: " + f);
   a.End();
   if (!keep.empty()) {
@@ -592,8 +991,7 @@ void Script::Gdi(Args& a, const std::string& f, bool show, const std::string& ke
   if (show) std::printf("%s: %s\n", f.c_str(), result.c_str());
 }
 
-void Script::Surface(Args& a, const std::string& op) {
-  CQkDrawingSurface* s = surface_;
+void Script::Surface(Args& a, const std::string& op, CQkDrawingSurface* s, bool print) {
   std::string out;
   bool hasResult = true;
   long result = 0;
@@ -736,8 +1134,15 @@ void Script::Surface(Args& a, const std::string& op) {
     result = s->GetTextBounds(text, &p[0], &p[1], a.More() ? a.Int() : 0);
     out = Points(p, 2);
   } else if (op == "SelectFont") {
-    if (a.Next() != "null") Fail("fonts are not made here");
-    result = s->SelectFont(nullptr);
+    result = s->SelectFont(Font(a.Next()));
+  } else if (op == "GetFont") {
+    std::string name = a.Next();
+    CQkGdiFont* holder = nullptr;
+    result = s->GetFont(&holder);
+    Named& n = names_[name];
+    n.Clear();
+    QkHandOut(&n.font, holder);
+    QkHandOut<CQkGdiFont>(&holder, nullptr);
   } else if (op == "SetOutlineFont") {
     if (a.Next() != "null") Fail("outline fonts are not made here");
     result = s->SetOutlineFont(nullptr);
@@ -749,7 +1154,8 @@ void Script::Surface(Args& a, const std::string& op) {
   } else if (op == "ColorIndexToRGB") {
     int16_t index = a.Short();
     a.End();
-    std::printf("ColorIndexToRGB: %s\n", Hex(s->ColorIndexToRGB(index)).c_str());
+    COLORREF c = s->ColorIndexToRGB(index);
+    if (print) std::printf("ColorIndexToRGB: %s\n", Hex(c).c_str());
     return;
   } else if (op == "GetHDC") result = s->GetHDC() ? 1 : 0;
   else if (op == "ReleaseHDC") {
@@ -784,7 +1190,7 @@ void Script::Surface(Args& a, const std::string& op) {
     Fail("unknown operation: " + op);
   }
   a.End();
-  if (!hasResult) return;
+  if (!hasResult || !print) return;
   std::printf("%s: %ld%s%s\n", op.c_str(), result, result && !out.empty() ? " " : "", result ? out.c_str() : "");
 }
 
@@ -792,8 +1198,9 @@ void Script::Surface(Args& a, const std::string& op) {
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  std::string device = "window:640x480", map = "sheet", surface = "dc", text, png;
-  bool trace = false, haveText = false;
+  Options options;
+  std::string text;
+  bool haveText = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&]() -> std::string {
@@ -803,12 +1210,27 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (arg == "--device") device = next();
-    else if (arg == "--map") map = next();
-    else if (arg == "--surface") surface = next();
-    else if (arg == "--trace") trace = true;
+    auto number = [&]() {
+      std::string v = next();
+      int n = 0;
+      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+      if (ec != std::errc() || p != v.data() + v.size()) {
+        std::fprintf(stderr, "drawscript: %s takes numbers\n", arg.c_str());
+        std::exit(2);
+      }
+      return n;
+    };
+    if (arg == "--device") options.device = next();
+    else if (arg == "--map") options.map = next();
+    else if (arg == "--surface") options.surface = next();
+    else if (arg == "--trace") options.trace = true;
+    else if (arg == "--bbox") {
+      int l = number(), t = number(), r = number(), b = number();
+      options.box = {static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b)};
+      options.hasBox = true;
+    } else if (arg == "--upi") options.upi = number();
     else if (arg == "-e") text = next(), haveText = true;
-    else if (arg == "-o") png = next();
+    else if (arg == "-o") options.out = next();
     else {
       std::fprintf(stderr, "drawscript: unknown option %s\n", arg.c_str());
       return 2;
@@ -821,7 +1243,7 @@ int main(int argc, char** argv) {
   }
   int lineNo = 0;
   try {
-    Script script(device, map, surface, trace);
+    Script script(options);
     std::string line;
     for (size_t i = 0; i <= text.size(); ++i) {
       if (i == text.size() || text[i] == '\n' || text[i] == ';') {
@@ -832,11 +1254,11 @@ int main(int argc, char** argv) {
         line += text[i];
       }
     }
-    if (!png.empty()) script.Save(png);
+    if (!options.out.empty()) script.Save(options.out);
   } catch (const Failure& f) {
     std::fflush(stdout);
     std::fprintf(stderr, "drawscript:%d: %s\n", lineNo, f.text.c_str());
-    return 2;
+    return f.status;
   }
   return 0;
 }

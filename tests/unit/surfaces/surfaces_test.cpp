@@ -5,7 +5,7 @@
 
 #include "qkcmd.h"
 #include "qkgsys.h"
-#include "qksurface.h"
+#include "qkrecords.h"
 #include "support/message_capture.h"
 
 namespace {
