@@ -30,8 +30,10 @@ int CompileStatementList(InterpContext* context);
 // One statement, from the current token; a failed one is shown (302) and
 // the input resumes after its ";".
 int CompileStatement(InterpContext* context);
-// The statement end: ";" emits CLEAR_STACK. eofAllowed lets the end of
-// input stand for the ";".
+// The end of a statement that compiled (status 1): ";" emits CLEAR_STACK
+// and is read past; eofAllowed lets the end of input stand for it; any other
+// token is 129. A status of 0 or -1 comes back as it is: the recovery of
+// CompileStatement skips what is left.
 int EndStatement(InterpContext* context, int status, bool eofAllowed);
 
 // Scalar declarations from the current token (the first item's name): a
