@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_output.h"
+#include "qkdsys.h"
 #include "qkint.h"
 #include "qknum.h"
 #include "qkproj.h"
@@ -49,24 +50,36 @@ constexpr DirOption kDirOptions[] = {
 void HostError(const std::string& text) { std::fprintf(stderr, "quva: %s\n", text.c_str()); }
 
 // Runs one script text; true when it succeeded.
-bool RunText(const std::string& text) {
-  (void)text;
-  HostError("<text>: scripts cannot be compiled yet: this build has no script compiler");
-  return false;
-}
+bool RunText(const std::string& text) { return INTERPSTRINGSYNCHRONOUS(text.c_str()) == 1; }
 
-// Runs one script file; true when it succeeded.
+// Runs one script file, read whole as bytes; true when it succeeded.
 bool RunFile(const std::string& name) {
   char path[kProjPathSize];
   std::FILE* file = nullptr;
-  if (ProjBuildPath(path, name.c_str(), nullptr, ".QVS")) file = std::fopen(path, "r");
+  if (ProjBuildPath(path, name.c_str(), nullptr, ".QVS")) file = std::fopen(path, "rb");
   if (!file) {
     HostError(name + ": cannot find the script file");
     return false;
   }
+  std::string text;
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  bool failed = std::ferror(file) != 0;
   std::fclose(file);
-  HostError(name + ": scripts cannot be compiled yet: this build has no script compiler");
-  return false;
+  if (failed) {
+    HostError(name + ": cannot read the script file");
+    return false;
+  }
+  return RunText(text);
+}
+
+// A run needs a current data sheet, as the application always has one open.
+void OpenFirstDataSheet() {
+  uint16_t dataSet = 0;
+  int16_t sheet = 0;
+  if (DsOpenDataSet(kDsMainKind, &dataSet) != 0 || DsNewDataSheet(dataSet, "Data1", &sheet, -1) != 0)
+    HostError("cannot make the data sheet Data1");
 }
 
 }  // namespace
@@ -127,6 +140,7 @@ int main(int argc, char** argv) {
   InstallProgress();
   InstallBreakHandler();
   QKINTINIT();
+  OpenFirstDataSheet();
   UtlStartTask();
 
   bool ok = true;

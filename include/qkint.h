@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class CQkObject;
 struct COL;
 struct CodeUnit;
 struct InterpContext;
@@ -35,6 +36,21 @@ InterpContext* SetCurrentContext(InterpContext* context);  // 91
 
 // 1 when the word is reserved in scripts (built-in function words included).
 int ReservedWord(const char* name);  // 25
+
+// ---------------------------------------------------------------- script texts
+// Compiles a text in the context as a program that decides its result when
+// it runs: 1 compiled without error (the program may hold no code), 0 not.
+int CompileString(InterpContext* context, const char* text, CodeUnit** program);  // 62
+// Compiles and runs a text in a context of its own: 1 when it ran to its
+// end (also for a text that compiles to nothing), -1 otherwise and at once
+// when a stop is pending. The name compares are as they were afterwards.
+int INTERPSTRINGSYNCHRONOUS(const char* text);  // 5
+// Posts a copy of the text to run later, from the deferred calls, in the
+// context current then; the callback then gets its data and 1 or 0. 0 when
+// posted or for no text, -1 when it could not be posted.
+using InterpStringCallback = void (*)(void* data, int16_t success);
+int INTERPSTRING(const char* text, InterpStringCallback callback, void* data, CQkObject* target,
+                 intptr_t value);  // 4
 
 // ---------------------------------------------------------------- runs
 // Fills the context's first frame for the program; 0, or -1 when the frame

@@ -1,6 +1,16 @@
 #include "engine/compile_hooks.h"
 
-void EmitLineNumber(InterpContext*, int) {}
+#include "engine/code_unit.h"
+#include "engine/lexer.h"
+#include "engine/opcodes.h"
+#include "engine/symbols.h"
+
+void EmitLineNumber(InterpContext* context, int line) {
+  CodeUnit* unit = CompilingUnit(context);
+  if (!unit || !unit->code) return;
+  if (PushCodeINDEX(unit->code, static_cast<uint16_t>(Instruction::LINE_NUMBER)))
+    PushCodeINDEX(unit->code, static_cast<uint16_t>(line));
+}
 
 int FindSheetBindingInScopes(CodeUnit*, const char*, int* binding, int* sheet, int*) {
   if (binding) *binding = -1;

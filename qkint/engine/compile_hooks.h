@@ -1,5 +1,5 @@
-// What the lexer needs from the compiler and from the column scopes that
-// are not built yet: until then nothing is emitted and no sheet is found.
+// What the lexer needs from the compiler and from the column scopes; the
+// sheet look-up finds nothing until script-local data sheets are built.
 #pragma once
 
 #include "engine/variables.h"

@@ -22,6 +22,15 @@ inline constexpr uint32_t kDebugCompileTime = 0x8;
 
 inline constexpr size_t kMessagePrefixSize = 64;  // texts are cut to 63 bytes
 
+// A label of the unit being compiled, with the jump operands that target it.
+struct LabelEntry {
+  char* name;  // owned
+  uint16_t defined;
+  uint16_t position;
+  int16_t scope;
+  CORE_TABLE* references;  // 16-bit code positions
+};
+
 // The compiler's label table and block stacks (2-byte elements, all of one
 // depth) with the block and scope counters, for one compilation.
 struct CompileTables {
@@ -33,6 +42,7 @@ struct CompileTables {
   CORE_TABLE* continueTargets = nullptr;
   uint16_t blockCounter = 0;
   uint16_t scopeCounter = 0;
+  bool userBreak = false;  // compiling ends at once
 };
 
 // Allocated zero (AllocInterpContext); InitInterpContext sets the defaults
@@ -73,6 +83,7 @@ struct InterpContext {
   // A line end pushed back in place of a directive's ";": 1 pending, 2 just
   // read (so it can be given back again), 0 none.
   int8_t lineEndPending = 0;
+  const char* directivePosition = nullptr;  // the "#" of the last directive read from a text
   int16_t lineNumbers = 0;  // 1: each source line emits LINE_NUMBER
   int16_t sheetTaken = 0;
   char* lineBuffer = nullptr;

@@ -378,7 +378,7 @@ int LexTokenSteps(InterpContext* context, Token* token) {
       }
         [[fallthrough]];
       case '\n':
-        bump_line_count(context);
+        if (!LineEndWasPushedBack(context)) bump_line_count(context);
         if (ScanDirectiveLine(context, token)) return 1;
         continue;
       case '/': {
@@ -515,6 +515,7 @@ int ScanDirectiveLine(InterpContext* context, Token* token) {
     UnreadScriptChar(context, c);
     return 0;
   }
+  context->directivePosition = context->inputText ? context->inputText - 1 : nullptr;
   do c = ReadScriptChar(context);
   while (c == ' ');
   std::string word;

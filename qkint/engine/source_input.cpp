@@ -38,3 +38,5 @@ void StepBackInput(InterpContext* context, const char** cursor, int c) {
 }
 
 void PushBackLineEnd(InterpContext* context) { context->lineEndPending = kLineEndPending; }
+
+bool LineEndWasPushedBack(const InterpContext* context) { return context->lineEndPending == kLineEndTaken; }

@@ -14,3 +14,6 @@ int FetchInputChar(InterpContext* context, const char** cursor);
 void StepBackInput(InterpContext* context, const char** cursor, int c);
 // Pushes back a line end that the input does not hold.
 void PushBackLineEnd(InterpContext* context);
+// Whether the line end just fetched was such a pushed-back one: it ends a
+// directive line but counts no line.
+bool LineEndWasPushedBack(const InterpContext* context);

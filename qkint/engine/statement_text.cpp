@@ -76,7 +76,7 @@ class StatementReader {
       if (!Append(c)) return 0;
       if (c == terminator) break;
       if (c == '\n') {
-        bump_line_count(context_);
+        if (!LineEndWasPushedBack(context_)) bump_line_count(context_);
       } else if (c == '"') {
         for (;;) {
           c = Next();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qkdsys.h"
 #include "qkutl.h"
 
 namespace {
@@ -40,7 +41,11 @@ int NameCompareN(const char* first, const char* second, size_t n) {
   return g_exactNames ? ExactNameCompareN(first, second, n) : FoldedNameCompareN(first, second, n);
 }
 
-void SetExactNameCompares(bool exact) { g_exactNames = exact; }
+// The data system's look-ups of sheet and column names follow the same switch.
+void SetExactNameCompares(bool exact) {
+  g_exactNames = exact;
+  DsSetNameCompare(exact ? ExactNameCompare : nullptr);
+}
 bool NameComparesAreExact() { return g_exactNames; }
 
 char* DupString(const char* text) {

@@ -275,6 +275,26 @@ TEST(Lexer, DirectiveSemicolonEndsTheLine) {
   EXPECT_EQ(lexer.Next().text, "x");
 }
 
+// The line end that stands for a directive's ";" ends the directive line
+// but is no line of the script.
+TEST(Lexer, DirectiveSemicolonCountsNoLine) {
+  for (const char* input : {"#Show;x\ny", "#Show; x\r\ny"}) {
+    Lexer lexer(input);
+    InterpContext& context = lexer.Context();
+    EXPECT_EQ(lexer.Next().kind, kTokDirective);
+    char* text = nullptr;
+    uint32_t capacity = 0;
+    int done = 0;
+    EXPECT_EQ(ReadStatementText(&context, '\n', 0, &text, &capacity, &context.inputText, &done), 1);
+    UtlFree(text);
+    EXPECT_EQ(lexer.Next().text, "x");
+    EXPECT_EQ(context.line, 1) << input;
+    EXPECT_EQ(lexer.Next().text, "y");
+    EXPECT_EQ(context.line, 2) << input;
+    EXPECT_EQ(context.tokenColumn, 1) << input;
+  }
+}
+
 TEST(Lexer, NextTokenSavesWhereTheTokenBegan) {
   const char* input = "a\n  b;";
   Lexer lexer(input);

@@ -1,0 +1,132 @@
+#include "builtins/system.h"
+
+#include <cctype>
+#include <string>
+
+#include "engine/call_frame.h"
+#include "engine/code_unit.h"
+#include "engine/context.h"
+#include "engine/executor.h"
+#include "engine/statement_text.h"
+#include "engine/strings.h"
+#include "engine/variables.h"
+#include "qkutl.h"
+
+namespace {
+
+constexpr size_t kShowTextLimit = 127;
+
+const char* const kOnOff[] = {"on", "off", nullptr};
+
+// 1 for on, 0 for off, -1 after 73.
+int OnOrOff(const char* name, char* text) {
+  char* word = CutFirstWord(text);
+  int found = FindKeyword(word, kOnOff);
+  if (found >= 0) return found == 0 ? 1 : 0;
+  InterpContext* context = CurrentContext();
+  std::string prefix = std::string("Command: ") + name + ", Subcommand: " + word;
+  if (!context) {
+    UtlReportMessage(73, prefix);
+    return -1;
+  }
+  SetMessagePrefix(context, prefix);
+  UtlReportMessage(73, context->messagePrefix, context->line, context->tokenColumn);
+  return -1;
+}
+
+}  // namespace
+
+int SetCaseSenOption(char* text) {
+  int on = OnOrOff("CaseSen", text);
+  if (on >= 0) SetExactNameCompares(on == 1);
+  return on >= 0;
+}
+
+int SetConvertLTOFOption(char* text) {
+  int on = OnOrOff("ConvertLTOF", text);
+  InterpContext* context = CurrentContext();
+  if (on >= 0 && context) context->convertLTOF = static_cast<int16_t>(on);
+  return on >= 0;
+}
+
+int SetIntegerDivideOption(char* text) {
+  int on = OnOrOff("IntegerDivide", text);
+  InterpContext* context = CurrentContext();
+  if (on >= 0 && context) context->floatDivision = static_cast<int16_t>(on == 1 ? 0 : 1);
+  return on >= 0;
+}
+
+int SetLinesOption(char* text) {
+  int on = OnOrOff("LINES", text);
+  InterpContext* context = CurrentContext();
+  if (on >= 0 && context) {
+    context->lineNumbers = static_cast<int16_t>(on);
+    if (on == 0) context->line = -1;
+  }
+  return on >= 0;
+}
+
+void ShowCommand(const char* text) {
+  std::string key(text ? text : "");
+  if (key.size() > kShowTextLimit) key.resize(kShowTextLimit);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const CodeUnit* unit = CurrentUnit();
+  auto has = [&key](const char* part) { return key.find(part) != std::string::npos; };
+  if (has("FUNC")) {
+    ShowUserFunctions(false);
+  } else if (has("DEB")) {
+    ShowScalars(unit, true);
+  } else if (has("GLOB")) {
+    ShowGlobalScalars();
+  } else if (has("LOC")) {
+    ShowLocalScalars(unit);
+  } else if (has("ALL")) {
+    // The data sheets' listing follows here once data sheets can be listed.
+    ShowUserFunctions(false);
+    ShowScalars(unit, false);
+  } else {
+    ShowScalars(unit, false);
+  }
+}
+
+int ShowUserFunctions(bool showAddress) {
+  InterpContext* context = CurrentContext();
+  UtlKeyedTable* table = context && context->userFunctions ? context->userFunctions : GlobalUserFunctionTable();
+  uint32_t count = 0;
+  if (int status = UtlGetEntryCount(table, &count)) {
+    UtlReportMessage(status, "");
+    return 0;
+  }
+  if (count == 0) {
+    InterpPrintf("\n---------------No User Functions----------------\n");
+    return 1;
+  }
+  InterpPrintf("\n---------------User Functions----------------\n");
+  int status = UtlForEachEntry(
+      table,
+      [](void* entry, void* data) {
+        ShowUserFunction(static_cast<const CodeUnit*>(entry), *static_cast<bool*>(data));
+        return 0;
+      },
+      &showAddress);
+  if (status != 0) {
+    UtlReportMessage(status, "");
+    return 0;
+  }
+  return 1;
+}
+
+void ShowUserFunction(const CodeUnit* unit, bool showAddress) {
+  if (!unit) {
+    InterpPrintf("NULL user function.\n");
+    return;
+  }
+  InterpPrintf("\n---------------------- User Function ------------------------\n");
+  InterpPrintf("Name: %s, ", unit->name.c_str());
+  if (showAddress) InterpPrintf("Addr: %p ", static_cast<const void*>(unit));
+  InterpPrintf("Output: %c, ", unit->resultLetter);
+  InterpPrintf("Inputs: %s, ", unit->parameterLetters.c_str());
+  InterpPrintf("Prototype?: %s, ", unit->prototype ? "Yes" : "No");
+  InterpPrintf("Size: %u bytes", SizeOfCodeUnit(unit));
+  InterpPrintf("\n");
+}

@@ -1,0 +1,22 @@
+// The interpreter's option directives and its listings of user functions
+// and scalars. The directives get the rest of their line as a text of
+// their own, which they may change.
+#pragma once
+
+struct CodeUnit;
+
+// The first word of the text is "on" or "off" (under the name compare in
+// force); any other reports 73 "Command: NAME, Subcommand: WORD" and leaves
+// the option. 1 when the option was set, else 0.
+int SetCaseSenOption(char* text);       // the interpreter's and the data system's name compares
+int SetConvertLTOFOption(char* text);   // integer literals read as floats
+int SetIntegerDivideOption(char* text); // on: long / long gives a long
+int SetLinesOption(char* text);         // LINE_NUMBER per line; off also makes the line -1
+
+// The listing that the first of FUNC, DEB, GLOB, LOC and ALL found in the
+// text (upper-cased, at most 127 characters) names; locals and globals
+// when none is found.
+void ShowCommand(const char* text);
+// 1, or 0 when the user-function table cannot be walked (reported).
+int ShowUserFunctions(bool showAddress);
+void ShowUserFunction(const CodeUnit* unit, bool showAddress);

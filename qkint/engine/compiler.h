@@ -1,0 +1,79 @@
+// The recursive-descent compiler: script text to the byte code of a code
+// unit. Expressions yield their result type letter, 0 when the text is no
+// expression, or -1 after an error that has been reported. Statements yield
+// 1, 0 when the text is no statement at all, or -1 after an error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct CodeUnit;
+struct InterpContext;
+struct SymbolEntry;
+struct Token;
+
+// ---------------------------------------------------------------- programs
+// Compiles a text (null: the context's input file) into a new unit, which
+// is the unit of the current call frame while it compiles. 1 with the unit;
+// otherwise the unit is freed and the result is not 1.
+int CompileProgram(InterpContext* context, const char* text, const char* name, const char* parameterLetters,
+                   char resultLetter, CodeUnit** unit);
+
+// The label table and the block stacks of one compilation.
+int NewCompileTables(InterpContext* context);
+void FreeCompileTables(InterpContext* context);
+
+// ---------------------------------------------------------------- statements
+// Statements until the end of input; a failed statement fails the list but
+// compiling goes on, except after a user break or a stop request.
+int CompileStatementList(InterpContext* context);
+// One statement, from the current token; a failed one is shown (302) and
+// the input resumes after its ";".
+int CompileStatement(InterpContext* context);
+// The end of a statement that compiled (status 1): ";" emits CLEAR_STACK
+// and is read past; eofAllowed lets the end of input stand for it; any other
+// token is 129. A status of 0 or -1 comes back as it is: the recovery of
+// CompileStatement skips what is left.
+int EndStatement(InterpContext* context, int status, bool eofAllowed);
+
+// Scalar declarations from the current token (the first item's name): a
+// list ending before the statement end, or with embedded one item that must
+// have "=" (its result type is returned).
+int CompileScalarDeclarations(InterpContext* context, char type, bool embedded);
+
+// ---------------------------------------------------------------- expressions
+int CompileExpressionList(InterpContext* context);
+// Binary operators that bind more strongly than minimumPrecedence.
+int CompileExpression(InterpContext* context, int minimumPrecedence);
+// Arguments up to, not including, ")": their type letters appended to
+// types ("v" for none). 1, or 0 after an error.
+int CompileArgumentList(InterpContext* context, std::string* types);
+
+// Compiles one call of the word: an operator (kinds 13-18 with the index in
+// their table as code), a function word (10, 11, 12) or a command (1). The
+// symbol entry is found or added and its code word emitted, unless entryOut
+// is given: then it is only built. 1; 0 when no form accepts the types;
+// -1 after an error reported.
+int CompileCallWord(InterpContext* context, const char* types, Token* word, uint16_t* symbol, char* resultType,
+                    SymbolEntry* entryOut = nullptr);
+
+// ---------------------------------------------------------------- forms of later work
+// Each reports message 75 naming its form and fails the statement. The
+// dispatcher calls them with the current token as it describes; each
+// compiles its own statement end.
+int CompileKeywordStatement(InterpContext* context, int16_t keyword);  // the keyword read past
+int CompileCommandStatement(InterpContext* context);                   // at the command word
+int CompileBlockStatement(InterpContext* context);                     // at "{"
+int CompileLabelStatement(InterpContext* context);                     // at the label
+// At the function word; the result letter is 'v' after void.
+int CompileFunctionDefinition(InterpContext* context, char resultLetter);
+int CompileColumnDeclarations(InterpContext* context, char type);  // at the first item
+int CompileDataSheetDeclarations(InterpContext* context);          // at DATASHEET
+// Fills the jump operands of the unit's labels once it is compiled: 1, or
+// -1 after an error.
+int FixLabels(InterpContext* context);
+// Directives given the rest of their line: 1, or -1 for a failed directive.
+int IncludeScriptFile(InterpContext* context, char* text);
+int ShowDataSheets(char* text);
+int RemoveGlobalScalars(char* text);
+int RedirectOutputToPragmaFile(InterpContext* context, char* text);
