@@ -124,6 +124,8 @@ int DsRemoveDataSheet(int32_t sheet, int mode);  // 0, or kDsNoSuchSheet
 int DsGetCurrentDataSheet(uint16_t dataSet, int16_t* sheet, int flag);
 int DsSheetExists(int32_t sheet);  // non-zero when it exists
 int DsSheetNameByNumber(int32_t sheet, char* name);  // buffer of 40 bytes or more; "" when unnamed
+// The number of the data set's sheet of that name, or kDsNoSuchSheet.
+int32_t DsFindSheetByName(uint16_t dataSet, const char* name);
 // 0 when the name can name a new sheet; data set 0 checks only its form.
 int DsCheckSheetName(const char* name, uint16_t dataSet);
 // Calls back for the data set's sheets in number order; a non-zero result of
@@ -206,3 +208,9 @@ int DsLoadSheetFile(uint16_t dataSet, const char* name, int16_t* sheet, int32_t 
 int DsSetBlockBytes(uint32_t bytes);
 // Bytes of memory the column's record, block table and blocks take.
 uint64_t DsColumnStorageBytes(const COL* column);
+// Makes one call of the operation fail as if refused, after `after` more
+// calls have succeeded: a block lock (for writing or for reading) gives
+// null, a column store kDsNoSuchColumn with nothing changed. A negative
+// count disarms it.
+enum class DsFault { kLockBlock, kStoreColumn };
+void DsFailAfter(DsFault operation, int32_t after);

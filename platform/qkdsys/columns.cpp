@@ -11,6 +11,7 @@ namespace {
 
 uint32_t g_blockBytes = kDsDefaultBlockBytes;
 int64_t g_liveColumns = 0;  // the block size may change only while this is 0
+int32_t g_faultAfter[2] = {-1, -1};  // calls to let pass before one fails; -1 none
 
 DsBlock* NewBlock(uint32_t bytes) {
   auto* block = static_cast<DsBlock*>(UtlAlloc(sizeof(DsBlock) + bytes));
@@ -249,12 +250,14 @@ int32_t DsGetBlockLength(const COL* column, int32_t block) {
 }
 
 void* DsLockBlock(COL* column, int32_t block) {
-  if (!ValidBlock(column, block) || PrepareWrite(column, static_cast<uint32_t>(block)) != 0) return nullptr;
+  if (!ValidBlock(column, block) || DsFaultDue(DsFault::kLockBlock) ||
+      PrepareWrite(column, static_cast<uint32_t>(block)) != 0)
+    return nullptr;
   return DsBlockCells(column->store->blocks[block]);
 }
 
 const void* DsLockBlockForReading(const COL* column, int32_t block) {
-  if (!ValidBlock(column, block)) return nullptr;
+  if (!ValidBlock(column, block) || DsFaultDue(DsFault::kLockBlock)) return nullptr;
   return DsBlockCells(column->store->blocks[block]);
 }
 
@@ -269,4 +272,12 @@ uint64_t DsColumnStorageBytes(const COL* column) {
     for (uint32_t i = 0; i < store->count; ++i) bytes += sizeof(DsBlock) + store->blocks[i]->bytes;
   }
   return bytes;
+}
+
+void DsFailAfter(DsFault operation, int32_t after) { g_faultAfter[static_cast<int>(operation)] = after < 0 ? -1 : after; }
+
+bool DsFaultDue(DsFault operation) {
+  int32_t& after = g_faultAfter[static_cast<int>(operation)];
+  if (after < 0) return false;
+  return after-- == 0;
 }

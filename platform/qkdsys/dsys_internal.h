@@ -38,6 +38,8 @@ COL* DsMakeColumn(int32_t length, char type, unsigned char fill);
 int DsResizeColumn(COL* column, int32_t length, unsigned char fill);
 // The cell of a 0-based row, writable; null when memory is short.
 unsigned char* DsWritableCell(COL* column, int32_t row);
+// True when the test hook makes this call of the operation fail.
+bool DsFaultDue(DsFault operation);
 
 // ---------------------------------------------------------------- text
 // The installed name compare.

@@ -247,6 +247,12 @@ int DsSheetNameByNumber(int32_t sheet, char* name) {
   return 0;
 }
 
+int32_t DsFindSheetByName(uint16_t dataSet, const char* name) {
+  if (!DsIsDataSet(dataSet) || !name || !*name) return kDsNoSuchSheet;
+  DsSheet* found = DsFindSheetNamed(dataSet, name);
+  return found ? found->number : kDsNoSuchSheet;
+}
+
 int DsForEachSheet(uint16_t dataSet, DsSheetCallback callback, void* data) {
   if (!DsIsDataSet(dataSet) || !callback) return kDsInternal;
   const DataSetState& set = g_sets[dataSet];
@@ -269,7 +275,8 @@ int DsStoreColumn(int32_t sheet, int32_t column, COL* col) {
   int code = 0;
   DsColumnEntry* slot = ExistingColumn(sheet, column, &code);
   if (!slot) return code;
-  if (!col || !DsIsColumnType(col->type) || col->useCount == UINT16_MAX) return kDsNoSuchColumn;
+  if (!col || !DsIsColumnType(col->type) || col->useCount == UINT16_MAX || DsFaultDue(DsFault::kStoreColumn))
+    return kDsNoSuchColumn;
   if (slot->values == col) return 0;
   // The new use first: the old column may be the same values held twice.
   ++col->useCount;

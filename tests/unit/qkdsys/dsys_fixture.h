@@ -19,6 +19,8 @@ class DsTest : public ::testing::Test {
   }
   void TearDown() override {
     UtlFailNextAllocations(0);
+    DsFailAfter(DsFault::kLockBlock, -1);
+    DsFailAfter(DsFault::kStoreColumn, -1);
     DsExit();
     // The block size can change only when no column is alive.
     EXPECT_EQ(DsSetBlockBytes(kDsDefaultBlockBytes), 0) << "a column outlived the test";

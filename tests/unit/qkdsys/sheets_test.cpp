@@ -130,6 +130,18 @@ TEST_F(DsTest, NameLookupFollowsTheInstalledCompare) {
   EXPECT_EQ(DsFindColumnByName(99, "_pred"), kDsNoSuchSheet);
 }
 
+TEST_F(DsTest, SheetsAreFoundByNameInTheirOwnDataSet) {
+  int16_t sheet = NewSheet("Results");
+  NewSheet(nullptr, second_);
+  EXPECT_EQ(DsFindSheetByName(main_, "RESULTS"), sheet);
+  EXPECT_EQ(DsFindSheetByName(second_, "Results"), kDsNoSuchSheet);
+  EXPECT_EQ(DsFindSheetByName(second_, ""), kDsNoSuchSheet);  // unnamed sheets have no name to find
+  EXPECT_EQ(DsFindSheetByName(main_, nullptr), kDsNoSuchSheet);
+  EXPECT_EQ(DsFindSheetByName(7, "Results"), kDsNoSuchSheet);
+  ASSERT_EQ(DsRemoveDataSheet(sheet, 0), 0);
+  EXPECT_EQ(DsFindSheetByName(main_, "Results"), kDsNoSuchSheet);
+}
+
 struct CompareCase {
   const char* first;
   const char* second;
@@ -248,6 +260,26 @@ TEST_F(DsTest, StoreTakesItsUseBeforeDroppingTheOld) {
   EXPECT_EQ(type, 'S');
   DsReleaseObject(&first);
   DsReleaseObject(&text);
+}
+
+TEST_F(DsTest, FaultHookFailsOneCallAfterTheGivenNumber) {
+  int16_t sheet = NewSheet("S");
+  int c = DsAppendColumn(sheet, 'F');
+  COL* column = DsNewVector(3, 'F');
+  DsFailAfter(DsFault::kStoreColumn, 1);
+  EXPECT_EQ(DsStoreColumn(sheet, c, column), 0);
+  EXPECT_EQ(DsStoreColumn(sheet, c, column), kDsNoSuchColumn);
+  EXPECT_EQ(DsGetColumn(sheet, c), column);  // the refused store changed nothing
+  EXPECT_EQ(column->useCount, 2);
+  EXPECT_EQ(DsStoreColumn(sheet, c, column), 0);  // one call failed, the next pass
+
+  DsFailAfter(DsFault::kLockBlock, 0);
+  EXPECT_EQ(DsLockBlockForReading(column, 0), nullptr);
+  EXPECT_NE(DsLockBlock(column, 0), nullptr);
+  DsFailAfter(DsFault::kLockBlock, 0);
+  DsFailAfter(DsFault::kLockBlock, -1);  // disarmed before it fired
+  EXPECT_NE(DsLockBlock(column, 0), nullptr);
+  DsReleaseObject(&column);
 }
 
 // ---------------------------------------------------------------- cells
