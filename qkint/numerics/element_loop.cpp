@@ -3,8 +3,6 @@
 #include "numerics/num_frame.h"
 #include "qkutl.h"
 
-ElementLoopState g_elementLoop;
-
 namespace {
 
 ElementLoopState& S = g_elementLoop;
@@ -29,6 +27,7 @@ void ReportBadBlock() { UtlReportMessage(kCodeInternal, ""); }
 // withSecond; the mask is locked for writing when the routine marks rows.
 template <class Call>
 void WalkLocked(bool withSecond, bool maskForWriting, Call call) {
+  ElementWalk walk;
   S.blockCount = DsGetBlockCount(S.source);
   for (int32_t i = 0; i < S.blockCount; ++i) {
     if (BreakRequested()) return;
@@ -62,6 +61,7 @@ bool Valid(float value) { return !UtlIsMissing(value); }
 }  // namespace
 
 void ForEachBlockOfSourceCOL(BlockRoutine routine, bool forWriting) {
+  ElementWalk walk;
   S.blockCount = DsGetBlockCount(S.source);
   for (int32_t i = 0; i < S.blockCount; ++i) {
     if (BreakRequested()) return;

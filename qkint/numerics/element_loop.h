@@ -1,38 +1,13 @@
-// The element-loop state: one set of library-wide fields through which the
-// block walkers hand each data block to a block routine. One walk at a time:
-// a routine must not start another walk.
+// The walkers of the numerics over the element-loop state's columns, and
+// their block routines.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/element_loop.h"
 #include "qkdsys.h"
 
-struct ElementLoopState {
-  COL* source;  // the column walked
-  COL* second;  // the second column of a pair walk
-  COL* mask;    // the mask column of the two-column walkers
-  int32_t blockCount;
-  int32_t valuesInBlock;
-  // First values of the current blocks; routines advance them themselves.
-  float* sourceBlock;
-  float* secondBlock;
-  float* maskBlock;
-  float* thirdBlock;
-  float* resultBlock;
-  float floatValue;  // scalar argument, fill value, running minimum or maximum
-  int32_t longValue;
-  char stringValue[32];
-  int32_t arg1Length;
-  int32_t arg2Length;
-  int32_t count;      // the loop count
-  double sum;         // sums; the sequence's running value
-  double sumSquares;  // sums of squares
-  double step;        // the sequence's step
-};
-
-extern ElementLoopState g_elementLoop;
-
-using BlockRoutine = void (*)();
+using BlockRoutine = ElementRoutine;
 using BlockRoutineWithData = void (*)(void* data);
 
 // Every block of the source column. A break reports 20273 (no position), a
