@@ -11,9 +11,3 @@ void EmitLineNumber(InterpContext* context, int line) {
   if (PushCodeINDEX(unit->code, static_cast<uint16_t>(Instruction::LINE_NUMBER)))
     PushCodeINDEX(unit->code, static_cast<uint16_t>(line));
 }
-
-int FindSheetBindingInScopes(CodeUnit*, const char*, int* binding, int* sheet, int*) {
-  if (binding) *binding = -1;
-  if (sheet) *sheet = -5;
-  return 0;
-}

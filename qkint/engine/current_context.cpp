@@ -33,11 +33,5 @@ void SetContextDebugState(InterpContext* context, uint32_t state) {
 uint32_t GetContextDebugState(const InterpContext* context) { return context ? context->debugState : 0; }
 
 void SetMessagePrefix(InterpContext* context, std::string_view text) {
-  size_t length = text.size();
-  if (length >= kMessagePrefixSize) {
-    length = kMessagePrefixSize - 1;
-    // Back off over continuation bytes so the cut keeps whole characters.
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  }
-  context->messagePrefix.assign(text.substr(0, length));
+  context->messagePrefix.assign(text.substr(0, CutLength(text, kMessagePrefixSize - 1)));
 }

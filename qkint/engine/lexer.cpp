@@ -13,6 +13,7 @@
 #include "engine/compile_hooks.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
+#include "engine/data_sheets.h"
 #include "engine/source_input.h"
 #include "engine/strings.h"
 #include "engine/token.h"
@@ -58,11 +59,7 @@ void SetOperator(Token* token, int16_t kind, int16_t code) {
 
 // Cut to at most n bytes, backing off over continuation bytes so whole
 // characters stay.
-std::string CutText(const std::string& text, size_t n) {
-  if (text.size() <= n) return text;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
-}
+std::string CutText(const std::string& text, size_t n) { return text.substr(0, CutLength(text, n)); }
 
 // ---------------------------------------------------------------- words
 

@@ -69,6 +69,19 @@ void CopyStringBounded(size_t n, char* destination, const char* source) {
   destination[n - 1] = '\0';
 }
 
+size_t CutLength(std::string_view text, size_t n) {
+  if (text.size() <= n) return text.size();
+  // Back off over continuation bytes so the cut keeps whole characters.
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+void CopyToTextCell(char* cell, const char* text) {
+  size_t length = CutLength(text, kTextCellSize - 1);
+  std::memcpy(cell, text, length);
+  std::memset(cell + length, 0, kTextCellSize - length);
+}
+
 void AppendStringBounded(size_t n, char* string, const char* text) {
   // Lengths are added in full width: a 16-bit sum would wrap for long texts
   // and let them run past the buffer.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // Name compares order like strcmp. The folded compare makes A-Z equal to
 // a-z; every other byte, UTF-8 included, compares as it is, unsigned.
@@ -27,6 +28,14 @@ void CopyStringBounded(size_t n, char* destination, const char* source);
 // Appends text to the string in a buffer of n bytes, cut to n - 1 in all;
 // the string is shorter than n.
 void AppendStringBounded(size_t n, char* string, const char* text);
+// How many leading bytes of text fit in n bytes without splitting a UTF-8
+// character.
+size_t CutLength(std::string_view text, size_t n);
+
+// Text cells of string columns: 32 bytes, at most 31 of text and NULs after it.
+inline constexpr size_t kTextCellSize = 32;
+// Writes text into a cell, cut to 31 bytes on a character boundary.
+void CopyToTextCell(char* cell, const char* text);
 
 // A list of words ends at a null or an empty entry.
 using KeywordList = const char* const*;
