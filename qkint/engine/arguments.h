@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/variables.h"
 #include "qkint.h"
@@ -89,11 +90,17 @@ int BindNamedOperand(CodeUnit* unit, VariableRecord* record, bool bind, uint8_t 
 // CHANGE_DATA_TYPE: a scalar letter gives the variable that type's value
 // for none. 1, or -1.
 int ChangeVariableType(CodeUnit* unit, uint16_t index, char type);
-// The name of a value, global or named operand; 1, or -1.
+// The name of a value, global or named operand, or the text of a column
+// variable; 1, or -1.
 int GetOperandText(CodeUnit* unit, uint32_t index, std::string* text);
 
-// Where a column reference or column object leads; no column is bound to a
-// variable yet, so only object records resolve.
+// ---------------------------------------------------------------- column variables
+// A column variable is a column reference (by name or number, with or
+// without a sheet part) or an object record holding a use of a column. A
+// plain name lives in the current data sheet, or else in the sheets that
+// were current when the open scopes were entered, newest first.
+
+// Where a column reference or column object leads (sheet -100 for an object).
 struct ColumnRefTarget {
   std::string sheetText;
   std::string columnText;
@@ -104,7 +111,39 @@ struct ColumnRefTarget {
   bool sheetFound = false;
   bool columnFound = false;
 };
+inline constexpr int32_t kObjectSheet = -100;
+// 1 when the column exists (or, for a reference by number, when its sheet
+// does); else -1, reporting what was not found when asked. With bind a
+// plain name that no sheet has is placed in the current sheet (sheet found,
+// column not).
 int ResolveColumnRef(CodeUnit* unit, VariableRecord* record, ColumnRefTarget* target, bool bind, bool report);
-// 1 when a column of that name is found in the sheets in reach (none is yet).
+// A column of the name in the current sheet, then in the sheets saved by the
+// open scopes; with creating the current sheet is taken even when it lacks
+// the column (column 0, the record's letter). 1 when found or creating;
+// else 0 with the current sheet and column 0.
 int FindColumnInSheets(CodeUnit* unit, const char* name, const VariableRecord* record, bool creating,
                        int32_t* sheet, int32_t* column, char* type);
+// ResolveColumnRef of a variable with its text: the sheet part, a backslash
+// and the column part when both have text. 1, or -1.
+int GetColumnRefOfVar(CodeUnit* unit, uint32_t index, ColumnRefTarget* target, std::string* text, bool report);
+// Makes a named, value or global record a column reference by its name
+// (typed as given); refused (225) when a strict unit would change its letter
+// or under scal for a scalar. 1, or -1.
+int SetVariableColumnType(CodeUnit* unit, uint16_t index, char type);
+// The record becomes a column reference by its name into the sheet: through
+// the sheet's binding when an open scope has one, else by the sheet number.
+// 1, or 0 when the name pool cannot grow.
+int MakeColumnRefFromBinding(CodeUnit* unit, VariableRecord* record, int32_t sheet);
+// Makes the column behind a column variable exist: found or added in its
+// sheet, of the wanted type (U: the column's own; an object's type when one
+// is given), and with a length above 0 given that length, or with the object
+// stored. 1, or -1 after a message.
+int SetColumnVariable(CodeUnit* unit, VariableRecord* record, int32_t length, char wanted, COL* object,
+                      bool strict, int32_t* sheet, int32_t* column);
+// CREATE_COL and CHANGE_COLLENGTH: the variable's column of the length.
+int SetColumnLength(CodeUnit* unit, uint16_t index, int32_t length, int32_t* sheet, int32_t* column);
+// The destination becomes a column variable holding the column, which is
+// pushed as the result. 1, or -1 after a message.
+int AssignColumnToVar(CodeUnit* unit, uint16_t index, COL* column);
+// No column counts as used by a script variable: 0.
+int IsColumnUsedByVariable(int32_t sheet, int32_t column);

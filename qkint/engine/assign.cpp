@@ -1,5 +1,5 @@
 // The assignment handlers of scalars: a string into a string, and the
-// assignment the compiler leaves untyped.
+// assignment the compiler leaves untyped, which stores scalars and columns.
 #include <cstring>
 #include <string>
 
@@ -10,6 +10,7 @@
 #include "engine/opcode_handlers.h"
 #include "engine/strings.h"
 #include "engine/variables.h"
+#include "qkdsys.h"
 #include "qkutl.h"
 
 namespace {
@@ -23,7 +24,8 @@ int ReportWithPrefix(InterpContext* context, int number, const std::string& text
 }
 
 // Stores the value of the source record into the destination variable,
-// which takes the source's type, and pushes the stored value. 1, or -1.
+// which takes the source's type (a column is shared, not copied), and
+// pushes the stored value. 1, or -1.
 int CopyOperandValue(CodeUnit* unit, uint16_t sourceIndex, uint16_t destinationIndex) {
   InterpContext* context = CurrentContext();
   SetMessagePrefix(context, "");
@@ -53,10 +55,14 @@ int CopyOperandValue(CodeUnit* unit, uint16_t sourceIndex, uint16_t destinationI
       void* value = type == 's' ? address : &cell;
       return StoreVariable(unit, kStoreSet, destinationIndex, type, value, true) == 1 ? 1 : -1;
     }
-    case kVarColumnRef: {
+    case kVarColumnRef:
+    case kVarObject: {
       ColumnRefTarget target;
-      if (ResolveColumnRef(unit, source, &target, true, true) != 1) return -1;
-      return ReportWithPrefix(context, 75, "=");  // columns cannot be stored into variables yet
+      if (GetColumnRefOfVar(unit, sourceIndex, &target, &text, true) != 1) return -1;
+      COL* column = target.object ? target.object : DsGetColumn(target.sheet, target.column);
+      // A column of length 0 counts as none, as for column arguments.
+      if (!column || column->length == 0) return ReportWithPrefix(context, 158, text);
+      return AssignColumnToVar(unit, destinationIndex, column);
     }
     default:
       return ReportWithPrefix(context, 75, "=");

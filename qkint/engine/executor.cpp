@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <string>
 
 #include "engine/arguments.h"
 #include "engine/call_frame.h"
@@ -47,9 +48,36 @@ void ReportAtLine(InterpContext* context, int number, const char* text) {
   UtlReportMessage(number, text, context->line, kUtlNoPosition);
 }
 
-int NotYetRunnable(InterpContext* context, Instruction instruction) {
-  UtlReportMessage(75, VocabularyWord(static_cast<int>(instruction)), context->line, context->tokenColumn);
-  return -1;
+// CREATE_COL and CHANGE_COLLENGTH: the variable below the top gets a column
+// of the length on top, which goes. The store reports its own failures.
+int RunColumnLength(CallFrame* frame) {
+  uint16_t index = 0;
+  if (GetArgRecord(2, &index)) {
+    int32_t sheet = 0;
+    int32_t column = 0;
+    SetColumnLength(frame->unit, index, GetLONGArg(1), &sheet, &column);
+  }
+  PopArgs(1);
+  return 1;
+}
+
+// CREATE_DATASHEET and SET_CURRENTDS: the sheet named on top, made or found,
+// becomes current; a failure is reported with the name and the step goes
+// on. The names declarations give are words, which hold no indirection.
+int RunSheetByName(InterpContext* context, bool create) {
+  const char* text = GetSTRINGArg(1);
+  std::string name = text ? text : "";
+  int error = 0;
+  if (create) {
+    int sheet = CreateCurrentDataSheet(name.c_str());
+    if (sheet < 0) error = sheet;
+  } else {
+    int sheet = FindDataSheetByName(name.c_str());
+    error = sheet < 0 ? sheet : SetCurrentDataSheet(sheet);
+  }
+  if (error != 0) ReportAtLine(context, error, name.c_str());
+  PopArgs(1);
+  return 1;
 }
 
 // CONVERT_FTOL and CONVERT_LTOF: a converted temporary takes argument n's place.
@@ -176,9 +204,10 @@ int RunInstruction(InterpContext* context, CallFrame* frame, uint16_t word) {
       return RunGoto(context, frame, ReadWord(operands), static_cast<int16_t>(ReadWord(operands + 2)));
     case Instruction::CREATE_COL:
     case Instruction::CHANGE_COLLENGTH:
+      return RunColumnLength(frame);
     case Instruction::CREATE_DATASHEET:
     case Instruction::SET_CURRENTDS:
-      return NotYetRunnable(context, instruction);
+      return RunSheetByName(context, instruction == Instruction::CREATE_DATASHEET);
     case Instruction::LINE_NUMBER:
       frame->ip += 2;
       context->line = ReadWord(operands);

@@ -266,7 +266,7 @@ char GetOpRefType(CodeUnit* unit, uint32_t index, bool report, bool* uninitialis
     case kVarColumnRef:
     case kVarObject: {
       ColumnRefTarget target;
-      ResolveColumnRef(unit, record, &target, false, report);
+      if (ResolveColumnRef(unit, record, &target, false, report) != 1 && IsStrict(unit)) return record->type;
       return target.type;
     }
     case kVarNamed: {
@@ -300,6 +300,9 @@ int BindNamedOperand(CodeUnit* unit, VariableRecord* record, bool bind, uint8_t,
   char found = kTypeUntyped;
   if (!FindColumnInSheets(unit, name, record, creating, &sheet, &column, &found)) return 0;
   *type = found;
+  if (!bind) return 1;
+  if (!MakeColumnRefFromBinding(unit, record, sheet)) return 0;
+  record->type = found;
   return 1;
 }
 
@@ -313,44 +316,36 @@ int ChangeVariableType(CodeUnit* unit, uint16_t index, char type) {
   if (current == kTypeUntyped) current = record->type;
   if (current == type) return 1;
   if (type == 'f' || type == 'l' || type == 's') return StoreArgVariable(unit, kStoreSet, index, type, nullptr) == 1 ? 1 : -1;
-  // Scalars cannot become columns yet.
-  UtlReportMessage(75, "CHANGE_DATA_TYPE");
-  return -1;
+  uint8_t kind = VariableKind(*record);
+  if (kind == kVarValue || kind == kVarGlobal || kind == kVarNamed) {
+    // A scalar becomes a column of its name where such a column would live.
+    const char* pooled = GetOperandName(unit, record);
+    std::string name = pooled ? pooled : "";
+    int32_t sheet = -1;
+    int32_t column = 0;
+    char found = kTypeUntyped;
+    if (!FindColumnInSheets(unit, name.c_str(), record, true, &sheet, &column, &found)) return -1;
+    if (!MakeColumnRefFromBinding(unit, record, sheet)) return -1;
+  }
+  int32_t sheet = -1;
+  int32_t column = 0;
+  if (SetColumnVariable(unit, record, 0, type, nullptr, IsStrict(unit), &sheet, &column) != 1) return -1;
+  record->type = type;
+  return 1;
 }
 
 int GetOperandText(CodeUnit* unit, uint32_t index, std::string* text) {
   VariableRecord* record = UnitVariable(unit, index);
   if (!record) return -1;
   uint8_t kind = VariableKind(*record);
+  if (kind == kVarColumnRef || kind == kVarObject) {
+    ColumnRefTarget target;
+    GetColumnRefOfVar(unit, index, &target, text, false);
+    return 1;
+  }
   if (kind != kVarValue && kind != kVarGlobal && kind != kVarNamed) return -1;
   const char* name = GetOperandName(unit, record);
   if (!name) return -1;
   text->assign(name);
   return 1;
 }
-
-// ---------------------------------------------------------------- columns
-// No variable is bound to a column of a sheet yet: only objects resolve, and
-// every look-up by name finds nothing.
-
-int ResolveColumnRef(CodeUnit* unit, VariableRecord* record, ColumnRefTarget* target, bool, bool report) {
-  *target = ColumnRefTarget{};
-  switch (VariableKind(*record)) {
-    case kVarObject:
-      target->object = record->column;
-      target->sheet = -100;
-      target->type = record->column ? record->column->type : record->type;
-      target->sheetFound = target->columnFound = true;
-      return 1;
-    case kVarColumnRef:
-    case kVarNamed:
-      GetVariableText(unit, record, &target->columnText);
-      target->type = record->type;
-      if (report) UtlReportMessage(kDsNoSuchColumn, target->columnText);
-      return -1;
-    default:
-      return -1;
-  }
-}
-
-int FindColumnInSheets(CodeUnit*, const char*, const VariableRecord*, bool, int32_t*, int32_t*, char*) { return 0; }

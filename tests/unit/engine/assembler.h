@@ -121,6 +121,16 @@ class CodeAssembler {
     EXPECT_EQ(MakeLocalScalar(unit_, &record, name), 1);
     return Variable(record);
   }
+  // A declared column variable: a column reference by its name alone.
+  uint16_t ColumnVariable(const char* name, char type, int16_t scope = 0) {
+    VariableRecord record{};
+    record.kindFlags = kVarColumnRef | kVarFlagNamed;
+    record.type = type;
+    record.scope = scope;
+    record.refFlags = kVarRefColumnName;
+    record.columnPart = static_cast<int16_t>(Pool(name));
+    return Variable(record);
+  }
   uint16_t Global(const char* name, char type) {
     uint16_t offset = 0;
     int found = FindGlobalScalar(name);

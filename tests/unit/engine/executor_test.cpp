@@ -119,18 +119,28 @@ TEST_F(Executor, StackInstructionsAndLines) {
   EXPECT_EQ(context_->tokenColumn, -1);
 }
 
-TEST_F(Executor, InstructionsOfColumnsAndSheetsAreRefusedByName) {
-  for (Instruction instruction : {Instruction::CREATE_COL, Instruction::CHANGE_COLLENGTH,
-                                  Instruction::CREATE_DATASHEET, Instruction::SET_CURRENTDS}) {
-    MessageCapture messages;
-    CodeAssembler code;
-    code.ConstantString("x").Op(instruction);
-    EXPECT_EQ(Execute(code), -1);
-    ASSERT_EQ(messages.Count(), 1u);
-    EXPECT_EQ(messages.Last().number, 75);
-    EXPECT_EQ(messages.Last().argument, VocabularyWord(static_cast<int>(instruction)));
-    UnwindCallFrames(context_);
-  }
+TEST_F(Executor, ColumnAndSheetInstructions) {
+  MessageCapture messages;
+  CodeAssembler code;
+  uint16_t x = code.ColumnVariable("x", 'F');
+  code.Push(x).ConstantLong(3).Op(Instruction::CREATE_COL).Push(x).ConstantLong(5).Op(Instruction::CHANGE_COLLENGTH);
+  code.ConstantString("T").Op(Instruction::CREATE_DATASHEET).ConstantString("S").Op(Instruction::SET_CURRENTDS);
+  code.Op(Instruction::LINE_NUMBER).Word(4).ConstantString("nosuch").Op(Instruction::SET_CURRENTDS);
+  EXPECT_EQ(Execute(code), -1);  // the report stops the run after the step
+  EXPECT_EQ(StackCount(), 2u);   // the lengths and the names went
+  int column = DsFindColumnByName(sheet_, "x");
+  ASSERT_GT(column, 0);
+  ASSERT_NE(DsGetColumn(sheet_, column), nullptr);
+  EXPECT_EQ(DsGetColumn(sheet_, column)->length, 5);
+  int32_t made = DsFindSheetByName(context_->dataSet, "T");
+  EXPECT_GT(made, 0);
+  EXPECT_EQ(context_->currentSheet, sheet_);
+  ASSERT_EQ(messages.Count(), 1u);
+  EXPECT_EQ(messages.Last().number, -9);
+  EXPECT_EQ(messages.Last().argument, "nosuch");
+  EXPECT_EQ(messages.Last().line, 4);
+  UnwindCallFrames(context_);
+  DsRemoveDataSheet(made, 0);
 }
 
 TEST_F(Executor, GotoIntoAClosedScope) {
@@ -350,12 +360,20 @@ TEST_F(Executor, ChangingTheTypeOfAVariable) {
   EXPECT_EQ(UnitVariable(code.Unit(), v)->type, 'l');
   EXPECT_EQ(UnitVariable(code.Unit(), v)->longValue, static_cast<int32_t>(0x80000001u));
   UnwindCallFrames(context_);
+  // A scalar retyped to a column becomes an empty column of its name in the
+  // current sheet.
   CodeAssembler column;
-  column.Push(column.Local("c", 'f', 1)).Op(Instruction::CHANGE_DATA_TYPE).Byte('F');
-  EXPECT_EQ(Execute(column), -1);
-  ASSERT_EQ(messages.Count(), 1u);
-  EXPECT_EQ(messages.Last().number, 75);
-  EXPECT_EQ(messages.Last().argument, "CHANGE_DATA_TYPE");
+  uint16_t c = column.Local("c", 'f', 1);
+  column.Push(c).Op(Instruction::CHANGE_DATA_TYPE).Byte('F');
+  EXPECT_EQ(Execute(column), 1);
+  EXPECT_EQ(messages.Count(), 0u);
+  const VariableRecord& record = *UnitVariable(column.Unit(), c);
+  EXPECT_EQ(VariableKind(record), kVarColumnRef);
+  EXPECT_EQ(record.type, 'F');
+  EXPECT_EQ(record.refFlags, kVarRefColumnName | kVarRefHasSheet | kVarRefSheetNumber);
+  EXPECT_EQ(record.sheetPart, sheet_);
+  EXPECT_GT(DsFindColumnByName(sheet_, "c"), 0);
+  EXPECT_EQ(GetOpRefType(column.Unit(), c, false), 'F');
 }
 
 TEST_F(Executor, CurrentDataSheet) {
