@@ -1,0 +1,43 @@
+#include "builtins/column_output.h"
+
+#include "engine/arguments.h"
+#include "engine/column_args.h"
+#include "engine/data_sheets.h"
+#include "engine/executor.h"
+#include "engine/opcode_handlers.h"
+#include "engine/opcodes.h"
+#include "engine/values.h"
+#include "qkdsys.h"
+#include "qkint.h"
+
+namespace {
+
+ElementLoopState& S = g_elementLoop;
+
+constexpr int kSheetNameSize = 40;
+
+void PrintFloatBlock() {
+  for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock) {
+    if (IsMissingFloat(*S.sourceBlock))
+      InterpPrintf("%*s\n", 16, "M");
+    else
+      InterpPrintf("%*.*G\n", 16, 7, static_cast<double>(*S.sourceBlock));
+  }
+}
+
+void PrintStringBlock() {
+  char (*cells)[32] = TextCells(S.sourceBlock);
+  for (int32_t k = 0; k < S.valuesInBlock; ++k) InterpPrintf("%s\n", cells[k]);
+}
+
+}  // namespace
+
+int PrintColumnArg(char type) {
+  return ForEachBlockOfCOLArg(type, kWalkRead, type == kTypeStringCol ? PrintStringBlock : PrintFloatBlock);
+}
+
+int16_t fn_CURRENTDSNAMEv() {
+  char name[kSheetNameSize] = {};
+  DsSheetNameByNumber(FetchCurrentDataSheet(), name);
+  return PushSTRINGResult(name) ? 1 : -1;
+}

@@ -1,0 +1,65 @@
+// Scripts compiled and run in the fixture's context, and what they leave in
+// the data sheets: the cells of a column and the messages reported.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assembler.h"
+#include "engine/compiler.h"
+#include "support/message_capture.h"
+
+class ColumnScripts : public RunningContext {
+ protected:
+  void TearDown() override {
+    for (CodeUnit*& program : programs_) FreeProgram(context_, &program);
+    SetTypeCheckSetting(0);
+    RunningContext::TearDown();
+  }
+  // 1 when the text compiled and ran to its end, else -1.
+  int Run(const std::string& text) {
+    CodeUnit* program = nullptr;
+    int compiled = CompileString(context_, text.c_str(), &program);
+    programs_.push_back(program);
+    if (compiled != 1 || !program) return -1;
+    EXPECT_EQ(PrepareProgram(context_, program), 0);
+    return RunProgram(context_);
+  }
+  // The column's cells: floats as "%g" ("M" when missing), texts as they are.
+  // Empty when the sheet or the column holds none.
+  std::vector<std::string> Cells(const char* sheetName, const char* columnName) const {
+    std::vector<std::string> cells;
+    int32_t sheet = DsFindSheetByName(context_->dataSet, sheetName);
+    int column = sheet > 0 ? DsFindColumnByName(sheet, columnName) : 0;
+    COL* values = column > 0 ? DsGetColumn(sheet, column) : nullptr;
+    for (int32_t b = 0; values && b < DsGetBlockCount(values); ++b) {
+      const auto* block = static_cast<const char*>(DsLockBlockForReading(values, b));
+      for (int32_t k = 0; block && k < DsGetBlockLength(values, b); ++k) {
+        if (values->type == 'S') {
+          cells.emplace_back(block + k * 32);
+          continue;
+        }
+        float value;
+        std::memcpy(&value, block + k * 4, sizeof value);
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        cells.emplace_back(bits == 0xFFFFFFFFu ? "M" : text);
+      }
+    }
+    return cells;
+  }
+  // The messages as "number text" lines.
+  std::vector<std::string> Reported() const {
+    std::vector<std::string> lines;
+    for (const UtlMessage& message : messages_.Messages())
+      lines.push_back(std::to_string(message.number) + " " + message.argument);
+    return lines;
+  }
+
+  MessageCapture messages_;
+  std::vector<CodeUnit*> programs_;
+};
