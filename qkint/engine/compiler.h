@@ -40,6 +40,22 @@ int EndStatement(InterpContext* context, int status, bool eofAllowed);
 // list ending before the statement end, or with embedded one item that must
 // have "=" (its result type is returned).
 int CompileScalarDeclarations(InterpContext* context, char type, bool embedded);
+// Column declarations (FLOATCOL, STRINGCOL) from the first item, with their
+// statement end.
+int CompileColumnDeclarations(InterpContext* context, char type);
+// DATASHEET declarations from the DATASHEET word, with their statement end.
+int CompileDataSheetDeclarations(InterpContext* context);
+
+// Steps declarations share. A declared word bound to a variable of the
+// current scope: 1 to reuse it, or -1 after 156 when refused (588 for a
+// parameter redeclared in a function's outermost block); 0 for none.
+int FindRedeclaredVariable(const Token& word, bool refused);
+// Pushes the variable and retypes it (CHANGE_DATA_TYPE).
+bool EmitRetypedPush(CodeUnit* unit, uint16_t index, char type);
+// From the "=" after a declared item whose variable is pushed: the value and
+// the assignment with the types (type, value type); 142 when no form takes
+// them. The assignment's result type, or -1.
+int CompileDeclaredValue(InterpContext* context, char type);
 
 // ---------------------------------------------------------------- expressions
 int CompileExpressionList(InterpContext* context);
@@ -67,8 +83,6 @@ int CompileBlockStatement(InterpContext* context);                     // at "{"
 int CompileLabelStatement(InterpContext* context);                     // at the label
 // At the function word; the result letter is 'v' after void.
 int CompileFunctionDefinition(InterpContext* context, char resultLetter);
-int CompileColumnDeclarations(InterpContext* context, char type);  // at the first item
-int CompileDataSheetDeclarations(InterpContext* context);          // at DATASHEET
 // Fills the jump operands of the unit's labels once it is compiled: 1, or
 // -1 after an error.
 int FixLabels(InterpContext* context);

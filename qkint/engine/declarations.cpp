@@ -1,5 +1,5 @@
 // Scalar declarations: LONG, FLOAT and STRING items, as statements and
-// embedded in expressions.
+// embedded in expressions; and the steps column declarations share.
 #include "engine/code_unit.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
@@ -18,31 +18,16 @@ constexpr int16_t kAssignCode = 20;
 // The record an item declares: an existing one of the current scope (to be
 // retyped), or a new one. 1, or -1 after a message.
 int DeclaredRecord(CodeUnit* unit, Token* word, char type, uint16_t* index, bool* retype) {
-  *retype = false;
-  if (word->flags & kTokFlagUnitVariable) {
-    if (word->scope == 1 && word->variableScope == kScopeArgument) {
-      UtlReportMessage(588, word->text);
-      return -1;
-    }
-    if (word->variableScope == word->scope) {
-      if (unit->typeCheck != 0) {
-        UtlReportMessage(156, word->text);
-        return -1;
-      }
-      *index = word->variableIndex;
-      *retype = true;
-      return 1;
-    }
+  int existing = FindRedeclaredVariable(*word, unit->typeCheck != 0);
+  if (existing < 0) return -1;
+  *retype = existing == 1;
+  if (*retype) {
+    *index = word->variableIndex;
+    return 1;
   }
   if (NewVariableRecord(unit, word, type, true, index) != 1) return -1;
   *retype = (word->flags & kTokFlagGlobalScalar) && unit->typeCheck == 0 && word->scope == 0;
   return 1;
-}
-
-bool EmitRetypedPush(CodeUnit* unit, uint16_t index, char type) {
-  return PushCodeVariableWord(unit->code, index) &&
-         PushCodeINDEX(unit->code, static_cast<uint16_t>(Instruction::CHANGE_DATA_TYPE)) &&
-         PushCodeBYTE(unit->code, static_cast<uint8_t>(type));
 }
 
 // One item from its name: its result type, or -1.
@@ -66,11 +51,38 @@ int CompileItem(InterpContext* context, char type, bool embedded) {
     if (retype && !EmitRetypedPush(unit, index, type)) return -1;
     return type;
   }
+  bool pushed = retype ? EmitRetypedPush(unit, index, type) : PushCodeVariableWord(unit->code, index);
+  if (!pushed) return -1;
+  return CompileDeclaredValue(context, type);
+}
+
+}  // namespace
+
+int FindRedeclaredVariable(const Token& word, bool refused) {
+  if (!(word.flags & kTokFlagUnitVariable)) return 0;
+  if (word.scope == 1 && word.variableScope == kScopeArgument) {
+    UtlReportMessage(588, word.text);
+    return -1;
+  }
+  if (word.variableScope != word.scope) return 0;
+  if (refused) {
+    UtlReportMessage(156, word.text);
+    return -1;
+  }
+  return 1;
+}
+
+bool EmitRetypedPush(CodeUnit* unit, uint16_t index, char type) {
+  return PushCodeVariableWord(unit->code, index) &&
+         PushCodeINDEX(unit->code, static_cast<uint16_t>(Instruction::CHANGE_DATA_TYPE)) &&
+         PushCodeBYTE(unit->code, static_cast<uint8_t>(type));
+}
+
+int CompileDeclaredValue(InterpContext* context, char type) {
   int line = context->line;
   int column = context->tokenColumn;
-  Token assign = next;
-  bool pushed = retype ? EmitRetypedPush(unit, index, type) : PushCodeVariableWord(unit->code, index);
-  if (!pushed || NextToken(context) != 1) return -1;
+  Token assign = context->token;
+  if (NextToken(context) != 1) return -1;
   int value = CompileExpression(context, 0);
   if (value == 0) UtlReportMessage(145, "");
   if (value <= 0) return -1;
@@ -81,8 +93,6 @@ int CompileItem(InterpContext* context, char type, bool embedded) {
   if (called == 0) UtlReportMessage(142, "", line, column);
   return called == 1 ? result : -1;
 }
-
-}  // namespace
 
 int CompileScalarDeclarations(InterpContext* context, char type, bool embedded) {
   for (;;) {

@@ -24,8 +24,6 @@ int CompileLabelStatement(InterpContext*) { return NotAvailable("label"); }
 int CompileFunctionDefinition(InterpContext*, char resultLetter) {
   return NotAvailable(resultLetter == 'v' ? "void function definition" : "function definition");
 }
-int CompileColumnDeclarations(InterpContext*, char) { return NotAvailable("column declaration"); }
-int CompileDataSheetDeclarations(InterpContext*) { return NotAvailable("DATASHEET declaration"); }
 // No label can be defined yet, so there is nothing to fill.
 int FixLabels(InterpContext*) { return 1; }
 int IncludeScriptFile(InterpContext*, char*) { return NotAvailable("include directive"); }
