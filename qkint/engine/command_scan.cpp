@@ -25,13 +25,33 @@ uint32_t PointerBytes(uint64_t n) {
 
 void ReportNoMemory() { UtlReportMessage(20046, "", kUtlNoPosition, kUtlNoPosition); }
 
-bool InSet(const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; }
+// What each character is in one scan's sets, looked up once per character.
+class CharacterClasses {
+ public:
+  explicit CharacterClasses(const ScanSets& sets) {
+    Mark(sets.separators, kSeparator);
+    Mark(sets.standalone, kStandalone);
+    Mark(sets.kept, kKept);
+    Mark(sets.closers, kCloser);
+    // The first place of a character counts, as a search of the set would find it.
+    for (int i = static_cast<int>(std::strlen(sets.openers)); i-- > 0;)
+      opener_[static_cast<unsigned char>(sets.openers[i])] = static_cast<uint8_t>(i + 1);
+  }
+  bool Separator(char c) const { return Has(c, kSeparator); }
+  bool Standalone(char c) const { return Has(c, kStandalone); }
+  bool Kept(char c) const { return Has(c, kKept); }
+  bool Closer(char c) const { return Has(c, kCloser); }
+  int Opener(char c) const { return opener_[static_cast<unsigned char>(c)]; }  // 1-based, 0 none
 
-// 1-based place of c in the set, 0 when it is not there.
-int PlaceInSet(const char* set, char c) {
-  const char* at = c != 0 ? std::strchr(set, c) : nullptr;
-  return at ? static_cast<int>(at - set) + 1 : 0;
-}
+ private:
+  static constexpr uint8_t kSeparator = 1, kStandalone = 2, kKept = 4, kCloser = 8;
+  void Mark(const char* set, uint8_t bit) {
+    for (; *set; ++set) flags_[static_cast<unsigned char>(*set)] |= bit;
+  }
+  bool Has(char c, uint8_t bit) const { return (flags_[static_cast<unsigned char>(c)] & bit) != 0; }
+  uint8_t flags_[256] = {};
+  uint8_t opener_[256] = {};
+};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -40,30 +60,56 @@ int HexValue(char c) {
   return -1;
 }
 
-// The token list being built: k is the index of the last token started.
+// The token list being built in the matrix's cells, two per token; k is
+// the index of the last token started. The rows are linked once, at the
+// end, so growing touches the cells alone.
 class TokenRows {
  public:
-  TokenRows(CHARPMAT* matrix, int32_t step) : matrix_(matrix), step_(step < 1 ? 1 : step) {}
+  TokenRows(CHARPMAT* matrix, int32_t step)
+      : matrix_(matrix), capacity_(matrix->rows), step_(step < 1 ? 1 : step) {}
   bool Start(const char* at) {
-    if (k_ + 1 >= matrix_->rows) {
-      int32_t grow = matrix_->rows > step_ ? matrix_->rows : step_;
-      if (ResizeCHARPMAT(matrix_, matrix_->rows + grow, 2)) return false;
+    if (k_ + 1 >= capacity_) {
+      int32_t capacity = capacity_ + (capacity_ > step_ ? capacity_ : step_);
+      uint32_t bytes = PointerBytes(uint64_t(capacity) * 2);
+      void* cells = matrix_->cells;
+      if (!bytes || UtlReallocByRef(&cells, bytes)) {
+        ReportNoMemory();
+        return false;
+      }
+      matrix_->cells = static_cast<const char**>(cells);
+      capacity_ = capacity;
     }
     ++k_;
-    matrix_->row[k_][0] = at;
-    matrix_->row[k_][1] = nullptr;
+    matrix_->cells[2 * size_t(k_)] = at;
+    matrix_->cells[2 * size_t(k_) + 1] = nullptr;
     return true;
   }
-  void End(const char* at) { matrix_->row[k_][1] = at; }
+  void End(const char* at) { matrix_->cells[2 * size_t(k_) + 1] = at; }
   bool Single(const char* at) {
     if (!Start(at)) return false;
     End(at);
     return true;
   }
   int32_t Count() const { return k_ + 1; }
+  // Cuts the matrix to the tokens and links its rows; false after 20046.
+  bool Finish() {
+    int32_t rows = Count();
+    void* cells = matrix_->cells;
+    if (UtlReallocByRef(&cells, PointerBytes(uint64_t(rows) * 2)) == 0) matrix_->cells = static_cast<const char**>(cells);
+    void* table = matrix_->row;
+    if (UtlReallocByRef(&table, PointerBytes(uint64_t(rows)))) {
+      ReportNoMemory();
+      return false;
+    }
+    matrix_->row = static_cast<const char***>(table);
+    matrix_->rows = rows;
+    LinkRows(matrix_, rows);
+    return true;
+  }
 
  private:
   CHARPMAT* matrix_;
+  int32_t capacity_;
   int32_t step_;
   int32_t k_ = -1;
 };
@@ -208,6 +254,7 @@ CHARPMAT* SCANSTRING(CHARPMAT* matrix, const char* text, const ScanSets& sets, i
   }
   matrix->text = text;
 
+  CharacterClasses classes(sets);
   TokenRows tokens(matrix, step);
   const char* p = text;
   const char* previous = text;
@@ -231,30 +278,30 @@ CHARPMAT* SCANSTRING(CHARPMAT* matrix, const char* text, const ScanSets& sets, i
     bool grown = true;
     if (group != 0) {
       if (c == sets.closers[group - 1]) {
-        if (InSet(sets.kept, c)) {
+        if (classes.Kept(c)) {
           tokens.End(p);
         } else {
           tokens.End(previous);
-          if (InSet(sets.standalone, c)) grown = tokens.Single(p);
+          if (classes.Standalone(c)) grown = tokens.Single(p);
         }
         group = 0;
         inToken = false;
       }
-    } else if (int opener = PlaceInSet(sets.openers, c)) {
+    } else if (int opener = classes.Opener(c)) {
       if (inToken) tokens.End(previous);
-      if (InSet(sets.kept, c))
+      if (classes.Kept(c))
         grown = tokens.Start(p);
-      else if (InSet(sets.standalone, c))
+      else if (classes.Standalone(c))
         grown = tokens.Single(p) && tokens.Start(p + 1);
       else
         grown = tokens.Start(p + 1);
       group = opener;
       inToken = true;
-    } else if (InSet(sets.separators, c)) {
+    } else if (classes.Separator(c)) {
       if (inToken) tokens.End(previous);
       inToken = false;
-      if (InSet(sets.standalone, c)) grown = tokens.Single(p);
-    } else if (PlaceInSet(sets.closers, c)) {
+      if (classes.Standalone(c)) grown = tokens.Single(p);
+    } else if (classes.Closer(c)) {
       return fail(kScanStrayCloser, 60);
     } else if (!inToken) {
       grown = tokens.Start(p);
@@ -278,7 +325,7 @@ CHARPMAT* SCANSTRING(CHARPMAT* matrix, const char* text, const ScanSets& sets, i
   if (group != 0) return fail(kScanNotClosed, 59);
   if (tokens.Count() == 0) return fail(kScanNoToken, 61);
   if (inToken) tokens.End(p - 1);
-  if (ResizeCHARPMAT(matrix, tokens.Count(), 2)) return fail(kScanNoMemory, 0);
+  if (!tokens.Finish()) return fail(kScanNoMemory, 0);
   *error = 0;
   return matrix;
 }
