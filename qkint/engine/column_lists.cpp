@@ -22,7 +22,9 @@ namespace {
 
 constexpr const char* kSpecificationKeywords[] = {"END", "ALL", nullptr};
 constexpr int32_t kLastColumnNumber = 32767;
-// The column text of an item takes values of at most 39 bytes.
+// An item's sheet text and column text hold at most 40 bytes each; the
+// column text takes values of at most 39.
+constexpr size_t kItemPartLimit = 40;
 constexpr size_t kItemValueSize = 40;
 
 char* CopyOrNull(const char* text) { return text ? CopyText(text) : nullptr; }
@@ -94,7 +96,7 @@ bool SplitSheetColumn(const char* text, int line, int column, std::string* sheet
       *error = 1;
       return false;
     }
-    (at == sheetAt ? *sheetText : *columnText) = token;
+    (at == sheetAt ? *sheetText : *columnText) = CutToCharacter(token, kItemPartLimit);
     UtlFree(token);
   }
   DELETECHARPMAT(parts);

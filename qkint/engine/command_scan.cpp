@@ -183,8 +183,9 @@ int ResizeCHARPMAT(CHARPMAT* matrix, int32_t rows, int32_t cols) {
   }
   void* table = matrix->row;
   if (UtlReallocByRef(&table, rowBytes)) {
-    // The old rows stay usable on the moved cells.
-    LinkRows(matrix, rows < matrix->rows ? rows : matrix->rows);
+    // The rows that both sizes have stay usable on the moved cells.
+    if (rows < matrix->rows) matrix->rows = rows;
+    LinkRows(matrix, matrix->rows);
     ReportNoMemory();
     return 1;
   }

@@ -166,6 +166,7 @@ TEST_F(ColumnLists, BadItemsAreReportedWithTheirText) {
       {"1a", 70, "1a"},
       {"a-b", 55, "a-b"},
       {"abcdefghijabcdefghijabcdefghijab", 63, "abcdefghijabcdefghijabcdefghijab"},
+      {"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij", 63, "abcdefghijabcdefghijabcdefghijabcdefghij"},
       {"a\\b\\c", 120, "a\\b\\c"},
       {"Q\\a", kDsNoSuchSheet, "Q"},
   };

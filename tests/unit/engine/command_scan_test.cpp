@@ -144,6 +144,16 @@ TEST(CommandScan, NoMemoryForTheMatrixIsReportedOnce) {
   EXPECT_EQ(message, 0);
   ASSERT_EQ(messages.Count(), 1u);
   EXPECT_EQ(messages.Last().number, 20046);
+  // Growing: the header, the row table and the cells are made, then the
+  // cells cannot grow.
+  messages.Clear();
+  UtlFailAllocationAt(4);
+  EXPECT_EQ(SCANSTRING(nullptr, "a b c", kBlockCommandSets, 1, &error, &message), nullptr);
+  UtlFailAllocationAt(0);
+  EXPECT_EQ(error, kScanNoMemory);
+  EXPECT_EQ(message, 0);
+  ASSERT_EQ(messages.Count(), 1u);
+  EXPECT_EQ(messages.Last().number, 20046);
 }
 
 TEST(CommandScan, ScanStringReportReportsTheScannedTextAtThePosition) {
