@@ -247,6 +247,12 @@ int DsSheetNameByNumber(int32_t sheet, char* name) {
   return 0;
 }
 
+int32_t DsFindSheetByName(uint16_t dataSet, const char* name) {
+  if (!DsIsDataSet(dataSet) || !name || !*name) return kDsNoSuchSheet;
+  DsSheet* found = DsFindSheetNamed(dataSet, name);
+  return found ? found->number : kDsNoSuchSheet;
+}
+
 int DsForEachSheet(uint16_t dataSet, DsSheetCallback callback, void* data) {
   if (!DsIsDataSet(dataSet) || !callback) return kDsInternal;
   const DataSetState& set = g_sets[dataSet];
