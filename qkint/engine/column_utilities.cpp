@@ -1,6 +1,7 @@
 #include "engine/column_utilities.h"
 
 #include <cstring>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -56,16 +57,20 @@ void SortColumnPairs(ColumnRefList* list) {
   }
 }
 
-// Removes every listed column from the last to the first.
+// Removes every listed column from the last to the first. A column listed
+// twice goes once: removing it again would take the column that moved into
+// its place.
 template <class Remove>
 void DropListed(ColumnRefList* list, Remove remove) {
   if (!list) return;
   SortColumnPairs(list);
+  std::set<std::pair<int16_t, int16_t>> removed;
   for (int i = list->count - 1; i >= 0; --i) {
     if (UtlPollUserBreak()) {
       UtlReportMessage(20273, "", kUtlNoPosition, kUtlNoPosition);
       return;
     }
+    if (!removed.insert({list->sheets[i], list->columns[i]}).second) continue;
     remove(list->sheets[i], list->columns[i]);
   }
 }

@@ -50,6 +50,15 @@ TEST_F(ColumnUtilities, DroppingDeletesTheHighestColumnsFirst) {
   DsFreeColumnRefList(list);
 }
 
+TEST_F(ColumnUtilities, AColumnListedTwiceIsDroppedOnce) {
+  AddColumns(5);
+  ColumnRefList* list = List({3, 1, 3});
+  DropColumnsInList(list);
+  // Deleting 3 a second time would take c4, which moved into its place.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c2", "c4", "c5"}));
+  DsFreeColumnRefList(list);
+}
+
 TEST_F(ColumnUtilities, LabelsJoinTheSheetAndTheColumn) {
   AddColumns(1);
   ASSERT_EQ(DsAppendColumn(sheet_, 'F'), 2);  // unnamed
