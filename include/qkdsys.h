@@ -124,8 +124,7 @@ int DsRemoveDataSheet(int32_t sheet, int mode);  // 0, or kDsNoSuchSheet
 int DsGetCurrentDataSheet(uint16_t dataSet, int16_t* sheet, int flag);
 int DsSheetExists(int32_t sheet);  // non-zero when it exists
 int DsSheetNameByNumber(int32_t sheet, char* name);  // buffer of 40 bytes or more; "" when unnamed
-// The number of the data set's sheet of that name, or kDsNoSuchSheet.
-int32_t DsFindSheetByName(uint16_t dataSet, const char* name);
+int32_t DsFindSheetByName(uint16_t dataSet, const char* name);  // the sheet, or kDsNoSuchSheet
 // 0 when the name can name a new sheet; data set 0 checks only its form.
 int DsCheckSheetName(const char* name, uint16_t dataSet);
 // Calls back for the data set's sheets in number order; a non-zero result of

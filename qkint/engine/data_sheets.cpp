@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr size_t kSheetNameBuffer = 260;
-
 bool IsStrict(const CodeUnit* unit) { return unit->typeCheck != 0 && unit->typeCheck != 2; }
 
 uint32_t BindingCount(const CodeUnit* unit) { return unit && unit->scopeBindings ? unit->scopeBindings->count : 0; }
@@ -225,7 +223,7 @@ int RemoveScopeDataSheets(CodeUnit* unit, int16_t id) {
   return result;
 }
 
-// ---------------------------------------------------------------- current sheet and look-ups
+// ---------------------------------------------------------------- current sheet
 
 int SetCurrentDataSheet(int32_t sheet) {
   InterpContext* context = CurrentContext();
@@ -248,30 +246,3 @@ int FetchCurrentDataSheet() {
 }
 
 int GetCurrentDataSheet() { return FetchCurrentDataSheet(); }
-
-bool StripDoubleBackslash(std::string* name) {
-  if (name->size() >= kSheetNameBuffer) return false;
-  if (name->starts_with("\\\\")) name->erase(0, 2);
-  return true;
-}
-
-int LookUpDataSheet(const char* name, int flags) {
-  std::string text = name ? name : "";
-  if (!StripDoubleBackslash(&text)) return kDsNoCurrentSheet;
-  int sheet = kDsNoCurrentSheet;
-  if (flags & kLookUpVariables) {
-    if (int status = FindColumnVariable(text.c_str(), &sheet)) return status;
-    if (sheet >= 0) return sheet;
-  }
-  if (!(flags & kLookUpDataSet)) return sheet;
-  InterpContext* context = CurrentContext();
-  return context ? DsFindSheetByName(context->dataSet, text.c_str()) : kDsNoCurrentSheet;
-}
-
-int FindDataSheetByName(const char* name) { return LookUpDataSheet(name, kLookUpVariables | kLookUpDataSet); }
-
-int CreateCurrentDataSheet(const char* name) {
-  int sheet = NewDataSheet(name);
-  if (sheet >= 0) SetCurrentDataSheet(sheet);
-  return sheet;
-}

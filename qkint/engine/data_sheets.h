@@ -1,10 +1,8 @@
-// The data sheets a run works on: the context's current sheet, the
-// script-local sheets of data-sheet variables that open scopes get, and the
-// look-up of sheets by name.
+// The data sheets a run works on: the context's current sheet and the
+// script-local sheets of data-sheet variables that open scopes get.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 struct CodeUnit;
 
@@ -55,19 +53,6 @@ int CreateScopeDataSheets(CodeUnit* unit);
 // Removes the sheets of the bindings of scope id and deeper; 1, or -1.
 int RemoveScopeDataSheets(CodeUnit* unit, int16_t id);
 
-// ---------------------------------------------------------------- current sheet and look-ups
+// ---------------------------------------------------------------- current sheet
 // The context's current sheet (FetchCurrentDataSheet).
 int GetCurrentDataSheet();
-// A name that begins with two backslashes loses them. False for a name of
-// 260 bytes or more, which no look-up accepts.
-bool StripDoubleBackslash(std::string* name);
-// Flag 2 asks the running unit's data-sheet variables first, flag 1 the
-// context's data set when they gave nothing. The sheet, or a negative code
-// (-5 when nothing is found).
-inline constexpr int kLookUpVariables = 2;
-inline constexpr int kLookUpDataSet = 1;
-int LookUpDataSheet(const char* name, int flags);
-int FindDataSheetByName(const char* name);  // both flags
-// A new sheet of the name in the context's data set, made current: its
-// number, or the negative code.
-int CreateCurrentDataSheet(const char* name);

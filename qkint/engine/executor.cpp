@@ -17,6 +17,7 @@
 #include "engine/inline_opcodes.h"
 #include "engine/opcodes.h"
 #include "engine/resolve.h"
+#include "engine/sheet_lookup.h"
 #include "engine/stack_guard.h"
 #include "engine/strings.h"
 #include "engine/values.h"

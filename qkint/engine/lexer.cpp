@@ -57,10 +57,6 @@ void SetOperator(Token* token, int16_t kind, int16_t code) {
   token->code = code;
 }
 
-// Cut to at most n bytes, backing off over continuation bytes so whole
-// characters stay.
-std::string CutText(const std::string& text, size_t n) { return text.substr(0, CutLength(text, n)); }
-
 // ---------------------------------------------------------------- words
 
 // Collects a word from its first character c. A leading pair of backslashes
@@ -536,7 +532,7 @@ int ScanDirectiveLine(InterpContext* context, Token* token) {
 }
 
 void ScanColumnReference(InterpContext* context, const std::string& text, size_t lastBackslash, Token* token) {
-  std::string cut = CutText(text, kColumnRefLimit);
+  std::string cut = CutToCharacter(text, kColumnRefLimit);
   size_t split = lastBackslash < cut.size() ? lastBackslash : cut.size();
   std::string sheet = cut.substr(0, split);
   std::string column = split < cut.size() ? cut.substr(split + 1) : std::string();
@@ -608,10 +604,10 @@ std::string NameText(const Token& token) {
   if (const char* name = BoundName(token)) return name;
   if (token.kind != kTokColumnRef) return token.text;
   std::string column = token.referenceFlags & kRefColumnNumbered ? std::to_string(token.columnNumber)
-                                                                 : CutText(token.columnName, kColumnRefLimit);
+                                                                 : CutToCharacter(token.columnName, kColumnRefLimit);
   if (!(token.referenceFlags & kRefHasSheet)) return column;
   std::string sheet = token.referenceFlags & kRefLocalSheet ? "#" + std::to_string(token.localSheet)
-                                                            : CutText(token.sheetName, kColumnRefLimit);
+                                                            : CutToCharacter(token.sheetName, kColumnRefLimit);
   return sheet + "\\" + column;
 }
 
@@ -647,7 +643,7 @@ std::string Text(const Token& token) {
     case kTokUnaryOperator: return TableWord(kWordsPrefix, token.code);
     case kTokLabel: return token.text + ":";
     default:
-      return token.kind >= 0 && token.kind < kTokenKindCount ? CutText(kTokenKindNames[token.kind], 49) : "";
+      return token.kind >= 0 && token.kind < kTokenKindCount ? CutToCharacter(kTokenKindNames[token.kind], 49) : "";
   }
 }
 

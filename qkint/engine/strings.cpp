@@ -59,6 +59,14 @@ char* DupString(const char* text) {
   return copy;
 }
 
+char* CopyText(std::string_view text) {
+  auto* copy = static_cast<char*>(UtlAlloc(static_cast<uint32_t>(text.size() + 1)));
+  if (!copy) return nullptr;
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  return copy;
+}
+
 void CopyStringBounded(size_t n, char* destination, const char* source) {
   size_t length = std::strlen(source);
   if (length < n) {
@@ -94,6 +102,8 @@ void AppendStringBounded(size_t n, char* string, const char* text) {
   std::memcpy(string + have, text, n - have - 1);
   string[n - 1] = '\0';
 }
+
+std::string CutToCharacter(std::string_view text, size_t n) { return std::string(text.substr(0, CutLength(text, n))); }
 
 int FindKeyword(const char* word, KeywordList list) {
   for (int i = 0; list[i] && list[i][0]; ++i)

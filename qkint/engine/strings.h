@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // Name compares order like strcmp. The folded compare makes A-Z equal to
@@ -23,6 +24,8 @@ bool NameComparesAreExact();
 // A copy in memory from UtlAlloc, freed with UtlFree; when memory is short
 // reports 45504 at the current position and gives null. text is not null.
 char* DupString(const char* text);
+// The same without a report: null when memory is short.
+char* CopyText(std::string_view text);
 // Copies source into destination of n bytes (n at least 1), cut to n - 1.
 void CopyStringBounded(size_t n, char* destination, const char* source);
 // Appends text to the string in a buffer of n bytes, cut to n - 1 in all;
@@ -36,6 +39,9 @@ size_t CutLength(std::string_view text, size_t n);
 inline constexpr size_t kTextCellSize = 32;
 // Writes text into a cell, cut to 31 bytes on a character boundary.
 void CopyToTextCell(char* cell, const char* text);
+
+// At most n bytes of the text, cut back to a whole UTF-8 character.
+std::string CutToCharacter(std::string_view text, size_t n);
 
 // A list of words ends at a null or an empty entry.
 using KeywordList = const char* const*;

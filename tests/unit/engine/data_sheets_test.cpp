@@ -5,6 +5,7 @@
 
 #include "assembler.h"
 #include "engine/data_sheets.h"
+#include "engine/sheet_lookup.h"
 #include "support/message_capture.h"
 
 namespace {
@@ -194,25 +195,13 @@ TEST_F(DataSheets, SheetsByNameAskTheRunningUnitFirst) {
       {"S", kLookUpVariables | kLookUpDataSet, scoped},
       {"s", kLookUpDataSet, sheet_},
       {"\\\\S", kLookUpDataSet, sheet_},
-      {"nosuch", kLookUpVariables, -5},
+      {"nosuch", kLookUpVariables, kDsNoSuchSheet},
       {"nosuch", kLookUpVariables | kLookUpDataSet, kDsNoSuchSheet},
       {std::string(259, 'a'), kLookUpDataSet, kDsNoSuchSheet},
       {std::string(260, 'a'), kLookUpDataSet, -5},
   };
   for (const Case& c : cases) EXPECT_EQ(LookUpDataSheet(c.name.c_str(), c.flags), c.sheet) << c.name.size();
   EXPECT_EQ(FindDataSheetByName("S"), scoped);
-  std::string name = "\\\\\\\\x";
-  EXPECT_TRUE(StripDoubleBackslash(&name));
-  EXPECT_EQ(name, "\\\\x");  // one pair goes
-}
-
-TEST_F(DataSheets, CreatingASheetMakesItCurrent) {
-  int made = CreateCurrentDataSheet("New");
-  ASSERT_GT(made, 0);
-  EXPECT_EQ(context_->currentSheet, made);
-  EXPECT_EQ(CreateCurrentDataSheet("new"), kDsSheetNameInUse);
-  EXPECT_EQ(context_->currentSheet, made);
-  DsRemoveDataSheet(made, 0);
 }
 
 }  // namespace

@@ -33,6 +33,17 @@ TEST_F(DsTest, SheetsAreNumberedPerDataSet) {
   EXPECT_EQ(NewSheet(), 3);
 }
 
+TEST_F(DsTest, SheetsAreFoundByNameInTheirDataSet) {
+  EXPECT_EQ(NewSheet("Alpha"), 1);
+  EXPECT_EQ(NewSheet(), 2);
+  EXPECT_EQ(NewSheet("Hidden", second_), kDsFirstSecondSheet);
+  EXPECT_EQ(DsFindSheetByName(main_, "alpha"), 1);  // the name compare folds case
+  EXPECT_EQ(DsFindSheetByName(main_, "Hidden"), kDsNoSuchSheet);
+  EXPECT_EQ(DsFindSheetByName(second_, "Hidden"), kDsFirstSecondSheet);
+  EXPECT_EQ(DsFindSheetByName(main_, ""), kDsNoSuchSheet);  // unnamed sheets have no name to find
+  EXPECT_EQ(DsFindSheetByName(7, "Alpha"), kDsNoSuchSheet);
+}
+
 TEST_F(DsTest, OnlyKnownKindsAndHandlesAreDataSets) {
   uint16_t handle = 0;
   EXPECT_EQ(DsOpenDataSet(2, &handle), kDsInternal);
@@ -128,18 +139,6 @@ TEST_F(DsTest, NameLookupFollowsTheInstalledCompare) {
   EXPECT_EQ(DsFindColumnByName(sheet, "_pred"), c);
   EXPECT_EQ(DsFindColumnByName(sheet, ""), 0);
   EXPECT_EQ(DsFindColumnByName(99, "_pred"), kDsNoSuchSheet);
-}
-
-TEST_F(DsTest, SheetsAreFoundByNameInTheirOwnDataSet) {
-  int16_t sheet = NewSheet("Results");
-  NewSheet(nullptr, second_);
-  EXPECT_EQ(DsFindSheetByName(main_, "RESULTS"), sheet);
-  EXPECT_EQ(DsFindSheetByName(second_, "Results"), kDsNoSuchSheet);
-  EXPECT_EQ(DsFindSheetByName(second_, ""), kDsNoSuchSheet);  // unnamed sheets have no name to find
-  EXPECT_EQ(DsFindSheetByName(main_, nullptr), kDsNoSuchSheet);
-  EXPECT_EQ(DsFindSheetByName(7, "Results"), kDsNoSuchSheet);
-  ASSERT_EQ(DsRemoveDataSheet(sheet, 0), 0);
-  EXPECT_EQ(DsFindSheetByName(main_, "Results"), kDsNoSuchSheet);
 }
 
 struct CompareCase {

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "assembler.h"
+#include "engine/command_scan.h"
+#include "engine/sheet_lookup.h"
+#include "engine/strings.h"
+#include "qkdsys.h"
+#include "qkint.h"
+#include "qkproj.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A running context whose data directory is a fresh directory of its own.
+class SheetLookup : public RunningContext {
+ protected:
+  void SetUp() override {
+    RunningContext::SetUp();
+    char pattern[] = "/tmp/qkint_sheets_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ProjSetDirectory(kProjDataDir, dir_.c_str());
+  }
+  void TearDown() override {
+    ProjSetDirectory(kProjDataDir, nullptr);
+    fs::remove_all(dir_);
+    RunningContext::TearDown();
+  }
+
+  // Saves a sheet named name with one column, as file, and removes the sheet.
+  void SaveSheetFile(const char* name, const char* file, float value) {
+    int16_t sheet = 0;
+    ASSERT_EQ(DsNewDataSheet(context_->dataSet, name, &sheet, -1), 0);
+    ASSERT_EQ(DsAppendColumn(sheet, 'F'), 1);
+    ASSERT_EQ(DsSetCellFloat(sheet, 1, 1, value), 0);
+    ASSERT_EQ(DsSaveSheetFile(sheet, (dir_ / file).c_str()), 0);
+    ASSERT_EQ(DsRemoveDataSheet(sheet, 0), 0);
+  }
+  static float FirstValue(int sheet) {
+    const COL* column = DsGetColumn(sheet, 1);
+    const auto* values = column ? static_cast<const float*>(DsLockBlockForReading(column, 0)) : nullptr;
+    if (!values) return -1;
+    float value = values[0];
+    DsUnlockBlock(column, 0);
+    return value;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SheetLookup, OpenSheetsAreFoundWithOrWithoutLeadingBackslashes) {
+  EXPECT_EQ(FindOrLoadDataSheet("S"), sheet_);
+  EXPECT_EQ(FindOrLoadDataSheet("\\\\s"), sheet_);
+  EXPECT_EQ(FindDataSheetByName("S"), sheet_);
+  EXPECT_EQ(FindOrLoadDataSheet("nowhere"), kDsNoSuchSheet);  // neither open nor a file
+  EXPECT_EQ(StripDoubleBackslash("\\\\a\\b"), "a\\b");
+  EXPECT_EQ(StripDoubleBackslash("\\a"), "\\a");
+}
+
+TEST_F(SheetLookup, ASheetOnlyInAFileIsLoadedAndBecomesCurrent) {
+  SaveSheetFile("X", "X.DSF", 7.0f);
+  ASSERT_EQ(SetCurrentDataSheet(sheet_), 0);
+  int sheet = FindOrLoadDataSheet("X");
+  ASSERT_GT(sheet, 0);
+  EXPECT_EQ(FetchCurrentDataSheet(), sheet);
+  EXPECT_EQ(FirstValue(sheet), 7.0f);
+  // Found open now, and a look-up does not make it current.
+  ASSERT_EQ(SetCurrentDataSheet(sheet_), 0);
+  EXPECT_EQ(FindOrLoadDataSheet("x"), sheet);
+  EXPECT_EQ(FetchCurrentDataSheet(), sheet_);
+}
+
+TEST_F(SheetLookup, TheQvdFileIsTakenBeforeTheDsfFile) {
+  SaveSheetFile("Y", "Y.DSF", 1.0f);
+  SaveSheetFile("Y", "Y.QVD", 2.0f);
+  int sheet = FindOrLoadDataSheet("Y");
+  ASSERT_GT(sheet, 0);
+  EXPECT_EQ(FirstValue(sheet), 2.0f);
+}
+
+TEST_F(SheetLookup, AFileThatCannotBeReadIsNotReadable) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not keep root out";
+  SaveSheetFile("Z", "Z.QVD", 1.0f);
+  fs::permissions(dir_ / "Z.QVD", fs::perms::none);
+  EXPECT_EQ(FindOrLoadDataSheet("Z"), kDsNoSuchSheet);  // the .DSF file is not there either
+  EXPECT_EQ(LoadDataSheetFromDirs("Z", ".QVD"), kDsFileNotReadable);
+}
+
+TEST_F(SheetLookup, SheetNamesGoThroughIndirection) {
+  ASSERT_EQ(SetGlobalSTRING("which", "S"), 1);
+  char* name = DupString("*which");
+  int error = 0;
+  EXPECT_EQ(GetDataSheetByName(&name, &error), sheet_);
+  EXPECT_STREQ(name, "S");
+  UtlFree(name);
+  name = DupString("missing");
+  EXPECT_EQ(GetDataSheetByName(&name, &error), kDsNoSuchSheet);
+  EXPECT_EQ(error, kDsNoSuchSheet);
+  UtlFree(name);
+}
+
+TEST_F(SheetLookup, CreateCurrentDataSheetMakesTheNewSheetCurrent) {
+  int sheet = CreateCurrentDataSheet("C");
+  ASSERT_GT(sheet, 0);
+  EXPECT_EQ(FetchCurrentDataSheet(), sheet);
+  EXPECT_LT(CreateCurrentDataSheet("C"), 0);  // the name is taken
+  EXPECT_EQ(FetchCurrentDataSheet(), sheet);
+  DsRemoveDataSheet(sheet, 0);
+}
+
+}  // namespace
