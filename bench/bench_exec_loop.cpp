@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bench_context.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
@@ -20,21 +21,7 @@
 
 namespace {
 
-struct Environment {
-  InterpContext* context = nullptr;
-  Environment() {
-    QKINTINIT();
-    NewInterpContext(&context);
-    SetCurrentContext(context);
-    int16_t sheet = 0;
-    DsNewDataSheet(context->dataSet, "Bench", &sheet, -1);
-  }
-};
-
-InterpContext* Context() {
-  static Environment environment;
-  return environment.context;
-}
+InterpContext* Context() { return BenchContext(); }
 
 int OpcodeOf(const char* name) {
   for (int k = 0; k < kOpcodeCount; ++k)

@@ -123,8 +123,10 @@ int ResolveColumnRef(CodeUnit* unit, VariableRecord* record, ColumnRefTarget* ta
 // else 0 with the current sheet and column 0.
 int FindColumnInSheets(CodeUnit* unit, const char* name, const VariableRecord* record, bool creating,
                        int32_t* sheet, int32_t* column, char* type);
-// ResolveColumnRef of a variable with its text: the sheet part, a backslash
-// and the column part when both have text. 1, or -1.
+// The text of a resolved column variable: the sheet part, a backslash and
+// the column part when both have text (a parameter's shows its column only).
+std::string ColumnRefText(const VariableRecord& record, const ColumnRefTarget& target);
+// ResolveColumnRef of a variable with its text. 1, or -1.
 int GetColumnRefOfVar(CodeUnit* unit, uint32_t index, ColumnRefTarget* target, std::string* text, bool report);
 // Makes a named, value or global record a column reference by its name
 // (typed as given); refused (225) when a strict unit would change its letter

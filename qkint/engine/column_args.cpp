@@ -20,7 +20,7 @@ int ReportOutOfMemory() {
 
 // For writing: a private copy takes the shared column's place in the
 // variable or the sheet that holds it for this argument.
-COL* MakePrivate(VariableRecord* record, const ColumnRefTarget& target, COL* column, const std::string& text) {
+COL* MakePrivate(VariableRecord* record, const ColumnRefTarget& target, COL* column) {
   if (target.sheet == kObjectSheet) {
     if (DsUnshareColumn(&record->column, 1) != 0) {
       ReportOutOfMemory();
@@ -37,7 +37,7 @@ COL* MakePrivate(VariableRecord* record, const ColumnRefTarget& target, COL* col
   COL* held = copy;
   DsReleaseObject(&held);  // the sheet alone holds the copy, or nobody
   if (status == 0) return copy;
-  UtlReportMessage(status, text);
+  UtlReportMessage(status, ColumnRefText(*record, target));
   return nullptr;
 }
 
@@ -70,17 +70,16 @@ COL* GetCOLArg(uint32_t n, int32_t* length, bool forWriting, bool reportMissing)
   VariableRecord* record = GetArgRecord(n, &index);
   if (!record) return nullptr;
   ColumnRefTarget target;
-  std::string text;
   COL* column = nullptr;
-  if (GetColumnRefOfVar(CurrentUnit(), index, &target, &text, false) == 1)
+  if (ResolveColumnRef(CurrentUnit(), record, &target, false, false) == 1)
     column = target.object ? target.object : DsGetColumn(target.sheet, target.column);
   int32_t columnLength = column ? column->length : 0;
   if (length) *length = columnLength;
   if (!column || (reportMissing && columnLength == 0)) {
-    if (reportMissing) UtlReportMessage(158, text);
+    if (reportMissing) UtlReportMessage(158, ColumnRefText(*record, target));
     return nullptr;
   }
-  if (forWriting && column->useCount > 1) return MakePrivate(record, target, column, text);
+  if (forWriting && column->useCount > 1) return MakePrivate(record, target, column);
   return column;
 }
 

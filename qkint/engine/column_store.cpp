@@ -38,13 +38,15 @@ bool ColumnType(int32_t sheet, int32_t column, char* type) {
 }
 
 // A plain name: in the sheets in reach, or the current sheet with bind.
-int ResolveByName(CodeUnit* unit, VariableRecord* record, const std::string& name, ColumnRefTarget* target,
-                  bool bind, bool report) {
+int ResolveByName(CodeUnit* unit, VariableRecord* record, uint16_t nameOffset, ColumnRefTarget* target, bool bind,
+                  bool report) {
+  const char* pooled = UnitPoolText(unit, nameOffset);
+  const char* name = pooled ? pooled : "";
   target->columnText = name;
   int32_t sheet = kDsNoCurrentSheet;
   int32_t column = 0;
   char type = kTypeUntyped;
-  bool found = FindColumnInSheets(unit, name.c_str(), record, bind, &sheet, &column, &type) == 1;
+  bool found = FindColumnInSheets(unit, name, record, bind, &sheet, &column, &type) == 1;
   target->sheet = sheet;
   char sheetName[kSheetNameSize] = {};
   if (DsSheetNameByNumber(sheet, sheetName) != 0) return -1;
@@ -224,10 +226,10 @@ int ResolveColumnRef(CodeUnit* unit, VariableRecord* record, ColumnRefTarget* ta
       target->sheetFound = target->columnFound = true;
       return 1;
     case kVarNamed:
-      return ResolveByName(unit, record, PoolText(unit, static_cast<int16_t>(record->nameOffset)), target, bind, report);
+      return ResolveByName(unit, record, record->nameOffset, target, bind, report);
     case kVarColumnRef:
       if ((record->refFlags & kVarRefColumnName) && !(record->refFlags & kVarRefHasSheet))
-        return ResolveByName(unit, record, PoolText(unit, record->columnPart), target, bind, report);
+        return ResolveByName(unit, record, static_cast<uint16_t>(record->columnPart), target, bind, report);
       return ResolveWithSheet(unit, record, target, report);
     default:
       return -1;
@@ -256,17 +258,19 @@ int FindColumnInSheets(CodeUnit* unit, const char* name, const VariableRecord* r
   return 0;
 }
 
+std::string ColumnRefText(const VariableRecord& record, const ColumnRefTarget& target) {
+  bool columnOnly = VariableKind(record) == kVarColumnRef && (record.refFlags & kVarRefColumnOnly);
+  if (columnOnly || target.sheetText.empty() || target.columnText.empty()) return target.columnText;
+  return target.sheetText + "\\" + target.columnText;
+}
+
 int GetColumnRefOfVar(CodeUnit* unit, uint32_t index, ColumnRefTarget* target, std::string* text, bool report) {
   *target = ColumnRefTarget{};
   text->clear();
   VariableRecord* record = UnitVariable(unit, index);
   if (!record) return -1;
   int result = ResolveColumnRef(unit, record, target, false, report);
-  bool columnOnly = VariableKind(*record) == kVarColumnRef && (record->refFlags & kVarRefColumnOnly);
-  if (!columnOnly && !target->sheetText.empty() && !target->columnText.empty())
-    *text = target->sheetText + "\\" + target->columnText;
-  else
-    *text = target->columnText;
+  *text = ColumnRefText(*record, *target);
   return result == 1 ? 1 : -1;
 }
 
