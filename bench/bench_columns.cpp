@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_context.h"
+#include "engine_context.h"
 #include "engine/call_frame.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
@@ -21,7 +21,15 @@
 
 namespace {
 
-InterpContext* Context() { return BenchContext(); }
+// The benchmarks' context with its sheet current once, for every script.
+InterpContext* Context() {
+  static InterpContext* context = [] {
+    InterpContext* made = BenchContext();
+    made->currentSheet = static_cast<int16_t>(FetchCurrentDataSheet());
+    return made;
+  }();
+  return context;
+}
 
 // A program compiled once whose code runs as often as asked: what is timed
 // is the executor on the statements, not the making of a run's frame.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bench_context.h"
+#include "engine_context.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
@@ -16,12 +16,9 @@
 #include "engine/symbols.h"
 #include "engine/variables.h"
 #include "engine/word_tables.h"
-#include "qkdsys.h"
 #include "qkint.h"
 
 namespace {
-
-InterpContext* Context() { return BenchContext(); }
 
 int OpcodeOf(const char* name) {
   for (int k = 0; k < kOpcodeCount; ++k)
@@ -99,7 +96,7 @@ CodeUnit* LoopUnit(int32_t n, bool lateBound) {
 }
 
 void RunLoop(benchmark::State& state, bool lateBound) {
-  InterpContext* context = Context();
+  InterpContext* context = BenchContext();
   auto n = static_cast<int32_t>(state.range(0));
   CodeUnit* unit = LoopUnit(n, lateBound);
   for (auto _ : state) {

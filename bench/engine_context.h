@@ -1,6 +1,8 @@
-// The interpreter started once for a benchmark: a context made current, with
-// a current data sheet "Bench" in its data set.
+// The interpreter started once for a benchmark program: a context made
+// current, with a current data sheet "Bench" in its data set.
 #pragma once
+
+#include <cstdint>
 
 #include "engine/context.h"
 #include "qkdsys.h"
@@ -14,7 +16,6 @@ inline InterpContext* BenchContext() {
     SetCurrentContext(made);
     int16_t sheet = 0;
     DsNewDataSheet(made->dataSet, "Bench", &sheet, -1);
-    made->currentSheet = sheet;
     return made;
   }();
   return context;
