@@ -186,7 +186,9 @@ int CreateScopeDataSheets(CodeUnit* unit) {
   if (!context) return 1;
   for (uint32_t i = 0; i < BindingCount(unit); ++i) {
     ScopeBinding binding = *BindingAt(unit, i);
-    if (binding.sheet >= 0 || !IsScopeOpen(unit, binding.scope)) continue;
+    // A scope-0 sheet outlives its run; one removed since is made anew.
+    bool made = binding.sheet >= 0 && (binding.scope != 0 || DsSheetExists(binding.sheet));
+    if (made || !IsScopeOpen(unit, binding.scope)) continue;
     const char* name = BindingName(unit, binding);
     int16_t sheet = kNoSheet;
     int status = 0;

@@ -312,6 +312,19 @@ TEST_F(BlockDrivers, ScalarsAreLoadedByTheirLetter) {
   EXPECT_EQ(S.stringValue[31], '\0');
 }
 
+TEST(ElementWalks, DoNotNest) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the check is a debug assertion";
+#else
+  EXPECT_DEATH(
+      {
+        ElementWalk outer;
+        ElementWalk inner;
+      },
+      "inside another");
+#endif
+}
+
 TEST(CatName31, KeepsAtMost31BytesOfWholeCharacters) {
   struct Case {
     std::string name, text, result;

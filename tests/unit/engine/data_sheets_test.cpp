@@ -134,6 +134,23 @@ TEST_F(DataSheets, ABlockGetsItsTemporarySheetOnlyWhileItIsOpen) {
   EXPECT_EQ(messages_.Count(), 0u);
 }
 
+TEST_F(DataSheets, AScopeZeroSheetRemovedBetweenRunsIsMadeAnew) {
+  CodeAssembler code;
+  code.Binding("R", 0);
+  code.Op(Instruction::CLEAR_STACK);
+  EXPECT_EQ(Execute(code), 1);
+  int32_t first = CoreTableAt<ScopeBinding>(code.Unit()->scopeBindings, 0)->sheet;
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(Execute(code), 1);  // still there: kept
+  EXPECT_EQ(CoreTableAt<ScopeBinding>(code.Unit()->scopeBindings, 0)->sheet, first);
+  ASSERT_EQ(DsRemoveDataSheet(first, 0), 0);
+  EXPECT_EQ(Execute(code), 1);
+  int32_t again = CoreTableAt<ScopeBinding>(code.Unit()->scopeBindings, 0)->sheet;
+  EXPECT_TRUE(DsSheetExists(again));
+  EXPECT_EQ(DsFindSheetByName(context_->dataSet, "R"), again);
+  EXPECT_EQ(messages_.Count(), 0u);
+}
+
 TEST_F(DataSheets, LocalTemporarySheetIsMadeAtOnceWhenUnbound) {
   CodeAssembler code;
   CodeUnit* unit = code.Unit();
