@@ -8,6 +8,7 @@
 #include "engine/core_table.h"
 #include "engine/strings.h"
 #include "engine/symbols.h"
+#include "engine/user_functions.h"
 #include "engine/values.h"
 #include "engine/variables.h"
 #include "qkdsys.h"
@@ -27,14 +28,19 @@ uint32_t ListedBytes(const CORE_TABLE* table, uint32_t elementSize) {
   return table ? elementSize * table->capacity : 0;
 }
 
+}  // namespace
+
 void FreeUnitTables(CodeUnit* unit) {
   ReleaseVariableTable(&unit->variables);
+  // A call bound to the unit itself holds nothing: a function may call itself.
+  for (uint32_t i = 0; unit->symbols && i < unit->symbols->count; ++i) {
+    SymbolEntry* entry = CoreTableAt<SymbolEntry>(unit->symbols, i);
+    if (entry->kind == kSymUserFunction && entry->unit != unit) ReleaseUserFunction(&entry->unit);
+  }
   for (CORE_TABLE** table : {&unit->parameterNames, &unit->code, &unit->symbols, &unit->scopeStack,
                              &unit->scopeBindings, &unit->namePool, &unit->stringTemporaries, &unit->savedSheets})
     FreeCORE_TABLE(table);
 }
-
-}  // namespace
 
 CodeUnit* AllocCodeUnit() {
   void* memory = UtlAllocZeroed(sizeof(CodeUnit));
@@ -84,6 +90,7 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
   if (!clone) return nullptr;
   *clone = *unit;
   clone->inUse = 0;
+  clone->references = 0;  // a clone is its frame's alone
   bool ok = true;
   if (flags & kUnitVariables) {
     // Only the declared records: the temporaries are the running unit's.

@@ -31,6 +31,9 @@ struct CodeUnit : UserFunctionKey {
   CORE_TABLE* stringTemporaries = nullptr;
   CORE_TABLE* savedSheets = nullptr;     // current sheets saved on entering scopes
   uint8_t inUse = 0;                     // a call frame runs the unit
+  // Holders of a user function's unit: the user-function table, the calls
+  // bound to it while compiling and the frames running a clone of it.
+  uint32_t references = 0;
 };
 
 // A script-local data sheet: the scope it belongs to, its name in the unit's
@@ -57,6 +60,9 @@ inline constexpr uint16_t kUnitKeep = 0x20;  // free nothing: the unit is not th
 CodeUnit* AllocCodeUnit();
 // Frees the unit's tables with their values and the record; clears the pointer.
 void FreeFunctionDesc(CodeUnit** unit);
+// Frees the tables with their values (the functions the unit's bound calls
+// hold are released); the record stays, its tables null.
+void FreeUnitTables(CodeUnit* unit);
 
 // The TypeCheck setting new units take (0 until a directive sets it).
 uint8_t TypeCheckSetting();

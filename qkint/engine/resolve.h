@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct CodeUnit;
 struct SymbolEntry;
@@ -26,6 +28,12 @@ int ResolveCode(CodeUnit* unit, uint16_t code, bool run, int* opcode, char* text
 // none); 0, or the number of the message that explains the failure.
 int ComputeActualTypes(uint32_t count, std::string* types);
 
+// The index of the argument-letter form the actual letters choose: an exact
+// form first, then with the policy's conversion letters replaced, then
+// position by position with the source letter standing at a target one
+// (word tables' policies). -1 when none accepts them; an empty actual text
+// is "v".
+int MatchSignatureForms(const std::vector<std::string_view>& forms, int policy, std::string_view actual);
 // Picks the opcode of word i of the table for the actual types: an exact
 // form first, then with the word's conversion letters. 1 and the opcode, or
 // 0. A word of one variable-list form ('_') takes the call whatever its
