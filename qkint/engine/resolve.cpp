@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "engine/arguments.h"
 #include "engine/code_unit.h"
@@ -19,20 +18,6 @@ namespace {
 
 void SetText(char* text, const char* value) {
   if (text) CopyStringBounded(kSymbolTextSize, text, value ? value : "");
-}
-
-// The letters the word's policy lets stand in for others: from -> to.
-struct Conversion {
-  char from = 0;
-  char to = 0;
-};
-
-Conversion PolicyConversion(int policy) {
-  if (policy == 1) return {'f', 'l'};
-  InterpContext* context = CurrentContext();
-  bool floatDivision = !context || context->floatDivision != 0;
-  if (policy == 3 && !floatDivision) return {};
-  return {'l', 'f'};
 }
 
 // Runs ResolveSymbol without run for the call's text into the message
@@ -77,27 +62,12 @@ int ComputeActualTypes(uint32_t count, std::string* types) {
   return 0;
 }
 
-int MatchSignatureForms(const std::vector<std::string_view>& forms, int policy, std::string_view actual) {
-  if (actual.empty()) actual = "v";
-  for (size_t k = 0; k < forms.size(); ++k)
-    if (actual == forms[k]) return static_cast<int>(k);
-  Conversion conversion = PolicyConversion(policy);
-  if (conversion.from == 0) return -1;
-  std::string converted(actual);
-  for (char& letter : converted)
-    if (letter == conversion.from) letter = conversion.to;
-  for (size_t k = 0; k < forms.size(); ++k)
-    if (converted == forms[k]) return static_cast<int>(k);
-  // Position by position: the source letter may stand at a target position.
-  for (size_t k = 0; k < forms.size(); ++k) {
-    std::string_view args = forms[k];
-    if (args.size() != actual.size()) continue;
-    bool all = true;
-    for (size_t i = 0; i < args.size() && all; ++i)
-      all = args[i] == actual[i] || (actual[i] == conversion.from && args[i] == conversion.to);
-    if (all) return static_cast<int>(k);
-  }
-  return -1;
+SignatureConversion PolicyConversion(int policy) {
+  if (policy == 1) return {'f', 'l'};
+  InterpContext* context = CurrentContext();
+  bool floatDivision = !context || context->floatDivision != 0;
+  if (policy == 3 && !floatDivision) return {};
+  return {'l', 'f'};
 }
 
 int MatchOpcodeSignature(const WordTableRecord* table, int word, const char* actualTypes, int* opcode) {
@@ -119,9 +89,9 @@ int MatchOpcodeSignature(const WordTableRecord* table, int word, const char* act
       return 1;
     }
   }
-  std::vector<std::string_view> letters;
-  for (int k = forms.first; k < forms.first + forms.count; ++k) letters.emplace_back(GetOpcodeArgTypes(k));
-  int chosen = MatchSignatureForms(letters, forms.policy, actual);
+  int chosen = MatchSignatureForms(
+      forms.count, [&forms](int k) { return std::string_view(GetOpcodeArgTypes(forms.first + k)); }, forms.policy,
+      actual);
   if (chosen < 0) return 0;
   *opcode = forms.first + chosen;
   return 1;

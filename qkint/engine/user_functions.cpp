@@ -132,11 +132,12 @@ int MatchUserFunction(const char* name, const char* actualTypes, CodeUnit** func
   *function = nullptr;
   std::vector<CodeUnit*> candidates;
   if (!FindUserFunction(name, &candidates) || candidates.empty()) return 0;
-  std::vector<std::string> letters;
-  for (const CodeUnit* candidate : candidates)
-    letters.push_back(candidate->parameterLetters.empty() ? "v" : candidate->parameterLetters);
-  std::vector<std::string_view> forms(letters.begin(), letters.end());
-  int chosen = MatchSignatureForms(forms, kUserFunctionPolicy, actualTypes ? actualTypes : "");
+  auto form = [&candidates](int k) {
+    const std::string& letters = candidates[static_cast<size_t>(k)]->parameterLetters;
+    return letters.empty() ? std::string_view("v") : std::string_view(letters);
+  };
+  int chosen = MatchSignatureForms(static_cast<int>(candidates.size()), form, kUserFunctionPolicy,
+                                   actualTypes ? actualTypes : "");
   if (chosen < 0) return 0;
   *function = candidates[static_cast<size_t>(chosen)];
   return 1;
