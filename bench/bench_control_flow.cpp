@@ -10,32 +10,16 @@
 #include <map>
 #include <string>
 
+#include "engine_context.h"
 #include "engine/code_unit.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
 #include "engine/executor.h"
-#include "qkdsys.h"
 #include "qkint.h"
 #include "qkutl.h"
 
 namespace {
-
-struct Environment {
-  InterpContext* context = nullptr;
-  Environment() {
-    QKINTINIT();
-    NewInterpContext(&context);
-    SetCurrentContext(context);
-    int16_t sheet = 0;
-    DsNewDataSheet(context->dataSet, "Bench", &sheet, -1);
-  }
-};
-
-InterpContext* Context() {
-  static Environment environment;
-  return environment.context;
-}
 
 std::string Loop(int64_t n) { return "LONG i;\nfor (i = 0; i < " + std::to_string(n) + "; i++) {}\n"; }
 
@@ -46,7 +30,7 @@ std::string Calls(int64_t n) {
 
 void RunScript(benchmark::State& state, const char* name, std::string (*script)(int64_t)) {
   static std::map<std::string, uint32_t> smallest;  // the table's capacity for the first n, by script
-  InterpContext* context = Context();
+  InterpContext* context = BenchContext();
   int64_t n = state.range(0);
   std::string text = script(n);
   CodeUnit* program = nullptr;
