@@ -73,7 +73,8 @@ void SetTypeCheckSetting(uint8_t mode);
 // table freed again and the record left to the caller.
 int InitCodeUnit(CodeUnit* unit, const char* name, const char* parameterLetters, char resultLetter);
 // A new unit sharing every table the flags do not select; null when memory
-// is short.
+// is short. A copied symbol table holds references of its own to the
+// functions its calls are bound to, given back when it is freed.
 CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags);
 // Frees what the flags select and the record (nothing with kUnitKeep);
 // clears the pointer.

@@ -95,6 +95,28 @@ TEST_F(Functions, UnitsAreSharedByTheirHolders) {
   EXPECT_EQ(messages_.Count(), 0u);
 }
 
+// Each running clone's copy of the symbol table holds its own references:
+// a recursion takes them level by level and gives every one back.
+TEST_F(Functions, CopiedSymbolTablesHoldTheirOwnReferences) {
+  CodeUnit* program = Compile("#pragma TypeCheck scal\nLONG g(LONG x) { return x + 1; }\n"
+                              "LONG f(LONG n) { if (n == 0) return 0; return g(f(n - 1)); }\nPrint f(5).;");
+  ASSERT_NE(program, nullptr);
+  CodeUnit* f = nullptr;
+  CodeUnit* g = nullptr;
+  ASSERT_EQ(FindUserFunctionBySignature("f", "l", &f), 1);
+  ASSERT_EQ(FindUserFunctionBySignature("g", "l", &g), 1);
+  uint32_t fHolders = f->references;  // the table and the program's call
+  uint32_t gHolders = g->references;  // the table and f's call
+  EXPECT_EQ(fHolders, 2u);
+  EXPECT_EQ(gHolders, 2u);
+  EXPECT_EQ(PrepareProgram(context_, program), 0);
+  EXPECT_EQ(RunProgram(context_), 1);
+  EXPECT_EQ(output_.Text(), "5\n");
+  EXPECT_EQ(f->references, fHolders);
+  EXPECT_EQ(g->references, gHolders);
+  EXPECT_EQ(messages_.Count(), 0u);
+}
+
 // A function taken out of the table while it runs goes on to its end.
 TEST_F(Functions, ARunningFunctionOutlivesItsRemoval) {
   struct Probe {
