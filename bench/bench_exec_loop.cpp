@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine_context.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
@@ -15,26 +16,9 @@
 #include "engine/symbols.h"
 #include "engine/variables.h"
 #include "engine/word_tables.h"
-#include "qkdsys.h"
 #include "qkint.h"
 
 namespace {
-
-struct Environment {
-  InterpContext* context = nullptr;
-  Environment() {
-    QKINTINIT();
-    NewInterpContext(&context);
-    SetCurrentContext(context);
-    int16_t sheet = 0;
-    DsNewDataSheet(context->dataSet, "Bench", &sheet, -1);
-  }
-};
-
-InterpContext* Context() {
-  static Environment environment;
-  return environment.context;
-}
 
 int OpcodeOf(const char* name) {
   for (int k = 0; k < kOpcodeCount; ++k)
@@ -112,7 +96,7 @@ CodeUnit* LoopUnit(int32_t n, bool lateBound) {
 }
 
 void RunLoop(benchmark::State& state, bool lateBound) {
-  InterpContext* context = Context();
+  InterpContext* context = BenchContext();
   auto n = static_cast<int32_t>(state.range(0));
   CodeUnit* unit = LoopUnit(n, lateBound);
   for (auto _ : state) {

@@ -7,3 +7,10 @@
 int16_t fn_ASSIGNUU();
 // String assignment: 2 destination, 1 source.
 int16_t fn_ASSIGNss();
+
+// Commands; each finds its text as argument 1 and its column as argument 2.
+// PRINT prints the scalar below them instead (a Print item's value).
+int16_t fn_PRINTc();
+int16_t fn_SHOWc();         // the listing the first word of its text names
+int16_t fn__TESTCOM1c();    // does nothing
+int16_t fn___PARSECOM_c();  // an application command: its name is argument 3
