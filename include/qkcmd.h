@@ -6,12 +6,25 @@
 
 #include "win/win.h"
 
-// Non-zero when the word names one of the application's commands (letter
-// case aside). The registry starts empty.
+// Runs an application command: the column at which its text starts in the
+// script line, the text as written and the command's name as written.
+using CmdCommandHandler = int (*)(int column, const char* text, const char* name);
+
+// Non-zero when the word names one of the application's commands. The
+// registry starts empty.
 int CmdIsCommand(const char* name);
-// Hosts and plug-ins register their command names; a name given twice is
-// kept once.
-void CmdRegisterCommand(const char* name);
+// Hosts and plug-ins register their command names, each with its handler;
+// a name given twice is kept once (a handler given again replaces the old).
+void CmdRegisterCommand(const char* name, CmdCommandHandler handler = nullptr);
+// Hands the text to the handler of the name and gives its result; a name
+// without a handler reports 346 "ERROR: The application command "NAME" is
+// not available." and gives -1.
+int CmdRunCommandText(int column, const char* text, const char* name);
+// Names compare like strcmp under the compare installed here: by default
+// A-Z equal a-z. The interpreter moves it with its own name compares. Null
+// restores the default; the previous one is given back.
+using CmdNameCompareFn = int (*)(const char* first, const char* second);
+CmdNameCompareFn CmdSetNameCompare(CmdNameCompareFn compare);
 
 // Four font faces, selected by the markup codes as faces 1-4.
 class CQkFaceNames {

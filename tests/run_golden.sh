@@ -4,7 +4,8 @@
 # the file is absent). NAME.args, when present, holds quva's arguments, one a
 # line: $SCRIPT stands for the script's name and $TEXT for its contents (for
 # -e); without either the script's name comes after them. The exit status
-# must be 1 when NAME.err holds an error, else 0.
+# must be 1 when NAME.err holds an error, else 0, unless NAME.status holds
+# the status expected (a warning may fail a run).
 set -u
 quva=$1
 script=$2
@@ -39,6 +40,7 @@ expected_err=/dev/null
 # A reported error fails the run; warnings do not.
 want=0
 grep -q ': error ' "$expected_err" && want=1
+[ -f "$base.status" ] && want=$(cat "$base.status")
 fail=0
 if [ $status != $want ]; then
   echo "quva ended with status $status, not $want"

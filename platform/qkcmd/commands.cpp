@@ -1,30 +1,67 @@
 #include <string>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "qkcmd.h"
+#include "qkutl.h"
 
 namespace {
 
-// Command names are looked up by their folded form: scripts spell them in
-// any letter case.
-std::string Folded(const char* name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return key;
+int FoldedCompare(const char* first, const char* second) {
+  auto a = reinterpret_cast<const unsigned char*>(first);
+  auto b = reinterpret_cast<const unsigned char*>(second);
+  for (;; ++a, ++b) {
+    unsigned char x = *a >= 'A' && *a <= 'Z' ? static_cast<unsigned char>(*a + ('a' - 'A')) : *a;
+    unsigned char y = *b >= 'A' && *b <= 'Z' ? static_cast<unsigned char>(*b + ('a' - 'A')) : *b;
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
 }
 
-std::unordered_set<std::string>& Registry() {
-  static std::unordered_set<std::string> names;
-  return names;
+CmdNameCompareFn g_compare = FoldedCompare;
+
+struct Command {
+  std::string name;
+  CmdCommandHandler handler;
+};
+
+std::vector<Command>& Registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+Command* FindCommand(const char* name) {
+  if (!name) return nullptr;
+  for (Command& command : Registry())
+    if (g_compare(command.name.c_str(), name) == 0) return &command;
+  return nullptr;
 }
 
 }  // namespace
 
-int CmdIsCommand(const char* name) { return name && Registry().count(Folded(name)) ? 1 : 0; }
+CmdNameCompareFn CmdSetNameCompare(CmdNameCompareFn compare) {
+  return std::exchange(g_compare, compare ? compare : FoldedCompare);
+}
 
-void CmdRegisterCommand(const char* name) {
-  if (name && *name) Registry().insert(Folded(name));
+int CmdIsCommand(const char* name) { return FindCommand(name) ? 1 : 0; }
+
+void CmdRegisterCommand(const char* name, CmdCommandHandler handler) {
+  if (!name || !*name) return;
+  if (Command* known = FindCommand(name)) {
+    if (handler) known->handler = handler;
+    return;
+  }
+  Registry().push_back({name, handler});
+}
+
+int CmdRunCommandText(int column, const char* text, const char* name) {
+  Command* command = FindCommand(name);
+  if (!command || !command->handler) {
+    // The text is the whole message: the name goes in as data, never as a format.
+    UtlReportMessage(346, std::string("ERROR: The application command \"") + (name ? name : "") + "\" is not available.");
+    return -1;
+  }
+  return command->handler(column, text ? text : "", name);
 }
 
 namespace {

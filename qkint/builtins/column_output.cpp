@@ -1,12 +1,12 @@
 #include "builtins/column_output.h"
 
+#include "builtins/system.h"
 #include "engine/arguments.h"
 #include "engine/column_args.h"
 #include "engine/data_sheets.h"
 #include "engine/executor.h"
 #include "engine/opcode_handlers.h"
 #include "engine/opcodes.h"
-#include "engine/values.h"
 #include "qkdsys.h"
 #include "qkint.h"
 
@@ -18,10 +18,8 @@ constexpr int kSheetNameSize = 40;
 
 void PrintFloatBlock() {
   for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock) {
-    if (IsMissingFloat(*S.sourceBlock))
-      InterpPrintf("%*s\n", 16, "M");
-    else
-      InterpPrintf("%*.*G\n", 16, 7, static_cast<double>(*S.sourceBlock));
+    PrintFloatField(16, 7, *S.sourceBlock);
+    InterpPrintf("\n");
   }
 }
 

@@ -3,12 +3,16 @@
 #include <cctype>
 #include <string>
 
+#include "builtins/column_output.h"
+#include "engine/arguments.h"
 #include "engine/call_frame.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
 #include "engine/executor.h"
+#include "engine/opcode_handlers.h"
 #include "engine/statement_text.h"
 #include "engine/strings.h"
+#include "engine/values.h"
 #include "engine/variables.h"
 #include "qkutl.h"
 
@@ -130,3 +134,54 @@ void ShowUserFunction(const CodeUnit* unit, bool showAddress) {
   InterpPrintf("Size: %u bytes", SizeOfCodeUnit(unit));
   InterpPrintf("\n");
 }
+
+void PrintFloatField(int width, int precision, float value) {
+  if (IsMissingFloat(value))
+    InterpPrintf("%*s", width, "M");
+  else
+    InterpPrintf("%*.*G", width, precision, static_cast<double>(value));
+}
+
+// ---------------------------------------------------------------- commands
+
+namespace {
+
+constexpr const char* kUnknownPrintObject = "Unknown or uninitialized print object.\n";
+
+}  // namespace
+
+int16_t fn_PRINTc() {
+  uint16_t index = 0;
+  if (!GetArgRecord(1, &index)) {
+    InterpPrintf("%s", kUnknownPrintObject);
+    return 1;
+  }
+  switch (char type = GetOpRefType(CurrentUnit(), index, false)) {
+    case 'F':
+    case 'S':
+      // Each value on a line; the walk removes the column.
+      return PrintColumnArg(type) ? 1 : -1;
+    case 'f': PrintFloatField(10, 7, GetFLOATArg(1)); break;
+    case 'l': InterpPrintf("%ld", static_cast<long>(GetLONGArg(1))); break;
+    case 's': {
+      const char* text = GetSTRINGArg(1);
+      InterpPrintf("%s", text ? text : "");
+      break;
+    }
+    default:
+      // The argument stays for the statement's end to clear.
+      InterpPrintf("%s", kUnknownPrintObject);
+      return 1;
+  }
+  PopArgs(1);
+  return 1;
+}
+
+int16_t fn_SHOWc() {
+  const char* text = GetSTRINGArg(1);
+  std::string copy(text ? text : "");
+  ShowCommand(CutFirstWord(copy.data()));
+  return 1;
+}
+
+int16_t fn__TESTCOM1c() { return 1; }

@@ -3,6 +3,8 @@
 // their own, which they may change.
 #pragma once
 
+#include <cstdint>
+
 struct CodeUnit;
 
 // The first word of the text is "on" or "off" (under the name compare in
@@ -20,3 +22,7 @@ void ShowCommand(const char* text);
 // 1, or 0 when the user-function table cannot be walked (reported).
 int ShowUserFunctions(bool showAddress);
 void ShowUserFunction(const CodeUnit* unit, bool showAddress);
+
+// A float in a field of the width: "%*.*G", or "M" right-aligned for the
+// missing value.
+void PrintFloatField(int width, int precision, float value);

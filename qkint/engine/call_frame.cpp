@@ -9,6 +9,7 @@
 #include "engine/data_sheets.h"
 #include "engine/executor.h"
 #include "engine/opcodes.h"
+#include "engine/user_functions.h"
 #include "qkcmd.h"
 #include "qkdsys.h"
 #include "qkint.h"
@@ -71,6 +72,7 @@ int InitCallFrame(CallFrame* frame, CodeUnit* unit, CallFrame* previous, int own
   frame->ownsArgStack = ownsArgStack ? 1 : 0;
   frame->previous = previous;
   frame->unitFreeFlags = unitFreeFlags;
+  frame->functionDepth = previous ? previous->functionDepth : 0;
   if (!unit) return 1;
   bool ok = TakeArgStack(frame, previous, ownsArgStack) && unit->code && unit->code->count != 0;
   if (ok) {
@@ -134,8 +136,10 @@ int PushCallFrame(InterpContext* context, CodeUnit* unit, uint16_t unitFreeFlags
   return 1;
 }
 
-void ReleaseCallFrame(CallFrame* frame) {
-  if (!frame) return;
+namespace {
+
+// What one frame holds; the frames below it stay.
+void ReleaseFrameContents(CallFrame* frame) {
   if (frame->ownsArgStack) FreeCORE_TABLE(&frame->argStack);
   frame->argStack = nullptr;
   frame->ownsArgStack = 0;
@@ -144,12 +148,29 @@ void ReleaseCallFrame(CallFrame* frame) {
     if (frame->madeSavedSheets) FreeCORE_TABLE(&unit->savedSheets);
     FreeCodeUnit(&frame->unit, frame->unitFreeFlags);
   }
+  ReleaseUserFunction(&frame->function);
   frame->madeScopeStack = frame->madeSavedSheets = 0;
   frame->unit = nullptr;
   frame->ip = frame->codeStart = frame->codeEnd = nullptr;
   frame->codeTable = nullptr;
   frame->codeLength = 0;
-  FreeCallFrames(&frame->previous);
+}
+
+}  // namespace
+
+void ReleaseCallFrame(CallFrame* frame) {
+  if (!frame) return;
+  ReleaseFrameContents(frame);
+  // A loop, not a recursion: a deep recursion leaves thousands of frames.
+  CallFrame* below = frame->previous;
+  frame->previous = nullptr;
+  while (below) {
+    CallFrame* next = below->previous;
+    ReleaseFrameContents(below);
+    below->~CallFrame();
+    UtlFree(below);
+    below = next;
+  }
 }
 
 void FreeCallFrames(CallFrame** frame) {

@@ -30,6 +30,8 @@ struct CallFrame {
   CORE_TABLE* callerSavedSheets = nullptr;
   uint16_t madeSavedSheets = 0;
   uint16_t madeScopeStack = 0;
+  CodeUnit* function = nullptr;  // the user function a clone runs for; a reference held
+  uint16_t functionDepth = 0;    // user-function calls nested up to this frame
 };
 
 // Unit free flags of a frame that runs a unit for a caller who keeps it
@@ -47,7 +49,12 @@ CodeUnit* CurrentUnit();
 CallFrame* NewCallFrame(CodeUnit* unit, CallFrame* previous, int ownsArgStack, uint16_t unitFreeFlags, int bind);
 // A new frame above the context's current one, made current; 1, or -1.
 int PushCallFrame(InterpContext* context, CodeUnit* unit, uint16_t unitFreeFlags, int ownsArgStack, int bind);
-// Releases what the frame holds and the frames below it.
+// A user-function call: a clone of the function gets the caller's arguments
+// and runs in a new current frame. 1, or -1 reported; more than 10,000
+// nested calls are refused with 75.
+int PushFunctionFrame(InterpContext* context, CodeUnit* function);
+// Releases what the frame holds and the frames below it (freeing their
+// records), however deep the chain.
 void ReleaseCallFrame(CallFrame* frame);
 // Releases the frame, frees its record and clears the pointer.
 void FreeCallFrames(CallFrame** frame);

@@ -8,6 +8,7 @@
 #include "engine/core_table.h"
 #include "engine/strings.h"
 #include "engine/symbols.h"
+#include "engine/user_functions.h"
 #include "engine/values.h"
 #include "engine/variables.h"
 #include "qkdsys.h"
@@ -27,14 +28,32 @@ uint32_t ListedBytes(const CORE_TABLE* table, uint32_t elementSize) {
   return table ? elementSize * table->capacity : 0;
 }
 
+// Every call in the unit's symbol table that is bound to a function holds a
+// reference to it, except a call of the unit itself (a function may call
+// itself): taken for a copied table, given back with a freed one.
+void RetainBoundFunctions(CodeUnit* unit) {
+  for (uint32_t i = 0; unit->symbols && i < unit->symbols->count; ++i) {
+    SymbolEntry* entry = CoreTableAt<SymbolEntry>(unit->symbols, i);
+    if (entry->kind == kSymUserFunction && entry->unit != unit) RetainUserFunction(entry->unit);
+  }
+}
+
+void ReleaseBoundFunctions(CodeUnit* unit) {
+  for (uint32_t i = 0; unit->symbols && i < unit->symbols->count; ++i) {
+    SymbolEntry* entry = CoreTableAt<SymbolEntry>(unit->symbols, i);
+    if (entry->kind == kSymUserFunction && entry->unit != unit) ReleaseUserFunction(&entry->unit);
+  }
+}
+
+}  // namespace
+
 void FreeUnitTables(CodeUnit* unit) {
   ReleaseVariableTable(&unit->variables);
+  ReleaseBoundFunctions(unit);
   for (CORE_TABLE** table : {&unit->parameterNames, &unit->code, &unit->symbols, &unit->scopeStack,
                              &unit->scopeBindings, &unit->namePool, &unit->stringTemporaries, &unit->savedSheets})
     FreeCORE_TABLE(table);
 }
-
-}  // namespace
 
 CodeUnit* AllocCodeUnit() {
   void* memory = UtlAllocZeroed(sizeof(CodeUnit));
@@ -84,6 +103,7 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
   if (!clone) return nullptr;
   *clone = *unit;
   clone->inUse = 0;
+  clone->references = 0;  // a clone is its frame's alone
   bool ok = true;
   if (flags & kUnitVariables) {
     // Only the declared records: the temporaries are the running unit's.
@@ -92,7 +112,10 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
     clone->stringTemporaries = NewCORE_TABLE(4, 2, 4);
     ok = clone->variables && clone->stringTemporaries;
   }
-  if (ok && (flags & kUnitSymbols)) ok = (clone->symbols = CloneCORE_TABLE(unit->symbols)) != nullptr;
+  if (ok && (flags & kUnitSymbols)) {
+    ok = (clone->symbols = CloneCORE_TABLE(unit->symbols)) != nullptr;
+    if (ok) RetainBoundFunctions(clone);
+  }
   if (ok && (flags & kUnitScopeBindings)) ok = (clone->scopeBindings = CloneCORE_TABLE(unit->scopeBindings)) != nullptr;
   if (ok && (flags & kUnitNamePool)) ok = (clone->namePool = CloneCORE_TABLE(unit->namePool)) != nullptr;
   if (ok && (flags & kUnitCode)) ok = (clone->code = NewCORE_TABLE(50, 1, 50)) != nullptr;
@@ -102,7 +125,10 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
     if (clone->variables != unit->variables) FreeVariableTable(&clone->variables);
     if (clone->stringTemporaries != unit->stringTemporaries) FreeCORE_TABLE(&clone->stringTemporaries);
   }
-  if ((flags & kUnitSymbols) && clone->symbols != unit->symbols) FreeCORE_TABLE(&clone->symbols);
+  if ((flags & kUnitSymbols) && clone->symbols != unit->symbols) {
+    ReleaseBoundFunctions(clone);
+    FreeCORE_TABLE(&clone->symbols);
+  }
   if ((flags & kUnitScopeBindings) && clone->scopeBindings != unit->scopeBindings) FreeCORE_TABLE(&clone->scopeBindings);
   if ((flags & kUnitNamePool) && clone->namePool != unit->namePool) FreeCORE_TABLE(&clone->namePool);
   clone->~CodeUnit();
@@ -120,7 +146,10 @@ void FreeCodeUnit(CodeUnit** unit, uint16_t flags) {
     FreeVariableTable(&u->variables);
     FreeCORE_TABLE(&u->stringTemporaries);
   }
-  if (flags & kUnitSymbols) FreeCORE_TABLE(&u->symbols);
+  if (flags & kUnitSymbols) {
+    ReleaseBoundFunctions(u);
+    FreeCORE_TABLE(&u->symbols);
+  }
   if (flags & kUnitScopeBindings) FreeCORE_TABLE(&u->scopeBindings);
   if (flags & kUnitNamePool) FreeCORE_TABLE(&u->namePool);
   if (flags & kUnitCode) FreeCORE_TABLE(&u->code);

@@ -31,6 +31,9 @@ struct CodeUnit : UserFunctionKey {
   CORE_TABLE* stringTemporaries = nullptr;
   CORE_TABLE* savedSheets = nullptr;     // current sheets saved on entering scopes
   uint8_t inUse = 0;                     // a call frame runs the unit
+  // Holders of a user function's unit: the user-function table, the calls
+  // bound to it while compiling and the frames running a clone of it.
+  uint32_t references = 0;
 };
 
 // A script-local data sheet: the scope it belongs to, its name in the unit's
@@ -57,6 +60,9 @@ inline constexpr uint16_t kUnitKeep = 0x20;  // free nothing: the unit is not th
 CodeUnit* AllocCodeUnit();
 // Frees the unit's tables with their values and the record; clears the pointer.
 void FreeFunctionDesc(CodeUnit** unit);
+// Frees the tables with their values (the functions the unit's bound calls
+// hold are released); the record stays, its tables null.
+void FreeUnitTables(CodeUnit* unit);
 
 // The TypeCheck setting new units take (0 until a directive sets it).
 uint8_t TypeCheckSetting();
@@ -67,7 +73,8 @@ void SetTypeCheckSetting(uint8_t mode);
 // table freed again and the record left to the caller.
 int InitCodeUnit(CodeUnit* unit, const char* name, const char* parameterLetters, char resultLetter);
 // A new unit sharing every table the flags do not select; null when memory
-// is short.
+// is short. A copied symbol table holds references of its own to the
+// functions its calls are bound to, given back when it is freed.
 CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags);
 // Frees what the flags select and the record (nothing with kUnitKeep);
 // clears the pointer.

@@ -30,6 +30,15 @@ int CompileStatementList(InterpContext* context);
 // One statement, from the current token; a failed one is shown (302) and
 // the input resumes after its ";".
 int CompileStatement(InterpContext* context);
+// What a statement gives when it failed after compiling statements nested
+// in it, which showed their own failures: the input is past it, so it is
+// neither shown nor skipped again. Its enclosing statements fail the same way.
+inline constexpr int kStatementRecovered = -2;
+// At "{": the statements up to "}" in a scope of their own. The "}" is read
+// past when readPast; the end of input inside the block is 515. 1, or
+// kStatementRecovered when a statement in it failed.
+int CompileBraceBlock(InterpContext* context, bool readPast);
+
 // The end of a statement that compiled (status 1): ";" emits CLEAR_STACK
 // and is read past; eofAllowed lets the end of input stand for it; any other
 // token is 129. A status of 0 or -1 comes back as it is: the recovery of
@@ -73,9 +82,8 @@ int CompileArgumentList(InterpContext* context, std::string* types);
 int CompileCallWord(InterpContext* context, const char* types, Token* word, uint16_t* symbol, char* resultType,
                     SymbolEntry* entryOut = nullptr);
 
-// ---------------------------------------------------------------- forms of later work
-// Each reports message 75 naming its form and fails the statement. The
-// dispatcher calls them with the current token as it describes; each
+// ---------------------------------------------------------------- statement forms
+// The dispatcher calls them with the current token as it describes; each
 // compiles its own statement end.
 int CompileKeywordStatement(InterpContext* context, int16_t keyword);  // the keyword read past
 int CompileCommandStatement(InterpContext* context);                   // at the command word
@@ -86,6 +94,10 @@ int CompileFunctionDefinition(InterpContext* context, char resultLetter);
 // Fills the jump operands of the unit's labels once it is compiled: 1, or
 // -1 after an error.
 int FixLabels(InterpContext* context);
+// Forms of later work: each reports message 75 naming its form and fails
+// the statement.
+int CompileColumnDeclarations(InterpContext* context, char type);  // at the first item
+int CompileDataSheetDeclarations(InterpContext* context);          // at DATASHEET
 // Directives given the rest of their line: 1, or -1 for a failed directive.
 int IncludeScriptFile(InterpContext* context, char* text);
 int ShowDataSheets(char* text);

@@ -43,6 +43,7 @@ struct CompileTables {
   uint16_t blockCounter = 0;
   uint16_t scopeCounter = 0;
   bool userBreak = false;  // compiling ends at once
+  bool returnCompiled = false;  // the unit being compiled has a return statement
 };
 
 // Allocated zero (AllocInterpContext); InitInterpContext sets the defaults

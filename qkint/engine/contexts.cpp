@@ -13,8 +13,8 @@ namespace {
 UtlKeyedTable* g_userFunctions = nullptr;
 int g_userFunctionUsers = 0;
 
-// Takes every function out of the table and frees it; the table goes only
-// when all came out.
+// Takes every function out of the table and gives back the table's
+// reference; the table goes only when all came out.
 void FreeUserFunctionTable() {
   uint32_t count = 0;
   if (UtlGetEntryCount(g_userFunctions, &count) != 0) return;
@@ -34,7 +34,7 @@ void FreeUserFunctionTable() {
       continue;
     }
     auto* unit = static_cast<CodeUnit*>(entry);
-    FreeFunctionDesc(&unit);
+    ReleaseUserFunction(&unit);
   }
   if (allOut) UtlDestroyKeyedTable(&g_userFunctions);
 }

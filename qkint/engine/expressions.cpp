@@ -420,9 +420,13 @@ int CompileCallWord(InterpContext* context, const char* types, Token* word, uint
   SymbolEntry entry{};
   const char* name = nullptr;
   bool typeLetters = false;
-  if (word->kind == kTokUserFunction) {
-    // Calls bound while compiling find their function with the definitions.
-    if (bindNow) return FailHere(141, word->text);
+  if (word->kind == kTokUserFunction && bindNow) {
+    CodeUnit* function = nullptr;
+    if (!FindUserFunctionBySignature(word->text.c_str(), types, &function)) return FailHere(141, word->text);
+    entry = Entry(kSymUserFunction, kWordsUserFunctions, 0, 0);
+    entry.unit = function;
+    *resultType = function->resultLetter;
+  } else if (word->kind == kTokUserFunction) {
     entry = Entry(kSymName | kSymCount, kWordsUserFunctions, ArgumentCount(types), 0);
     name = word->text.c_str();
   } else if (word->kind == kTokCommand) {

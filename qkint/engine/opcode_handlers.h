@@ -18,3 +18,10 @@ int16_t fn_ASSIGNSs();
 int16_t fn_BR_ASSIGNUUU();
 // CURRENTDSNAME: the current data sheet's name, pushed as a string.
 int16_t fn_CURRENTDSNAMEv();
+
+// Commands; each finds its text as argument 1 and its column as argument 2.
+// PRINT prints the scalar below them instead (a Print item's value).
+int16_t fn_PRINTc();
+int16_t fn_SHOWc();         // the listing the first word of its text names
+int16_t fn__TESTCOM1c();    // does nothing
+int16_t fn___PARSECOM_c();  // an application command: its name is argument 3

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/compiler.h"
-#include "engine/word_tables.h"
 #include "qkutl.h"
 
 namespace {
@@ -15,17 +14,6 @@ int NotAvailable(const std::string& form) {
 
 }  // namespace
 
-int CompileKeywordStatement(InterpContext*, int16_t keyword) {
-  return NotAvailable(std::string(kKeywordWords[keyword]) + " statement");
-}
-int CompileCommandStatement(InterpContext*) { return NotAvailable("command statement"); }
-int CompileBlockStatement(InterpContext*) { return NotAvailable("block"); }
-int CompileLabelStatement(InterpContext*) { return NotAvailable("label"); }
-int CompileFunctionDefinition(InterpContext*, char resultLetter) {
-  return NotAvailable(resultLetter == 'v' ? "void function definition" : "function definition");
-}
-// No label can be defined yet, so there is nothing to fill.
-int FixLabels(InterpContext*) { return 1; }
 int IncludeScriptFile(InterpContext*, char*) { return NotAvailable("include directive"); }
 int ShowDataSheets(char*) { return NotAvailable("Display directive"); }
 int RemoveGlobalScalars(char*) { return NotAvailable("Remove directive"); }

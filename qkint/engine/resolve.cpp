@@ -1,13 +1,16 @@
 #include "engine/resolve.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "engine/arguments.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
+#include "engine/function_calls.h"
 #include "engine/opcodes.h"
 #include "engine/strings.h"
 #include "engine/symbols.h"
+#include "engine/user_functions.h"
 #include "engine/word_tables.h"
 #include "qkutl.h"
 
@@ -15,20 +18,6 @@ namespace {
 
 void SetText(char* text, const char* value) {
   if (text) CopyStringBounded(kSymbolTextSize, text, value ? value : "");
-}
-
-// The letters the word's policy lets stand in for others: from -> to.
-struct Conversion {
-  char from = 0;
-  char to = 0;
-};
-
-Conversion PolicyConversion(int policy) {
-  if (policy == 1) return {'f', 'l'};
-  InterpContext* context = CurrentContext();
-  bool floatDivision = !context || context->floatDivision != 0;
-  if (policy == 3 && !floatDivision) return {};
-  return {'l', 'f'};
 }
 
 // Runs ResolveSymbol without run for the call's text into the message
@@ -42,6 +31,24 @@ void ReportWithCallText(CodeUnit* unit, uint16_t code, const SymbolEntry& entry,
   UtlReportMessage(number, text);
 }
 
+// A call of a user function by name: the function of that name the
+// actual argument types choose runs.
+int CallNamedUserFunction(CodeUnit* unit, const SymbolEntry& entry, const char* name) {
+  std::string types;
+  if (entry.kind & kSymTypes) {
+    const char* pooled = UnitPoolText(unit, entry.first);
+    types = pooled ? pooled : "";
+  } else if (CheckUserCallArguments(unit, entry.first, name, &types) != 1) {
+    return kResolveFailed;
+  }
+  CodeUnit* function = nullptr;
+  if (!FindUserFunctionBySignature(name, types.c_str(), &function)) {
+    UtlReportMessage(141, name);
+    return kResolveFailed;
+  }
+  return CallUserFunction(function) == 1 ? kResolvedDone : kResolveFailed;
+}
+
 }  // namespace
 
 int ComputeActualTypes(uint32_t count, std::string* types) {
@@ -53,6 +60,14 @@ int ComputeActualTypes(uint32_t count, std::string* types) {
   }
   for (uint32_t n = count; n >= 1; --n) types->push_back(GetArgType(n));
   return 0;
+}
+
+SignatureConversion PolicyConversion(int policy) {
+  if (policy == 1) return {'f', 'l'};
+  InterpContext* context = CurrentContext();
+  bool floatDivision = !context || context->floatDivision != 0;
+  if (policy == 3 && !floatDivision) return {};
+  return {'l', 'f'};
 }
 
 int MatchOpcodeSignature(const WordTableRecord* table, int word, const char* actualTypes, int* opcode) {
@@ -74,36 +89,12 @@ int MatchOpcodeSignature(const WordTableRecord* table, int word, const char* act
       return 1;
     }
   }
-  for (int k = forms.first; k < forms.first + forms.count; ++k) {
-    if (actual == GetOpcodeArgTypes(k)) {
-      *opcode = k;
-      return 1;
-    }
-  }
-  Conversion conversion = PolicyConversion(forms.policy);
-  if (conversion.from == 0) return 0;
-  std::string converted(actual);
-  for (char& letter : converted)
-    if (letter == conversion.from) letter = conversion.to;
-  for (int k = forms.first; k < forms.first + forms.count; ++k) {
-    if (converted == GetOpcodeArgTypes(k)) {
-      *opcode = k;
-      return 1;
-    }
-  }
-  // Position by position: the source letter may stand at a target position.
-  for (int k = forms.first; k < forms.first + forms.count; ++k) {
-    std::string_view args = GetOpcodeArgTypes(k);
-    if (args.size() != actual.size()) continue;
-    bool all = true;
-    for (size_t i = 0; i < args.size() && all; ++i)
-      all = args[i] == actual[i] || (actual[i] == conversion.from && args[i] == conversion.to);
-    if (all) {
-      *opcode = k;
-      return 1;
-    }
-  }
-  return 0;
+  int chosen = MatchSignatureForms(
+      forms.count, [&forms](int k) { return std::string_view(GetOpcodeArgTypes(forms.first + k)); }, forms.policy,
+      actual);
+  if (chosen < 0) return 0;
+  *opcode = forms.first + chosen;
+  return 1;
 }
 
 int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool run, int* opcode, char* text) {
@@ -118,9 +109,7 @@ int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool 
         SetText(text, entry.unit ? entry.unit->name.c_str() : "");
         return kResolvedDone;
       }
-      // User functions cannot be called yet.
-      UtlReportMessage(141, entry.unit ? entry.unit->name : "");
-      return kResolveFailed;
+      return entry.unit && CallUserFunction(entry.unit) == 1 ? kResolvedDone : kResolveFailed;
     case kSymName | kSymOpcode:
     case kSymWord | kSymOpcode:
       if (run) {
@@ -136,6 +125,11 @@ int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool 
       return kResolvedDone;
     default:
       break;
+  }
+  if ((entry.kind & kSymName) && entry.table == kWordsUserFunctions) {
+    const char* name = UnitPoolText(unit, entry.second);
+    SetText(text, name);
+    return run ? CallNamedUserFunction(unit, entry, name ? name : "") : kResolvedDone;
   }
   int word = -1;
   std::string types;
@@ -157,11 +151,6 @@ int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool 
     const char* name = UnitPoolText(unit, entry.second);
     SetText(text, name);
     if (!run) return kResolvedDone;
-    if (entry.table == kWordsUserFunctions) {
-      // User functions cannot be called yet.
-      UtlReportMessage(141, name ? name : "");
-      return kResolveFailed;
-    }
     const WordTableRecord* table = nullptr;
     if (GetWordTable(entry.table, &table) && table && name) word = FindWordInTable(name, table);
     if (word < 0) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct CodeUnit;
 struct SymbolEntry;
@@ -25,6 +26,42 @@ int ResolveCode(CodeUnit* unit, uint16_t code, bool run, int* opcode, char* text
 // The type letters of the last count arguments, deepest first ("v" for
 // none); 0, or the number of the message that explains the failure.
 int ComputeActualTypes(uint32_t count, std::string* types);
+
+// The letters a word's conversion policy lets stand in for others: a
+// "from" letter may stand at a "to" position (0 and 0 for none).
+struct SignatureConversion {
+  char from = 0;
+  char to = 0;
+};
+SignatureConversion PolicyConversion(int policy);
+
+// The index of the argument-letter form (form(k) for k below count) that
+// the actual letters choose: an exact form first, then with the policy's
+// conversion letters replaced, then position by position with the "from"
+// letter standing at a "to" position. -1 when none accepts them; an empty
+// actual text is "v".
+template <class FormLetters>
+int MatchSignatureForms(int count, FormLetters form, int policy, std::string_view actual) {
+  if (actual.empty()) actual = "v";
+  for (int k = 0; k < count; ++k)
+    if (actual == form(k)) return k;
+  SignatureConversion conversion = PolicyConversion(policy);
+  if (conversion.from == 0) return -1;
+  std::string converted(actual);
+  for (char& letter : converted)
+    if (letter == conversion.from) letter = conversion.to;
+  for (int k = 0; k < count; ++k)
+    if (converted == form(k)) return k;
+  for (int k = 0; k < count; ++k) {
+    std::string_view args = form(k);
+    if (args.size() != actual.size()) continue;
+    bool all = true;
+    for (size_t i = 0; i < args.size() && all; ++i)
+      all = args[i] == actual[i] || (actual[i] == conversion.from && args[i] == conversion.to);
+    if (all) return k;
+  }
+  return -1;
+}
 
 // Picks the opcode of word i of the table for the actual types: an exact
 // form first, then with the word's conversion letters. 1 and the opcode, or

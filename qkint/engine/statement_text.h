@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "qkutl.h"
+
 struct InterpContext;
 
 inline constexpr uint32_t kTextBufferStep = 512;
@@ -25,6 +27,17 @@ int GrowTextBuffer(InterpContext* context, char** buffer, uint32_t* capacity, ui
 // 1 when the text was read; 0 after 75, 20046, 152 or 153.
 int ReadStatementText(InterpContext* context, int terminator, int keepTerminator, char** buffer, uint32_t* capacity,
                       const char** cursor, int* done);
+
+// Owns a text the reader made: the buffer, capacity and done flag to pass it.
+struct ReadText {
+  char* text = nullptr;
+  uint32_t capacity = 0;
+  int done = 0;
+  ReadText() = default;
+  ReadText(const ReadText&) = delete;
+  ReadText& operator=(const ReadText&) = delete;
+  ~ReadText() { UtlFree(text); }
+};
 
 // Skips leading blanks and line feeds and ends the first word at the next
 // blank, written over with a NUL: the word, or the NUL of an empty text.

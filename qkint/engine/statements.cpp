@@ -34,17 +34,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
 }
 
-// Owns a text the statement text reader made.
-struct ReadText {
-  char* text = nullptr;
-  uint32_t capacity = 0;
-  int done = 0;
-  ReadText() = default;
-  ReadText(const ReadText&) = delete;
-  ReadText& operator=(const ReadText&) = delete;
-  ~ReadText() { UtlFree(text); }
-};
-
 // Where a statement began, as NextToken saved it before its first token.
 struct StatementStart {
   const char* position;
@@ -284,7 +273,9 @@ int EndStatement(InterpContext* context, int status, bool eofAllowed) {
 int CompileStatement(InterpContext* context) {
   StatementStart start = MarkStatementStart(context);
   int status = DispatchStatement(context);
-  if (status != 1) {
+  if (status == kStatementRecovered) {
+    status = -1;
+  } else if (status != 1) {
     RecoverFailedStatement(context, start);
     status = -1;
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qkcmd.h"
 #include "qkdsys.h"
 #include "qkutl.h"
 
@@ -41,10 +42,12 @@ int NameCompareN(const char* first, const char* second, size_t n) {
   return g_exactNames ? ExactNameCompareN(first, second, n) : FoldedNameCompareN(first, second, n);
 }
 
-// The data system's look-ups of sheet and column names follow the same switch.
+// The data system's look-ups of sheet and column names, and the command
+// library's of command names, follow the same switch.
 void SetExactNameCompares(bool exact) {
   g_exactNames = exact;
   DsSetNameCompare(exact ? ExactNameCompare : nullptr);
+  CmdSetNameCompare(exact ? ExactNameCompare : nullptr);
 }
 bool NameComparesAreExact() { return g_exactNames; }
 

@@ -15,7 +15,7 @@ int ExactNameCompareN(const char* first, const char* second, size_t n);
 // The library-wide hooks every look-up of words, variables, columns,
 // keywords and user functions goes through: folded by default, exact while
 // the CaseSen directive has switched them. The switch moves the data
-// system's name compare with them.
+// system's and the command library's name compares with them.
 int NameCompare(const char* first, const char* second);
 int NameCompareN(const char* first, const char* second, size_t n);
 void SetExactNameCompares(bool exact);

@@ -8,6 +8,7 @@
 #include "engine/executor.h"
 #include "engine/opcodes.h"
 #include "engine/strings.h"
+#include "engine/user_functions.h"
 #include "engine/variables.h"
 #include "qkutl.h"
 
@@ -154,6 +155,8 @@ int FindOrAddSymbol(CodeUnit* unit, const SymbolEntry& entry, const char* name, 
   if (needsName && !AppendUnitPoolText(unit, name, &added.second)) return 0;
   uint16_t at = table->count;
   if (!AppendCORE_TABLE(table, &added, 1)) return 0;
+  // A bound call keeps its function alive when the table replaces or drops it.
+  if (added.kind == kSymUserFunction && added.unit && added.unit != unit) RetainUserFunction(added.unit);
   *index = at;
   return 1;
 }

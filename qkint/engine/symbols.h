@@ -57,7 +57,8 @@ int PushCodeVariableWord(CORE_TABLE* code, uint32_t variable);
 // The index of an entry equal to the given one, appending it (with the
 // called name and the argument-type string into the name pool as its kind
 // needs) when there is none; 1, or 0 (a missing required text or an unknown
-// kind: 75 without position).
+// kind: 75 without position). An appended kind 2 entry holds a reference to
+// its function unless that is the unit itself.
 int FindOrAddSymbol(CodeUnit* unit, const SymbolEntry& entry, const char* name, const char* types, uint16_t* index);
 // Whether the text equals the entry's called name (second value) or its
 // argument-type string (first value); a null text never does.

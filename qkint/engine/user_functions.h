@@ -19,3 +19,26 @@ int CompareUserFunctionKeys(const void* first, const void* second, bool namesOnl
 // 1, or 0 with a table error reported.
 int FindUserFunction(const char* name, std::vector<CodeUnit*>* found);
 int CountUserFunctions(const char* name);
+
+// A user function's unit is shared: the table, every call bound to it
+// while compiling and every frame running a clone of it (which shares its
+// code) hold a reference, so a unit that is replaced or removed lives on
+// until the last of them lets it go.
+void RetainUserFunction(CodeUnit* unit);
+// Gives a reference back and clears the pointer; the last one frees the unit.
+void ReleaseUserFunction(CodeUnit** unit);
+
+// Stores the function under its key, replacing (releasing) another one of
+// the same key; storing the same unit again changes nothing. 1 with its
+// index, or 0 with the table's error reported.
+int RegisterUserFunction(CodeUnit* function, uint32_t* index);
+// Takes the function out of the table and gives back the table's
+// reference; clears the pointer. 1, or 0 with the table's error reported.
+int RemoveUserFunction(CodeUnit** function);
+// The function of that name whose parameter letters equal the actual ones
+// ("v" or empty for none), else the one MatchUserFunction picks. 1 when one
+// is found.
+int FindUserFunctionBySignature(const char* name, const char* actualTypes, CodeUnit** function);
+// The function of that name whose letters the signature matcher chooses for
+// the actual ones, a long standing for a float; 1 when one is found.
+int MatchUserFunction(const char* name, const char* actualTypes, CodeUnit** function);

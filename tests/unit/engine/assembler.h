@@ -223,6 +223,7 @@ class OutputCapture {
   OutputCapture(const OutputCapture&) = delete;
   OutputCapture& operator=(const OutputCapture&) = delete;
   const std::string& Text() const { return sink_->Text(); }
+  void Clear() { sink_->Clear(); }
 
  private:
   CQkCaptureSink* sink_;

@@ -8,6 +8,7 @@
 #include "assembler.h"
 #include "engine/arguments.h"
 #include "engine/resolve.h"
+#include "engine/user_functions.h"
 #include "engine_support.h"
 #include "support/message_capture.h"
 
@@ -207,17 +208,26 @@ TEST(SymbolTables, RefusedEntries) {
 }
 
 TEST(SymbolTables, ResultTypes) {
-  CodeAssembler function("g", "v", 's');
-  CodeAssembler code;
-  SymbolEntry user = CodeAssembler::Entry(kSymUserFunction, kWordsUserFunctions, 0, 0);
-  user.unit = function.Unit();
-  uint16_t bound = code.Symbol(user);
-  uint16_t fixed = code.Fixed("DIVll");
-  uint16_t late = code.LateBound(kWordsBinary, 2, 2);
-  EXPECT_EQ(SymbolResultType(code.Unit(), bound), 's');
-  EXPECT_EQ(SymbolResultType(code.Unit(), fixed), 'l');
-  EXPECT_EQ(SymbolResultType(code.Unit(), late), 'U');
-  EXPECT_EQ(SymbolResultType(code.Unit(), 99), 'U');
+  // A call bound to a function holds a reference to it: the function is shared.
+  CodeUnit* function = CodeAssembler("g", "v", 's').Release();
+  RetainUserFunction(function);
+  {
+    CodeAssembler code;
+    SymbolEntry user = CodeAssembler::Entry(kSymUserFunction, kWordsUserFunctions, 0, 0);
+    user.unit = function;
+    uint16_t bound = code.Symbol(user);
+    EXPECT_EQ(code.Symbol(user), bound);
+    EXPECT_EQ(function->references, 2u);  // one for the entry, however often it is found
+    uint16_t fixed = code.Fixed("DIVll");
+    uint16_t late = code.LateBound(kWordsBinary, 2, 2);
+    EXPECT_EQ(SymbolResultType(code.Unit(), bound), 's');
+    EXPECT_EQ(SymbolResultType(code.Unit(), fixed), 'l');
+    EXPECT_EQ(SymbolResultType(code.Unit(), late), 'U');
+    EXPECT_EQ(SymbolResultType(code.Unit(), 99), 'U');
+  }
+  EXPECT_EQ(function->references, 1u);  // the unit's end gave the entry's back
+  ReleaseUserFunction(&function);
+  EXPECT_EQ(function, nullptr);
 }
 
 // ---------------------------------------------------------------- signature match

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "builtins/column_output.h"
 #include "column_support.h"
 #include "engine/arguments.h"
 #include "engine/column_args.h"
@@ -347,11 +346,7 @@ TEST(CatName31, KeepsAtMost31BytesOfWholeCharacters) {
 
 // ---------------------------------------------------------------- output
 
-int16_t PrintProbe() { return PrintColumnArg(GetArgType(1)) ? 1 : -1; }
-
 TEST_F(ColumnStore, PrintShowsEveryValueOnALineOfItsOwn) {
-  ScopedOpcodeHandler print(OpcodeNamed("PRINTc"), PrintProbe);
-  OutputCapture output;
   CodeAssembler code;
   DsSetCellFloat(sheet_, a_, 2, 123456789.0f);
   DsSetCellFloat(sheet_, a_, 3, std::bit_cast<float>(0xFFFFFFFFu));
@@ -362,7 +357,7 @@ TEST_F(ColumnStore, PrintShowsEveryValueOnALineOfItsOwn) {
   code.Push(code.ColumnVariable("t", 'S')).Call(printCall);
   code.Call(code.Fixed("CURRENTDSNAMEv"));
   EXPECT_EQ(Execute(code), 1);
-  EXPECT_EQ(output.Text(), "               1\n    1.234568E+08\n               M\none\n\n");
+  EXPECT_EQ(output_.Text(), "               1\n    1.234568E+08\n               M\none\n\n");
   EXPECT_EQ(StackCount(), 1u);
   EXPECT_STREQ(GetSTRINGArg(1), "S");
   EXPECT_EQ(messages_.Count(), 0u);

@@ -1,5 +1,5 @@
-// Scripts compiled and run in the fixture's context, and what they leave in
-// the data sheets: the cells of a column and the messages reported.
+// What scripts leave in the data sheets: the cells of a column, and the
+// messages reported as short lines.
 #pragma once
 
 #include <cstdio>
@@ -7,26 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "assembler.h"
-#include "engine/compiler.h"
-#include "support/message_capture.h"
+#include "script_run.h"
 
-class ColumnScripts : public RunningContext {
+class ColumnScripts : public ScriptRun {
  protected:
-  void TearDown() override {
-    for (CodeUnit*& program : programs_) FreeProgram(context_, &program);
-    SetTypeCheckSetting(0);
-    RunningContext::TearDown();
-  }
-  // 1 when the text compiled and ran to its end, else -1.
-  int Run(const std::string& text) {
-    CodeUnit* program = nullptr;
-    int compiled = CompileString(context_, text.c_str(), &program);
-    programs_.push_back(program);
-    if (compiled != 1 || !program) return -1;
-    EXPECT_EQ(PrepareProgram(context_, program), 0);
-    return RunProgram(context_);
-  }
   // The column's cells: floats as "%g" ("M" when missing), texts as they are.
   // Empty when the sheet or the column holds none.
   std::vector<std::string> Cells(const char* sheetName, const char* columnName) const {
@@ -60,6 +44,4 @@ class ColumnScripts : public RunningContext {
     return lines;
   }
 
-  MessageCapture messages_;
-  std::vector<CodeUnit*> programs_;
 };

@@ -148,7 +148,7 @@ TEST_F(Compiler, FailedStatementsAreShownAndCompilingGoesOn) {
       {"x = @;", {{49, 1, 5, "@"}, {302, 1, -1, "x = @;"}}},
       // A "#" inside a line is no directive, and no statement either.
       {"\n1; # z;", {{302, 2, -1, "# z;"}}},
-      {"if (1) x = 2;", {{75, 1, 4, "if statement not available yet"}, {302, 1, -1, "if (1) x = 2;"}}},
+      {"if (1 x = 2;", {{519, 1, 8, "if"}, {302, 1, -1, "if (1 x = 2;"}}},
       {"#Nope x\nLONG a = (;", {{164, 1, -1, "Nope"}, {302, 1, -1, "#Nope x"}, {129, 2, 11, ";"},
                                 {302, 2, -1, "LONG a = (;"}}},
       {"#include \"x.qvs\"; y\n", {{75, 1, 19, "include directive not available yet"},

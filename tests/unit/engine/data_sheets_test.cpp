@@ -105,35 +105,6 @@ TEST_F(DataSheets, LookUpGoesFromTheInnermostOpenScopeOut) {
   EXPECT_EQ(found, -5);
 }
 
-// Probe of _TestCom1: the current sheet as the block sees it.
-int32_t g_seenSheet = 0;
-bool g_seenExists = false;
-int16_t SeeCurrentSheet() {
-  g_seenSheet = CurrentContext()->currentSheet;
-  g_seenExists = DsSheetExists(g_seenSheet);
-  return 1;
-}
-
-TEST_F(DataSheets, ABlockGetsItsTemporarySheetOnlyWhileItIsOpen) {
-  ScopedOpcodeHandler probe(OpcodeNamed("_TESTCOM1c"), SeeCurrentSheet);
-  for (int run = 0; run < 2; ++run) {
-    CodeAssembler code;
-    code.Binding("R", 0);
-    code.Binding(kScopeTempSheetName, 1);
-    code.Op(Instruction::ENTERING_SCOPE).Word(1).Call(code.Fixed("_TESTCOM1c")).Op(Instruction::LEAVING_SCOPE);
-    g_seenSheet = 0;
-    EXPECT_EQ(Execute(code), 1);
-    EXPECT_GE(g_seenSheet, kDsFirstSecondSheet);
-    EXPECT_TRUE(g_seenExists);
-    EXPECT_FALSE(DsSheetExists(g_seenSheet));
-    EXPECT_EQ(context_->currentSheet, sheet_);
-    // The scope-0 sheet outlives the run, and the next run takes it again.
-    EXPECT_GT(DsFindSheetByName(context_->dataSet, "R"), 0);
-    UnwindCallFrames(context_);
-  }
-  EXPECT_EQ(messages_.Count(), 0u);
-}
-
 TEST_F(DataSheets, AScopeZeroSheetRemovedBetweenRunsIsMadeAnew) {
   CodeAssembler code;
   code.Binding("R", 0);

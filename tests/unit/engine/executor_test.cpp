@@ -13,6 +13,7 @@
 #include "engine/executor.h"
 #include "engine/opcode_handlers.h"
 #include "engine/resolve.h"
+#include "engine/user_functions.h"
 #include "qkcmd.h"
 #include "support/message_capture.h"
 
@@ -281,22 +282,52 @@ TEST_F(Executor, CallTextsOfSymbols) {
   EXPECT_STREQ(text, "divide");
 }
 
-TEST_F(Executor, UserFunctionSymbolsFindNoFunctionYet) {
-  CodeAssembler function("g", "v", 'l');
+// Both kinds of user-function symbol call the function: its parameter gets
+// the argument, which leaves the caller's stack, and its result comes back
+// onto it. A probe in the slot of _TestCom1 sees that stack.
+TEST_F(Executor, UserFunctionSymbolsCallTheFunction) {
+  static int32_t seen = 0;
+  static uint32_t depth = 0;
+  struct Probe {
+    static int16_t Handler() {
+      seen = GetLONGArg(1);
+      depth = GetArgCount();
+      return 1;
+    }
+  };
+  CodeAssembler g("g", "l", 'l');
+  g.Local("x", 'l', kScopeArgument);
+  ASSERT_EQ(AddParameterName(g.Unit(), "x"), 1);
+  g.Push(0).ConstantLong(1).Call(g.Fixed("PLUSll")).Op(Instruction::RETURN_INSTRUCTION);
+  CodeUnit* function = g.Release();
+  ASSERT_EQ(RegisterUserFunction(function, nullptr), 1);
+  ScopedOpcodeHandler probe(OpcodeNamed("_TESTCOM1c"), Probe::Handler);
   for (int which = 0; which < 2; ++which) {
+    SCOPED_TRACE(which);
     MessageCapture messages;
     CodeAssembler code;
-    SymbolEntry entry = CodeAssembler::Entry(kSymUserFunction, kWordsUserFunctions, 0, 0);
-    entry.unit = function.Unit();
-    uint16_t symbol = which == 0 ? code.Symbol(entry)
-                                 : code.Symbol(CodeAssembler::Entry(kSymName | kSymCount, kWordsUserFunctions, 0, 0), "g");
-    code.Call(symbol);
-    EXPECT_EQ(Execute(code), -1);
-    ASSERT_EQ(messages.Count(), 1u);
-    EXPECT_EQ(messages.Last().number, 141);
-    EXPECT_EQ(messages.Last().argument, "g");
-    UnwindCallFrames(context_);
+    SymbolEntry bound = CodeAssembler::Entry(kSymUserFunction, kWordsUserFunctions, 0, 0);
+    bound.unit = function;
+    uint16_t call = which == 0 ? code.Symbol(bound)
+                               : code.Symbol(CodeAssembler::Entry(kSymName | kSymCount, kWordsUserFunctions, 1, 0), "G");
+    code.ConstantLong(41).Call(call).Call(code.Fixed("_TESTCOM1c"));
+    seen = depth = 0;
+    EXPECT_EQ(PrepareProgram(context_, code.Unit()), 0);
+    EXPECT_EQ(RunProgram(context_), 1);
+    EXPECT_EQ(messages.Count(), 0u);
+    EXPECT_EQ(seen, 42);
+    EXPECT_EQ(depth, 1u);
   }
+  // A call bound when it runs finds no form for a string.
+  MessageCapture messages;
+  CodeAssembler code;
+  code.ConstantString("a").Call(code.Symbol(CodeAssembler::Entry(kSymName | kSymCount, kWordsUserFunctions, 1, 0), "g"));
+  EXPECT_EQ(PrepareProgram(context_, code.Unit()), 0);
+  EXPECT_EQ(RunProgram(context_), -1);
+  ASSERT_EQ(messages.Count(), 1u);
+  EXPECT_EQ(messages.Last().number, 141);
+  EXPECT_EQ(messages.Last().argument, "g");
+  EXPECT_EQ(RemoveUserFunction(&function), 1);
 }
 
 int g_routineCalls = 0;

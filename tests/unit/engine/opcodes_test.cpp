@@ -124,6 +124,8 @@ int16_t CountingHandler() {
 
 TEST(CallOpcodeHandler, CallsAnInstalledHandlerOnce) {
   g_calls = 0;
+  OpcodeHandler before = GetOpcodeHandler(502);
+  ASSERT_NE(before, nullptr);
   {
     ScopedOpcodeHandler installed(502, CountingHandler);
     MessageCapture messages;
@@ -131,7 +133,7 @@ TEST(CallOpcodeHandler, CallsAnInstalledHandlerOnce) {
     EXPECT_EQ(g_calls, 1);
     EXPECT_EQ(messages.Count(), 0u);
   }
-  EXPECT_EQ(GetOpcodeHandler(502), nullptr);  // the old entry is back
+  EXPECT_EQ(GetOpcodeHandler(502), before);  // the old entry is back
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "engine/function_calls.h"
+
+#include <cstring>
+
+#include "engine/arguments.h"
+#include "engine/call_frame.h"
+#include "engine/code_unit.h"
+#include "engine/context.h"
+#include "engine/core_table.h"
+#include "engine/opcodes.h"
+#include "engine/resolve.h"
+#include "engine/strings.h"
+#include "engine/user_functions.h"
+#include "engine/variables.h"
+#include "qkutl.h"
+
+namespace {
+
+constexpr uint32_t kMaxArguments = 32;
+// Reference flags of a parameter bound to a column by sheet and column number.
+constexpr uint8_t kBoundColumnRef = kVarRefSheetNumber | kVarRefHasSheet | kVarRefColumnNumber | kVarRefColumnOnly;
+
+int Fail(int number, const std::string& text) {
+  UtlReportMessage(number, text);
+  return -1;
+}
+
+std::string TextOf(const CodeUnit* unit, const VariableRecord* record) {
+  std::string text;
+  GetVariableText(unit, record, &text);
+  return text;
+}
+
+// A scalar argument copied into a value parameter: a string as a copy of
+// its own, listed among the clone's string temporaries.
+int CopyScalar(CodeUnit* clone, uint16_t index, VariableRecord* parameter, const VariableRecord* actual) {
+  char type = 0;
+  void* value = nullptr;
+  if (!GetScalarValueAddress(actual, &type, &value)) return Fail(75, "");
+  parameter->kindFlags = static_cast<uint8_t>(kVarValue | (parameter->kindFlags & kVarFlagNamed));
+  parameter->type = type;
+  if (type != 's') {
+    std::memcpy(&parameter->longValue, value, 4);
+    return 1;
+  }
+  parameter->text = nullptr;
+  if (value && !(parameter->text = DupString(static_cast<const char*>(value)))) return -1;
+  if (clone->stringTemporaries && AppendCORE_TABLE(clone->stringTemporaries, &index, 1)) return 1;
+  UtlFree(parameter->text);
+  parameter->text = nullptr;
+  return -1;
+}
+
+int BindColumn(CodeUnit* caller, VariableRecord* parameter, VariableRecord* actual) {
+  ColumnRefTarget target;
+  if (ResolveColumnRef(caller, actual, &target, false, true) != 1) return -1;
+  parameter->kindFlags = static_cast<uint8_t>(kVarColumnRef | (parameter->kindFlags & kVarFlagNamed));
+  parameter->refFlags = static_cast<uint8_t>(
+      (parameter->refFlags & ~(kVarRefColumnName | kVarRefSheetName | kVarRefLocalSheet)) | kBoundColumnRef);
+  parameter->sheetPart = static_cast<int16_t>(target.sheet);
+  parameter->columnPart = static_cast<int16_t>(target.column);
+  parameter->type = target.type;
+  return 1;
+}
+
+int BindArgument(CodeUnit* caller, CodeUnit* clone, uint16_t i, VariableRecord* actual) {
+  if (actual->kindFlags & kVarFlagUninitialised) return Fail(539, TextOf(caller, actual));
+  if (VariableKind(*actual) == kVarNamed) {
+    char type = 0;
+    if (!BindNamedOperand(caller, actual, true, caller->typeCheck, false, false, &type))
+      return Fail(147, TextOf(caller, actual));
+  }
+  VariableRecord* parameter = UnitVariable(clone, i);
+  if (!parameter) return Fail(75, "");
+  int status = 1;
+  switch (VariableKind(*actual)) {
+    case kVarColumnRef: status = BindColumn(caller, parameter, actual); break;
+    case kVarValue:
+    case kVarGlobal:
+      if (VariableKind(*parameter) == kVarValue) status = CopyScalar(clone, i, parameter, actual);
+      break;
+    case kVarObject: *parameter = *actual; break;
+    default: break;
+  }
+  if (status != 1) return -1;
+  parameter->scope = kScopeArgument;
+  char declared = clone->parameterLetters[i];
+  TypeCoerceRecord(clone, parameter, declared);
+  if (parameter->type == declared) return 1;
+  const char* name = ParameterName(clone, i);
+  return Fail(346, "In the function " + clone->name + ", the data type of the value being passed for the argument " +
+                       (name ? name : "") + " is incorrect. The actual data type is '" + parameter->type +
+                       "', while the required type is '" + declared + "'.");
+}
+
+}  // namespace
+
+int CheckUserCallArguments(CodeUnit*, uint32_t count, const char* name, std::string* types) {
+  if (count > kMaxArguments) return Fail(75, "too many arguments");
+  if (ComputeActualTypes(count, types) != 0) return Fail(592, name ? name : "");
+  return 1;
+}
+
+int BindCallArguments(CodeUnit* caller, CodeUnit* clone) {
+  uint32_t count = clone->parameterCount;
+  if (GetArgCount() < count) return Fail(592, clone->name);
+  for (uint32_t i = 0; i < count; ++i) {
+    VariableRecord* actual = GetArgRecord(count - i);
+    if (!actual) return Fail(592, clone->name);
+    if (BindArgument(caller, clone, static_cast<uint16_t>(i), actual) != 1) return -1;
+  }
+  return 1;
+}
+
+CodeUnit* PrepareCallUnit(CodeUnit* caller, CodeUnit* function, uint16_t* flags) {
+  if (function->prototype) {
+    UtlReportMessage(542, function->name);
+    return nullptr;
+  }
+  // A strict unit binds its calls while compiling: its symbols never change.
+  *flags = function->typeCheck == 1 ? (kUnitVariables | kUnitScopeBindings)
+                                    : (kUnitVariables | kUnitSymbols | kUnitScopeBindings);
+  CodeUnit* clone = CloneCodeUnit(function, *flags);
+  if (!clone) {
+    UtlReportMessage(20046, "");
+    return nullptr;
+  }
+  if (function->parameterCount) {
+    if (BindCallArguments(caller, clone) != 1) {
+      FreeCodeUnit(&clone, *flags);
+      return nullptr;
+    }
+    PopArgs(function->parameterCount);
+  }
+  return clone;
+}
+
+int PushFunctionFrame(InterpContext* context, CodeUnit* function) {
+  CallFrame* caller = context ? context->currentFrame : nullptr;
+  if (!caller || !caller->unit || !function) return Fail(75, "");
+  // Frames live on the heap: a runaway recursion would take all memory.
+  if (caller->functionDepth >= kMaxFunctionDepth) return Fail(75, "too many nested function calls");
+  uint16_t flags = 0;
+  CodeUnit* clone = PrepareCallUnit(caller->unit, function, &flags);
+  if (!clone) return -1;
+  CallFrame* frame = NewCallFrame(clone, caller, 1, flags, 1);
+  if (!frame) {
+    FreeCodeUnit(&clone, flags);
+    return -1;
+  }
+  // The clone shares the function's code: the frame keeps the function alive.
+  RetainUserFunction(function);
+  frame->function = function;
+  frame->functionDepth = static_cast<uint16_t>(caller->functionDepth + 1);
+  context->currentFrame = frame;
+  return 1;
+}
+
+int CallUserFunction(CodeUnit* function) { return PushFunctionFrame(CurrentContext(), function) == 1 ? 1 : -1; }
