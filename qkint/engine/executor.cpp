@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
-#include <string>
 
 #include "engine/arguments.h"
 #include "engine/call_frame.h"
 #include "engine/code_unit.h"
+#include "engine/command_scan.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
 #include "engine/data_sheets.h"
@@ -62,22 +62,26 @@ int RunColumnLength(CallFrame* frame) {
   return 1;
 }
 
-// CREATE_DATASHEET and SET_CURRENTDS: the sheet named on top, made or found,
-// becomes current; a failure is reported with the name and the step goes
-// on. The names declarations give are words, which hold no indirection.
+// CREATE_DATASHEET and SET_CURRENTDS: the sheet named on top (after "*name"
+// indirection), made or found, becomes current; a failure is reported with
+// the name and the step goes on. No text to copy leaves the stack as it is.
 int RunSheetByName(InterpContext* context, bool create) {
   const char* text = GetSTRINGArg(1);
-  std::string name = text ? text : "";
+  char* name = text ? DupString(text) : nullptr;
+  if (!name) return 1;
   int error = 0;
-  if (create) {
-    int sheet = CreateCurrentDataSheet(name.c_str());
-    if (sheet < 0) error = sheet;
-  } else {
-    int sheet = FindDataSheetByName(name.c_str());
-    error = sheet < 0 ? sheet : SetCurrentDataSheet(sheet);
+  if (TESTFORINDIRECTION(&name, &error) == 1) {
+    if (create) {
+      int sheet = CreateCurrentDataSheet(name);
+      if (sheet < 0) error = sheet;
+    } else {
+      int sheet = FindDataSheetByName(name);
+      error = sheet < 0 ? sheet : SetCurrentDataSheet(sheet);
+    }
   }
-  if (error != 0) ReportAtLine(context, error, name.c_str());
+  if (error != 0) ReportAtLine(context, error, name);
   PopArgs(1);
+  UtlFree(name);
   return 1;
 }
 

@@ -147,6 +147,7 @@ TEST_F(ColumnAssign, LoopsLeaveNoBlockSheetBehind) {
 
 struct Recorded {
   int calls = 0;
+  uint32_t entries = 0;
   char destination = 0;
   uint8_t destinationKind = 0;
   int32_t index = 0;
@@ -156,6 +157,7 @@ Recorded g_recorded;
 
 int16_t RecordBracketAssign() {
   ++g_recorded.calls;
+  g_recorded.entries = GetArgCount();
   g_recorded.destination = GetArgType(3);
   g_recorded.destinationKind = GetArgRecord(3) ? VariableKind(*GetArgRecord(3)) : 0;
   g_recorded.index = GetLONGArg(2);
@@ -170,6 +172,7 @@ TEST_F(ColumnAssign, BracketAssignmentTypesItsDestinationAndRunsOnce) {
   g_recorded = {};
   EXPECT_EQ(Run("c[2] = 5; LONG n = 1;"), 1) << ::testing::PrintToString(Reported());
   EXPECT_EQ(g_recorded.calls, 1);
+  EXPECT_EQ(g_recorded.entries, 3u);  // the untyped form took nothing off the stack
   EXPECT_EQ(g_recorded.destination, 'F');
   EXPECT_EQ(g_recorded.destinationKind, kVarColumnRef);
   EXPECT_EQ(g_recorded.index, 2);

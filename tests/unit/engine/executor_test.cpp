@@ -122,10 +122,12 @@ TEST_F(Executor, StackInstructionsAndLines) {
 
 TEST_F(Executor, ColumnAndSheetInstructions) {
   MessageCapture messages;
+  ASSERT_EQ(SetGlobalSTRING("which", "S"), 1);
   CodeAssembler code;
   uint16_t x = code.ColumnVariable("x", 'F');
   code.Push(x).ConstantLong(3).Op(Instruction::CREATE_COL).Push(x).ConstantLong(5).Op(Instruction::CHANGE_COLLENGTH);
-  code.ConstantString("T").Op(Instruction::CREATE_DATASHEET).ConstantString("S").Op(Instruction::SET_CURRENTDS);
+  // T is made current; "*which" names S, the value of the global which.
+  code.ConstantString("T").Op(Instruction::CREATE_DATASHEET).ConstantString("*which").Op(Instruction::SET_CURRENTDS);
   code.Op(Instruction::LINE_NUMBER).Word(4).ConstantString("nosuch").Op(Instruction::SET_CURRENTDS);
   EXPECT_EQ(Execute(code), -1);  // the report stops the run after the step
   EXPECT_EQ(StackCount(), 2u);   // the lengths and the names went
