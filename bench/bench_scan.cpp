@@ -16,9 +16,13 @@
 
 namespace {
 
+// Tokens of one width, so that the larger text is exactly ten times as long.
 std::string TokenText(int tokens) {
   std::string text;
-  for (int i = 0; i < tokens; ++i) text += "t" + std::to_string(i) + ",";
+  for (int i = 0; i < tokens; ++i) {
+    std::string digits = std::to_string(i);
+    text += "t" + std::string(6 - digits.size(), '0') + digits + ",";
+  }
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/command_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -464,7 +465,15 @@ int LINECOLVALUES(const CHARPMAT* lines, const char* position, const char* textS
     else
       high = mid - 1;
   }
-  *line += low;
-  if (low == 0) return startColumn + static_cast<int>(position - textStart);
-  return static_cast<int>(position - lines->row[low][0]) + 1;
+  // Blank lines make no rows: the line ends between the rows count them.
+  auto lineEnds = [](const char* from, const char* to) {
+    return from < to ? static_cast<int>(std::count(from, to, '\n')) : 0;
+  };
+  int index = lineEnds(textStart, lines->row[0][0]);
+  for (int32_t j = 1; j <= low; ++j) index += lineEnds(lines->row[j - 1][1] + 1, lines->row[j][0]);
+  *line += index;
+  if (index > 0) return static_cast<int>(position - lines->row[low][0]) + 1;
+  // A text whose place in the script is not known has no first-line column.
+  if (startColumn < 0) return kUtlNoPosition;
+  return startColumn + static_cast<int>(position - textStart);
 }

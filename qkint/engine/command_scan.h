@@ -102,6 +102,7 @@ int TESTFORINDIRECTION(char** text, int* error);
 int GetDataSheetByName(char** text, int* error);
 
 // 10. The column of a position in a text whose line-split matrix is lines:
-// the first line counts from startColumn, later ones from 1. The line's
-// index is added to *line. -1 for a position before the first line.
+// the first line counts from startColumn (none when it is below 0), later
+// ones from 1. The line's index, blank lines counted, is added to *line. -1
+// for a position before the first line.
 int LINECOLVALUES(const CHARPMAT* lines, const char* position, const char* textStart, int startColumn, int* line);

@@ -3,6 +3,7 @@
 // list of expressions instead.
 #include <string>
 
+#include "builtins/removal_commands.h"
 #include "engine/code_unit.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
@@ -18,6 +19,9 @@
 namespace {
 
 constexpr int kPrintOpcode = BaseWordOpcodes("PRINT").first;
+constexpr int kOpenDSOpcode = BaseWordOpcodes("OPENDS").first;
+constexpr int kCreateDSOpcode = BaseWordOpcodes("CREATEDS").first;
+constexpr int kCurrentDSOpcode = BaseWordOpcodes("CURRENTDS").first;
 constexpr int16_t kApplicationCommand = 0;  // every command the interpreter does not own
 
 bool Emit(InterpContext* context, Instruction instruction) {
@@ -126,6 +130,16 @@ int CompilePrint(InterpContext* context, const Token& word, int column, const ch
   return status;
 }
 
+// OpenDS, CreateDS and CurrentDS have no handler: their text is read now
+// and their instructions go straight into the unit. A message about the
+// text fails the compile without failing the statement; instructions that
+// cannot be appended fail the statement.
+int CompileSheetStatement(InterpContext* context, char letter, int line, int column, const char* text) {
+  int stops = UtlGetStopCount();
+  if (!DataSheetRemovalCommand(text, line, column, letter) && UtlGetStopCount() == stops) return -1;
+  return Emit(context, Instruction::CLEAR_STACK) ? 1 : -1;
+}
+
 }  // namespace
 
 int CompileCommandStatement(InterpContext* context) {
@@ -136,8 +150,17 @@ int CompileCommandStatement(InterpContext* context) {
   int column = context->column;
   ReadText read;
   if (!ReadStatementText(context, ';', 0, &read.text, &read.capacity, &context->inputText, &read.done)) return -1;
-  int status = CommandOpcode(word.code) == kPrintOpcode ? CompilePrint(context, word, column, read.text, start)
-                                                        : CompileCommandCall(context, word, word.code, column, read.text);
+  int status;
+  switch (int opcode = CommandOpcode(word.code)) {
+    case kPrintOpcode: status = CompilePrint(context, word, column, read.text, start); break;
+    case kOpenDSOpcode:
+    case kCreateDSOpcode:
+    case kCurrentDSOpcode:
+      status = CompileSheetStatement(context, opcode == kCurrentDSOpcode ? kCurrentDataSheet : kOpenDataSheets,
+                                     start.line, column, read.text);
+      break;
+    default: status = CompileCommandCall(context, word, word.code, column, read.text); break;
+  }
   if (context->debugState & kDebugCompileSteps) InterpPrintf("In Commands(), at end: ps = %s\n", read.text);
   // A failed one is shown and skipped from its start by the recovery.
   if (status == 1 && !Advance(context)) return -1;

@@ -18,6 +18,11 @@ int16_t fn_ASSIGNSs();
 int16_t fn_BR_ASSIGNUUU();
 // CURRENTDSNAME: the current data sheet's name, pushed as a string.
 int16_t fn_CURRENTDSNAMEv();
+// PRINTCOL of (sheet, column), (sheet, name) and a column specification of
+// the current sheet; the last printed column's length is pushed.
+int16_t fn_PRINTCOLll();
+int16_t fn_PRINTCOLls();
+int16_t fn_PRINTCOLs();
 
 // Commands; each finds its text as argument 1 and its column as argument 2.
 // PRINT prints the scalar below them instead (a Print item's value).

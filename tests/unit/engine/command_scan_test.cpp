@@ -196,6 +196,40 @@ INSTANTIATE_TEST_SUITE_P(Offsets, LineColumnValues,
                                            PositionCase{8, 1, 1},     // "three"
                                            PositionCase{14 + 2, 2, 3}));  // "ur" at offset 2 of the third line
 
+TEST(LineColumnValues, BlankLinesAreCounted) {
+  // Blank lines give no rows of the line split, yet they are script lines.
+  struct Case {
+    const char* text;
+    size_t offset;
+    int lines;
+    int column;
+  };
+  for (const Case& c : {Case{"one\n\nthree", 5, 2, 1}, Case{"\n\n\nab cd", 6, 3, 4}, Case{"a\n\n\n\nb\nc", 7, 5, 1},
+                        Case{"a\n\nb c", 5, 2, 3}}) {
+    int error = 0;
+    int message = 0;
+    CHARPMAT* lines = SCANSTRING(nullptr, c.text, kLineSplitSets, 10, &error, &message);
+    ASSERT_NE(lines, nullptr);
+    int line = 10;
+    EXPECT_EQ(LINECOLVALUES(lines, c.text + c.offset, c.text, 5, &line), c.column) << c.text;
+    EXPECT_EQ(line, 10 + c.lines) << c.text;
+    DELETECHARPMAT(lines);
+  }
+}
+
+TEST(LineColumnValues, AStartWithoutColumnGivesNoColumnOnTheFirstLine) {
+  const char* text = "a b\nc";
+  int error = 0;
+  int message = 0;
+  CHARPMAT* lines = SCANSTRING(nullptr, text, kLineSplitSets, 10, &error, &message);
+  int line = 3;
+  EXPECT_EQ(LINECOLVALUES(lines, text + 2, text, kUtlNoPosition, &line), kUtlNoPosition);
+  EXPECT_EQ(line, 3);
+  EXPECT_EQ(LINECOLVALUES(lines, text + 4, text, kUtlNoPosition, &line), 1);
+  EXPECT_EQ(line, 4);
+  DELETECHARPMAT(lines);
+}
+
 TEST(LineColumnValues, APositionBeforeTheFirstLineHasNoColumn) {
   const char* text = "\nx";
   int error = 0;
