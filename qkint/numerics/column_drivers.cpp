@@ -1,5 +1,6 @@
 #include "numerics/column_drivers.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/arguments.h"
@@ -36,6 +37,18 @@ int16_t PopArgsPushColumn(uint32_t n, char type, COL* result) {
   return pushed ? 1 : -1;
 }
 
+// Block i of a float column and of a text column of one length hold
+// different rows; a text argument walked with a float result would write
+// past the result's blocks. false after 195.
+bool AllFloat(std::initializer_list<const COL*> columns) {
+  for (const COL* column : columns) {
+    if (column->type == 'F') continue;
+    UtlReportMessage(kCodeNotFloat, "");
+    return false;
+  }
+  return true;
+}
+
 int16_t DropResult(COL* result) {
   UtlReportMessage(kCodeInternal, "data corrupted");
   DsReleaseObject(&result);
@@ -46,7 +59,7 @@ int16_t DropResult(COL* result) {
 
 int16_t ApplyDistFnToCOLArg(char resultType, FloatElementFn fn) {
   COL* source = GetCOLArg(1, &S.arg1Length, false, true);
-  if (!source) return -1;
+  if (!source || !AllFloat({source})) return -1;
   COL* result = NewResultColumn(source->length, resultType);
   if (!result) return -1;
   {
@@ -77,7 +90,7 @@ int16_t ApplyFnToThreeCOLArgs(char resultType, ElementRoutine routine) {
   COL* first = GetCOLArg(1, &S.arg1Length, false, true);
   COL* second = first ? GetCOLArg(2, &S.arg2Length, false, true) : nullptr;
   COL* last = second ? GetCOLArg(3, &third, false, true) : nullptr;
-  if (!last) return -1;
+  if (!last || !AllFloat({first, second, last})) return -1;
   if (first->length != second->length || first->length != last->length) {
     UtlReportMessage(kCodeLengthsDiffer, "");
     return -1;

@@ -13,13 +13,14 @@ using FloatElementFn = float (*)(float);
 
 // A new column of argument 1's length and the letter: missing where the
 // argument is missing, else fn of the value. The argument is removed and the
-// column pushed: 1. -1 after 158 (the argument stays), 20046 or 75.
+// column pushed: 1. -1 after 158 (the argument stays), 195 (not a float
+// column), 20046 or 75.
 int16_t ApplyDistFnToCOLArg(char resultType, FloatElementFn fn);
 // Arguments 1, 2 and 3 of one length walked block by block with the result:
 // their blocks as the source, second and third blocks of the element-loop
 // state, the result's as its result block, once per block. The three are
-// removed and the result pushed: 1. -1 after 158, 157 (lengths differ),
-// 20046 or 75; nothing is removed then.
+// removed and the result pushed: 1. -1 after 158, 195, 157 (lengths
+// differ), 20046 or 75; nothing is removed then.
 int16_t ApplyFnToThreeCOLArgs(char resultType, ElementRoutine routine);
 
 // Makes column the one that the column variable with the index in the

@@ -239,6 +239,26 @@ TEST_F(StatisticsHandlers, DriversDropTheirResultWhenABlockCannotBeLocked) {
   EXPECT_EQ(StackCount(), 3u);
 }
 
+// Text blocks hold fewer cells than float blocks: a text column walked as
+// floats would run past the end of the result's last block.
+TEST_F(StatisticsHandlers, DriversTakeOnlyFloatColumns) {
+  ColumnScripts::TearDown();
+  ASSERT_EQ(DsSetBlockBytes(64), 0);  // 16 floats or 2 text cells a block
+  ColumnScripts::SetUp();
+  CodeAssembler code;
+  int text = DsAppendColumn(sheet_, 'S');
+  DsSetColumnName(sheet_, text, "t");
+  for (int32_t row = 1; row <= 17; ++row) ASSERT_EQ(DsSetCellString(sheet_, text, row, "a"), 0);
+  uint16_t t = code.ColumnVariable("t", 'S');
+  uint16_t x = Column(code, "x", Counting(17));
+  code.Push(x).Push(x).Push(t);
+  ASSERT_EQ(Execute(code), 1);
+  EXPECT_EQ(ApplyDistFnToCOLArg('F', Root), -1);
+  EXPECT_EQ(ApplyFnToThreeCOLArgs('F', MultiplyAddBlock), -1);
+  EXPECT_EQ(Reported(), (Strings{"195 ", "195 "}));
+  EXPECT_EQ(StackCount(), 3u);
+}
+
 // ---------------------------------------------------------------- StoreCOLInArg
 
 TEST_F(StatisticsHandlers, StoreTakesItsOwnUseAndDropsTheOldColumnsUse) {
