@@ -16,8 +16,6 @@ namespace {
 
 ElementLoopState& S = g_elementLoop;
 
-constexpr int16_t kCodeNoMemory = 20046;
-
 float* LockForReading(const COL* column, int32_t block) {
   return const_cast<float*>(static_cast<const float*>(DsLockBlockForReading(column, block)));
 }

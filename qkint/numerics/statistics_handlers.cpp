@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int16_t kCodeNoMemory = 20046;
-
 int16_t ReportCode(int code) {
   UtlReportMessage(code, "", kUtlNoPosition, kUtlNoPosition);
   return -1;
