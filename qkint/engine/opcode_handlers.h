@@ -24,6 +24,17 @@ int16_t fn_PRINTCOLll();
 int16_t fn_PRINTCOLls();
 int16_t fn_PRINTCOLs();
 
+// Statistics built-ins. median: the valid values' median (f); valid: their
+// count (l). SORTFVEC (X[, OUT]) and SORT2FVEC (X, Y[, OX, OY]) store the
+// sorted valid values in X (and Y) or the output variables and give the
+// number of values or rows dropped.
+int16_t fn_MEDIANF();
+int16_t fn_VALIDF();
+int16_t fn_SORTFVECF();
+int16_t fn_SORTFVECFF();
+int16_t fn_SORT2FVECFF();
+int16_t fn_SORT2FVECFFFF();
+
 // Commands; each finds its text as argument 1 and its column as argument 2.
 // PRINT prints the scalar below them instead (a Print item's value).
 int16_t fn_PRINTc();

@@ -212,18 +212,9 @@ void SumPairBlock() {
   for (int32_t k = 0; k < S.valuesInBlock; ++k) S.sum += *S.sourceBlock++ * *S.secondBlock++;
 }
 
-// Columns of eight floats a block, made in the test.
-class BlockDrivers : public ColumnScripts {
+// Columns made in the test.
+class BlockDrivers : public SmallBlockScripts {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(DsSetBlockBytes(32), 0);
-    ColumnScripts::SetUp();
-  }
-  void TearDown() override {
-    DsFailAfter(DsFault::kLockBlock, -1);
-    ColumnScripts::TearDown();
-    DsSetBlockBytes(kDsDefaultBlockBytes);
-  }
   // Column c of sheet S: the rows 1 to n.
   uint16_t Rows(CodeAssembler& code, const char* name, int32_t n) {
     int column = DsAppendColumn(sheet_, 'F');

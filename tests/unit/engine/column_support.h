@@ -43,5 +43,19 @@ class ColumnScripts : public ScriptRun {
       lines.push_back(std::to_string(message.number) + " " + message.argument);
     return lines;
   }
+};
 
+// Columns of eight floats a block, so that every walk crosses blocks; the
+// lock fault is disarmed and no column may outlive the test.
+class SmallBlockScripts : public ColumnScripts {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(DsSetBlockBytes(32), 0);
+    ColumnScripts::SetUp();
+  }
+  void TearDown() override {
+    DsFailAfter(DsFault::kLockBlock, -1);
+    ColumnScripts::TearDown();
+    EXPECT_EQ(DsSetBlockBytes(kDsDefaultBlockBytes), 0) << "a column outlived the test";
+  }
 };
