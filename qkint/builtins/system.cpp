@@ -4,6 +4,8 @@
 #include <string>
 
 #include "builtins/column_output.h"
+#include "engine/command_scan.h"
+#include "engine/compiler.h"
 #include "engine/arguments.h"
 #include "engine/call_frame.h"
 #include "engine/code_unit.h"
@@ -91,6 +93,32 @@ void ShowCommand(const char* text) {
   } else {
     ShowScalars(unit, false);
   }
+}
+
+int RemoveGlobalScalars(char* text) {
+  if (!text || !*text) {
+    FreeGlobalScalars();
+    return NewGlobalScalars() ? 1 : -1;
+  }
+  int error = 0;
+  CHARPMAT* names = ScanStringReport(nullptr, text, kColumnCommandSets, 10, &error, GetCurrentLine(), kUtlNoPosition);
+  for (int32_t i = 0; names && i < names->rows; ++i) {
+    int flag = 0;
+    char* name = GetScanToken(i, names, &flag);
+    if (!name) continue;
+    // Names that are no global scalars are passed over.
+    int offset = FindGlobalScalar(name);
+    if (char* entry = offset >= 0 ? GlobalEntry(static_cast<uint16_t>(offset)) : nullptr) {
+      if (GlobalEntryLetter(entry) == 's') {
+        UtlFree(GlobalEntryText(entry));
+        SetGlobalEntryText(entry, nullptr);
+      }
+      entry[0] = 0;
+    }
+    UtlFree(name);
+  }
+  DELETECHARPMAT(names);
+  return 1;
 }
 
 int ShowUserFunctions(bool showAddress) {
