@@ -213,3 +213,16 @@ int16_t fn_SHOWc() {
 }
 
 int16_t fn__TESTCOM1c() { return 1; }
+
+int16_t fn_EXECUTESTRINGs() {
+  const char* text = GetSTRINGArg(1);
+  // The text's record is a temporary that the nested run may release.
+  std::string copy(text ? text : "");
+  PopArgs(1);
+  if (copy.find_first_not_of(' ') == std::string::npos) return 1;
+  CodeUnit* unit = CurrentUnit();
+  if (!unit) return 1;
+  char resultType = 0;
+  CompileAndRunText(copy.c_str(), unit, 4, unit->typeCheck, false, &resultType);
+  return 1;
+}
