@@ -99,6 +99,7 @@ int FixLabels(InterpContext* context);
 int CompileColumnDeclarations(InterpContext* context, char type);  // at the first item
 int CompileDataSheetDeclarations(InterpContext* context);          // at DATASHEET
 // Directives given the rest of their line: 1, or -1 for a failed directive.
+// An include whose file's statements failed gives kStatementRecovered.
 int IncludeScriptFile(InterpContext* context, char* text);
 int ShowDataSheets(char* text);
 int RemoveGlobalScalars(char* text);

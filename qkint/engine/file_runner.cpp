@@ -226,25 +226,13 @@ int RunOneFile(const std::string& path, const PathParts& parts, FileRunPost post
   return second.empty() ? 0 : result;
 }
 
-// The file's bytes in a heap block, in a loop up to its end: a pipe reports
-// no length. Null after a report (or with no report when it cannot be opened).
-char* ReadWholeFile(const char* path, const FileRunPost& post, bool* opened) {
-  *opened = false;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return nullptr;
-  struct stat status {};
-  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  *opened = true;
+// The file's bytes in a heap block. Null after a report (or with no
+// report when it cannot be opened).
+char* ReadWholeFile(const char* path, const FileRunPost& post) {
   std::string text;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  char* block = failed ? nullptr : static_cast<char*>(UtlAlloc(static_cast<uint32_t>(text.size() + 1)));
+  int read = ReadFileText(path, &text);
+  if (read == 0) return nullptr;
+  char* block = read == 1 ? static_cast<char*>(UtlAlloc(static_cast<uint32_t>(text.size() + 1))) : nullptr;
   if (!block) {
     UtlReportMessageAt(346, fmt::format("There is a problem reading the file \"{}\".\n", path), post.line,
                        post.column);
@@ -312,8 +300,7 @@ int ReadScriptFile(const char* path, const FileRunPost& post, const FileRunOptio
   char built[kProjPathSize];
   // "\" separators and a name that differs only in case are found as well.
   const char* open = ProjBuildPath(built, path, nullptr, nullptr) ? built : path;
-  bool opened = false;
-  char* text = ReadWholeFile(open, post, &opened);
+  char* text = ReadWholeFile(open, post);
   if (!text) return 0;
   char* copy = CopyText(open);
   if (!copy) {
@@ -410,4 +397,22 @@ std::string OutputFileNameFor(const std::string& path) {
   size_t dot = parts.name.rfind('.');
   if (dot == std::string::npos || dot == 0) return path + ".OUT";
   return parts.directory + parts.name.substr(0, dot) + ".OUT";
+}
+
+int ReadFileText(const char* path, std::string* text) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return 0;
+  struct stat status {};
+  if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return 0;
+  }
+  // In a loop up to the end: a pipe reports no length.
+  text->clear();
+  char buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return failed ? -1 : 1;
 }

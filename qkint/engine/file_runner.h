@@ -44,6 +44,10 @@ int PostFileRun(char* text, char* path, const FileRunPost& post, const FileRunOp
 // releases it; the success the callback was given.
 int RunFileRequest(void* request, intptr_t value);
 
+// The whole file: 1; 0 when it cannot be opened or is a directory; -1 for
+// a read error.
+int ReadFileText(const char* path, std::string* text);
+
 int HasWildcards(const char* text);
 void MarkLastCommandLineFile(intptr_t* data, int last);
 // Stores the new pointer and gives the old one.

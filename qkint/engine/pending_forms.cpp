@@ -14,6 +14,5 @@ int NotAvailable(const std::string& form) {
 
 }  // namespace
 
-int IncludeScriptFile(InterpContext*, char*) { return NotAvailable("include directive"); }
 int ShowDataSheets(char*) { return NotAvailable("Display directive"); }
 int RedirectOutputToPragmaFile(InterpContext*, char*) { return NotAvailable("pragma OutFile"); }
