@@ -15,4 +15,3 @@ int NotAvailable(const std::string& form) {
 }  // namespace
 
 int ShowDataSheets(char*) { return NotAvailable("Display directive"); }
-int RedirectOutputToPragmaFile(InterpContext*, char*) { return NotAvailable("pragma OutFile"); }
