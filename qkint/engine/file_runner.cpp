@@ -416,3 +416,140 @@ int ReadFileText(const char* path, std::string* text) {
   std::fclose(file);
   return failed ? -1 : 1;
 }
+
+// ---------------------------------------------------------------- expression texts
+
+COL* EvalExpressionString(const char* text, CodeUnit** unitSlot) {
+  if (unitSlot) *unitSlot = nullptr;
+  if (!text) return nullptr;
+  if (std::strlen(text) > kExpressionLimit) {
+    UtlReportMessage(75, "", kUtlNoPosition, kUtlNoPosition);
+    return nullptr;
+  }
+  InterpContext* context = CurrentContext();
+  if (!context) return nullptr;
+  std::string source = std::string("return ") + text + ";";
+  CodeUnit* program = nullptr;
+  COL* column = nullptr;
+  if (CompileString(context, source.c_str(), &program) && program->code && program->code->count != 0 &&
+      PrepareProgram(context, program) == 0 && RunProgram(context) == 1 &&
+      VariableKind(context->result) == kVarObject) {
+    // The result's use of the column goes to the caller.
+    column = context->result.column;
+    context->result = VariableRecord{};
+  }
+  ReleaseVariableValue(&context->result);
+  context->result = VariableRecord{};
+  FreeProgram(context, &program);
+  return column;
+}
+
+// ---------------------------------------------------------------- sequence scripts
+
+namespace {
+
+bool Given(const char* text) { return text && *text && text[0] != 1; }
+
+// 0 when the name may stand in a script as a column: a plain name or a
+// column number; else the message number.
+int CheckPastedColumnName(const char* name, int* kind) {
+  *kind = 0;
+  int code = CheckColumnNameText(name, kind);
+  return code == 0 && *kind == 1 ? 55 : code;
+}
+
+// 0 when the name may stand in a script as a data sheet's.
+int CheckPastedSheetName(const char* name) {
+  int code = DsCheckSheetName(name, 0);
+  return code == 0 && ClassifyNamePattern(name) != 2 ? kDsBadSheetName : code;
+}
+
+// A number text; a blank or a star stands for Auto.
+std::string NumberText(const char* text) {
+  std::string value(text ? text : "");
+  size_t first = value.find_first_not_of(" \t");
+  if (first == std::string::npos || value.substr(first, value.find_last_not_of(" \t") - first + 1) == "*")
+    return "auto";
+  return value;
+}
+
+std::string G(float value) { return fmt::format("{:g}", static_cast<double>(value)); }
+
+}  // namespace
+
+int MakeAddSeqLine(std::string* line, const char* const texts[5], int32_t* count) {
+  const char* name = texts[0] ? texts[0] : "";
+  int kind = 0;
+  if (int code = CheckPastedColumnName(name, &kind)) {
+    UtlReportMessage(code, name, 0, 0);
+    return code;
+  }
+  std::string joined = fmt::format("{}, {}, {}, {}", NumberText(texts[1]), NumberText(texts[2]),
+                                   NumberText(texts[3]), NumberText(texts[4]));
+  int error = 0;
+  FLOATMAT* numbers = ParseNumberList(joined.c_str(), kValueAuto | kValueReferences, &error);
+  int16_t completion = 0;
+  if (numbers && !CompleteSequenceSpec(numbers, &completion)) error = completion;
+  if (!numbers || error) {
+    UtlReportMessage(error ? error : 75, "", 0, 0);
+    FreeFLOATMAT(&numbers);
+    return error ? error : 75;
+  }
+  const float* v = numbers->Values();
+  std::string column = kind == 2 && std::atol(name) != 0 ? std::string("\\") + name : CutToCharacter(name, 31);
+  *line = fmt::format("{} = addseq({}, {}, {});\r\n", column, G(v[0]), G(v[1]), G(v[3]));
+  if (count) *count = static_cast<int32_t>(v[0]);
+  FreeFLOATMAT(&numbers);
+  return 0;
+}
+
+int BuildSequenceScript(std::string* output, CQkSequenceSource* source) {
+  output->clear();
+  const char* t[13] = {};
+  for (const char*& text : t) source->NextText(&text);
+  const char* const* first = t;
+  const char* const* second = t + 6;
+  const char* sheet = t[11];
+  // Nothing is written unless every name can stand in the script as it is.
+  int kind = 0;
+  for (const char* name : {first[0], second[0]}) {
+    if (!Given(name)) continue;
+    if (int code = CheckPastedColumnName(name, &kind)) {
+      UtlReportMessage(code, name, 0, 0);
+      return 0;
+    }
+  }
+  if (Given(sheet)) {
+    if (int code = CheckPastedSheetName(sheet)) {
+      UtlReportMessage(code, sheet, 0, 0);
+      return 0;
+    }
+  }
+  std::string sheetLine;
+  if (Given(sheet)) {
+    int found = FindDataSheetByName(sheet);
+    if (found == -9)
+      sheetLine = fmt::format("Create DataSheet Name = {};\r\n", sheet);
+    else if (found != FetchCurrentDataSheet())
+      sheetLine = fmt::format("CurrentDS {};\r\n", sheet);
+  }
+  std::string line1;
+  std::string line2;
+  int32_t count1 = 0;
+  int32_t count2 = 0;
+  if (Given(first[0])) MakeAddSeqLine(&line1, first, &count1);
+  if (Given(second[0])) MakeAddSeqLine(&line2, second, &count2);
+  // Paired, the two columns hold the points of a count 1 by count 2 grid.
+  long pairing = t[5] && t[5][0] != 1 ? std::atol(t[5]) : 0;
+  if (pairing != 0 && !line1.empty() && !line2.empty()) {
+    line1 = line1.substr(0, line1.find(')')) + fmt::format(", {});\r\n", count2);
+    line2 = line2.substr(0, line2.find(')')) + fmt::format(", {});\r\n", -count1);
+  }
+  std::string extra(t[12] ? t[12] : "");
+  size_t last = extra.find_last_not_of(" \t");
+  // A statement of blanks alone is none.
+  if (last == std::string::npos) extra.clear();
+  else if (extra[last] != ';') extra = extra.substr(0, last + 1) + ";";
+  *output = sheetLine + line1 + line2 + extra;
+  return 1;
+}

@@ -63,6 +63,7 @@ std::string OutputFileNameFor(const std::string& path);
 COL* EvalExpressionString(const char* text, CodeUnit** unitSlot);
 // One line "NAME = addseq(count, start, step);\r\n" from the texts {column
 // name, count, start, end, step}, one of the numbers given as Auto; count
-// gets the count. A name that cannot be pasted into a script is reported
-// (line 0, column 0) and nothing is written. 0.
+// gets the count. A name that cannot be pasted into a script, or numbers
+// that cannot be read or completed, are reported (line 0, column 0) and
+// nothing is written: the message number, else 0.
 int MakeAddSeqLine(std::string* line, const char* const texts[5], int32_t* count);
