@@ -7,6 +7,7 @@
 namespace {
 
 std::string g_file = "quva";
+const char* (*g_sourceFile)() = nullptr;
 
 // Message texts may span lines; the report is one line.
 std::string OneLine(std::string_view text) {
@@ -25,7 +26,8 @@ std::string OneLine(std::string_view text) {
 }
 
 void HostSink(const UtlMessage& message, void*) {
-  std::string line = FormatMessageLine(g_file, message);
+  const char* source = g_sourceFile ? g_sourceFile() : nullptr;
+  std::string line = FormatMessageLine(source && *source ? std::string_view(source) : g_file, message);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
@@ -65,6 +67,8 @@ std::string FormatMessageLine(std::string_view file, const UtlMessage& message) 
 }
 
 void SetReportFile(std::string file) { g_file = std::move(file); }
+
+void SetSourceFileProvider(const char* (*provider)()) { g_sourceFile = provider; }
 
 void InstallHostSink() { UtlSetMessageSink(HostSink, nullptr); }
 

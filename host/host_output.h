@@ -12,6 +12,9 @@ std::string FormatMessageLine(std::string_view file, const UtlMessage& message);
 
 // The file that messages are reported against, "<text>" for -e texts.
 void SetReportFile(std::string file);
+// Gives the file whose code is compiling or running ("" for none); it names
+// the reports while there is one.
+void SetSourceFileProvider(const char* (*provider)());
 void InstallHostSink();
 void InstallProgress();
 // Ctrl-C asks for a user break; a second one before the first was seen ends

@@ -1,4 +1,5 @@
 // quva: runs scripts and script texts with the interpreter library.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -52,26 +53,17 @@ void HostError(const std::string& text) { std::fprintf(stderr, "quva: %s\n", tex
 // Runs one script text; true when it succeeded.
 bool RunText(const std::string& text) { return INTERPSTRINGSYNCHRONOUS(text.c_str()) == 1; }
 
-// Runs one script file, read whole as bytes; true when it succeeded.
+bool g_filesSucceeded = true;
+
+void RecordFileRun(intptr_t, int16_t success) {
+  if (success == 0) g_filesSucceeded = false;
+}
+
+// Posts the file (or every file a pattern matches) to run in the task's
+// context; true when it was found and posted. The runs come with the pump.
 bool RunFile(const std::string& name) {
-  char path[kProjPathSize];
-  std::FILE* file = nullptr;
-  if (ProjBuildPath(path, name.c_str(), nullptr, ".QVS")) file = std::fopen(path, "rb");
-  if (!file) {
-    HostError(name + ": cannot find the script file");
-    return false;
-  }
-  std::string text;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    HostError(name + ": cannot read the script file");
-    return false;
-  }
-  return RunText(text);
+  // A file that is not there has been reported by the runner's warning.
+  return COMMANDLINEPROCESSHISTORYFILE(name.c_str(), nullptr, RecordFileRun, 1, nullptr) == 1;
 }
 
 // A run needs a current data sheet, as the application always has one open.
@@ -137,6 +129,8 @@ int main(int argc, char** argv) {
   static NumericsWork numericsWork{};
   UtlGetTaskData()->pSharedContext = &numericsWork;
   InstallHostSink();
+  // Messages of a file's code name that file.
+  SetSourceFileProvider(GetSourceFileName);
   InstallProgress();
   InstallBreakHandler();
   QKINTINIT();
@@ -149,7 +143,7 @@ int main(int argc, char** argv) {
     bool succeeded = run.isText ? RunText(run.value) : RunFile(run.value);
     UtlPumpDeferredCalls();
     UtlFlushOutput();
-    ok = ok && succeeded;
+    ok = ok && succeeded && g_filesSucceeded;
     if (UtlPollUserBreak()) {
       UtlReportMessage(20273, "", kUtlNoPosition, kUtlNoPosition);
       ok = false;

@@ -2,8 +2,11 @@
 // and the small records that drawing attributes are exchanged in.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
+#include "qkutl.h"
 #include "win/win.h"
 
 // Runs an application command: the column at which its text starts in the
@@ -48,3 +51,36 @@ class CQkColors16 {
 // The interpreter tells the command library that a script run ended.
 void CmdEndRun();
 int CmdGetRunEndCount();  // runs ended so far
+
+// ---------------------------------------------------------------- output files
+// A file that script output is written to, made anew (emptied) when it is
+// created. Finishing flushes and closes it; output after that is dropped.
+class CQkOutputFile : public CQkOutputSink {
+ public:
+  explicit CQkOutputFile(std::FILE* file) : file_(file) {}
+  ~CQkOutputFile() override;
+  void Write(std::string_view text) override;
+  void Flush();
+  void FinishOutput();
+
+ private:
+  std::FILE* file_;
+};
+
+// Null when the file cannot be created.
+CQkOutputFile* CmdNewOutputFile(const char* name);
+
+// ---------------------------------------------------------------- documents
+// The application's current document, as far as script runs see it: the
+// object history runs write to. The host has none; tests install one.
+class CQkDocument : public CQkObject {
+ public:
+  ~CQkDocument() override;
+  CQkObject* historyOutput = nullptr;  // a reference held; may be null
+};
+
+CQkDocument* CmdGetCurrentDocument();  // null when there is none
+void CmdSetCurrentDocument(CQkDocument* document);  // a reference held; null for none
+// Makes the document's history output ready; afterwards the pointer is the
+// object to use (it stays null when the document has none).
+void CmdReadyHistoryOutput(CQkObject** output);

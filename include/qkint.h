@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class CQkDeferredCall;
 class CQkObject;
 struct COL;
 struct CodeUnit;
@@ -51,6 +52,43 @@ int INTERPSTRINGSYNCHRONOUS(const char* text);  // 5
 using InterpStringCallback = void (*)(void* data, int16_t success);
 int INTERPSTRING(const char* text, InterpStringCallback callback, void* data, CQkObject* target,
                  intptr_t value);  // 4
+
+// ---------------------------------------------------------------- script and history files
+// Files are found (in the place given, else in the history folder with the
+// default extension ".QVS"; a "*"/"?" pattern in the file name runs every
+// match in name order), read whole and posted to run later, from the
+// deferred calls, in the context current then. 1 when posted, 0 when not
+// found or not readable (reported as a warning at the line and column),
+// -1 when posting failed; for a pattern the results ORed.
+using FileRunCallback = void (*)(intptr_t data, int16_t success);
+// keep-output: the run writes to the output target current now. Output
+// mode 1: also to the file named after the script with the extension OUT;
+// 2: also to the file outputName. clearGlobals: the global scalars are
+// removed when the run starts.
+int16_t EXECUTESCRIPTFILE(const char* path, int16_t keepOutput, int16_t outputMode, const char* outputName,
+                          int16_t clearGlobals, int16_t line, int16_t column);  // 11
+// History runs: the callback gets its data and the success of each run. The
+// deferred-call object may be null (one is made); the caption, when given
+// with non-zero data, is shown as the run's progress.
+int16_t PROCESSHISTORYFILE(const char* path, CQkDeferredCall* call, FileRunCallback callback, intptr_t data,
+                           const char* caption);  // 12
+// As PROCESSHISTORYFILE, and data 1 becomes 2 for the last file of the call.
+int16_t COMMANDLINEPROCESSHISTORYFILE(const char* path, CQkDeferredCall* call, FileRunCallback callback,
+                                      intptr_t data, const char* caption);  // 17
+// The file whose code compiles or runs in the current context; "" when none.
+const char* GetSourceFileName();
+
+// What BuildSequenceScript reads: each call hands over the next text.
+class CQkSequenceSource {
+ public:
+  virtual ~CQkSequenceSource() = default;
+  virtual void NextText(const char** text) = 0;
+};
+// Writes the script that fills one or two sequence columns (optionally the
+// two coordinates of a grid) from thirteen texts: first column name, count,
+// start, end, step; pairing; second column's five; data-sheet name; an
+// extra statement. 1; 0 with nothing written when a name is refused.
+int BuildSequenceScript(std::string* output, CQkSequenceSource* source);  // 40
 
 // ---------------------------------------------------------------- runs
 // Fills the context's first frame for the program; 0, or -1 when the frame

@@ -199,6 +199,16 @@ using UtlTextWriter = void (*)(std::string_view text);
 UtlTextWriter UtlSetDefaultWriter(UtlTextWriter writer);
 void UtlFlushOutput();
 
+// The redirection target: while one is set it takes the script output that
+// would go to the current target. The library holds a reference; null ends
+// the redirection. With the trace on, reported messages are copied into it.
+CQkObject* UtlGetRedirectTarget();
+void UtlSetRedirectTarget(CQkObject* target);
+void UtlSetRedirectFileName(const char* name);  // null: none
+const char* UtlGetRedirectFileName();           // "" when none
+void UtlSetRedirectTrace(int on);
+int UtlGetRedirectTrace();
+
 // ---------------------------------------------------------------- deferred calls
 // Calls posted to run later, first in first out, from the host's pump or the
 // window system's event loop.

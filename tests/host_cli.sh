@@ -18,7 +18,7 @@ check() {  # check NAME EXPECTED-STATUS PATTERN-OF-OUTPUT -- ARGS...
 cd "$(mktemp -d)" || exit 2
 check help 0 '^usage: quva' -- --help
 check version 0 '^quva [0-9]+\.[0-9]+\.[0-9]+$' -- --version
-check nosuch 1 'nosuch\.qvs: cannot find the script file' -- nosuch.qvs
+check nosuch 1 '"nosuch\.qvs" could not be found' -- nosuch.qvs
 check unknown-option 2 'unknown option --bogus' -- --bogus
 check no-arguments 2 '^usage: quva' --
 check e-needs-text 2 '-e needs a script text' -- -e

@@ -70,6 +70,10 @@ int g_runsEnded = 0;
 
 }  // namespace
 
-void CmdEndRun() { ++g_runsEnded; }
+void CmdEndRun() {
+  ++g_runsEnded;
+  // What a run wrote to a redirect file is on disk when the run is over.
+  if (auto* file = dynamic_cast<CQkOutputFile*>(UtlGetRedirectTarget())) file->Flush();
+}
 
 int CmdGetRunEndCount() { return g_runsEnded; }

@@ -113,6 +113,11 @@ void UtlReportMessage(int number, std::string_view text, int line, int column) {
   if (message.severity == UtlSeverity::Error) ++g_stopCount;
   UtlFlushOutput();  // keep script output and messages in the order they happened
   g_sink.sink(message, g_sink.data);
+  if (UtlGetRedirectTrace()) {
+    if (auto* trace = dynamic_cast<CQkOutputSink*>(UtlGetRedirectTarget()))
+      trace->Write(std::string(message.severity == UtlSeverity::Error ? "error " : "warning ") +
+                   std::to_string(number) + ": " + message.text + "\n");
+  }
 }
 
 void UtlReportMessage(int number, std::string_view text) {

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "qkutl.h"
 
@@ -8,6 +10,9 @@ void StdoutWriter(std::string_view text) { std::fwrite(text.data(), 1, text.size
 
 UtlTextWriter g_writer = StdoutWriter;
 CQkObject* g_target = nullptr;
+CQkObject* g_redirect = nullptr;
+std::string g_redirectName;
+bool g_redirectTrace = false;
 
 class FileSink : public CQkOutputSink {
  public:
@@ -37,7 +42,7 @@ void UtlSetOutputTarget(CQkObject* target) {
 }
 
 void UtlWriteOutputText(std::string_view text, CQkObject* target) {
-  if (!target) target = g_target;
+  if (!target) target = g_redirect ? g_redirect : g_target;
   if (auto* sink = dynamic_cast<CQkOutputSink*>(target)) {
     sink->Write(text);
   } else {
@@ -50,3 +55,20 @@ UtlTextWriter UtlSetDefaultWriter(UtlTextWriter writer) {
 }
 
 void UtlFlushOutput() { std::fflush(stdout); }
+
+CQkObject* UtlGetRedirectTarget() { return g_redirect; }
+
+void UtlSetRedirectTarget(CQkObject* target) {
+  if (target == g_redirect) return;
+  if (target) target->AddReference();
+  CQkObject* old = std::exchange(g_redirect, target);
+  if (old) old->ReleaseReference();
+}
+
+void UtlSetRedirectFileName(const char* name) { g_redirectName = name ? name : ""; }
+
+const char* UtlGetRedirectFileName() { return g_redirectName.c_str(); }
+
+void UtlSetRedirectTrace(int on) { g_redirectTrace = on != 0; }
+
+int UtlGetRedirectTrace() { return g_redirectTrace ? 1 : 0; }

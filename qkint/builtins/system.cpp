@@ -4,6 +4,8 @@
 #include <string>
 
 #include "builtins/column_output.h"
+#include "engine/command_scan.h"
+#include "engine/compiler.h"
 #include "engine/arguments.h"
 #include "engine/call_frame.h"
 #include "engine/code_unit.h"
@@ -91,6 +93,32 @@ void ShowCommand(const char* text) {
   } else {
     ShowScalars(unit, false);
   }
+}
+
+int RemoveGlobalScalars(char* text) {
+  if (!text || !*text) {
+    FreeGlobalScalars();
+    return NewGlobalScalars() ? 1 : -1;
+  }
+  int error = 0;
+  CHARPMAT* names = ScanStringReport(nullptr, text, kColumnCommandSets, 10, &error, GetCurrentLine(), kUtlNoPosition);
+  for (int32_t i = 0; names && i < names->rows; ++i) {
+    int flag = 0;
+    char* name = GetScanToken(i, names, &flag);
+    if (!name) continue;
+    // Names that are no global scalars are passed over.
+    int offset = FindGlobalScalar(name);
+    if (char* entry = offset >= 0 ? GlobalEntry(static_cast<uint16_t>(offset)) : nullptr) {
+      if (GlobalEntryLetter(entry) == 's') {
+        UtlFree(GlobalEntryText(entry));
+        SetGlobalEntryText(entry, nullptr);
+      }
+      entry[0] = 0;
+    }
+    UtlFree(name);
+  }
+  DELETECHARPMAT(names);
+  return 1;
 }
 
 int ShowUserFunctions(bool showAddress) {
@@ -185,3 +213,16 @@ int16_t fn_SHOWc() {
 }
 
 int16_t fn__TESTCOM1c() { return 1; }
+
+int16_t fn_EXECUTESTRINGs() {
+  const char* text = GetSTRINGArg(1);
+  // The text's record is a temporary that the nested run may release.
+  std::string copy(text ? text : "");
+  PopArgs(1);
+  if (copy.find_first_not_of(' ') == std::string::npos) return 1;
+  CodeUnit* unit = CurrentUnit();
+  if (!unit) return 1;
+  char resultType = 0;
+  CompileAndRunText(copy.c_str(), unit, 4, unit->typeCheck, false, &resultType);
+  return 1;
+}

@@ -99,7 +99,22 @@ int FixLabels(InterpContext* context);
 int CompileColumnDeclarations(InterpContext* context, char type);  // at the first item
 int CompileDataSheetDeclarations(InterpContext* context);          // at DATASHEET
 // Directives given the rest of their line: 1, or -1 for a failed directive.
+// An include whose file's statements failed gives kStatementRecovered.
 int IncludeScriptFile(InterpContext* context, char* text);
 int ShowDataSheets(char* text);
 int RemoveGlobalScalars(char* text);
 int RedirectOutputToPragmaFile(InterpContext* context, char* text);
+
+// ---------------------------------------------------------------- nested compiles
+// A block with a scope of its own around a nested text, and its end: 1, or -1.
+int BeginScopeBlock(InterpContext* context);
+int EndScopeBlock(InterpContext* context);
+// Compiles a text into a copy of the unit and runs it at once, while the
+// unit runs. Modes: 0 one function call (the copy has its own variables),
+// 1 an argument list whose type letters are appended to types, 2 an
+// expression list that must yield a float column, 3 a FLOAT declaration
+// list, 4 a statement list; in modes 1-4 declarations go into the unit. An
+// empty text succeeds at once; one that does not compile runs nothing. The
+// result type of the text goes to resultType. 1, or -1.
+int CompileAndRunText(const char* text, CodeUnit* unit, int mode, uint8_t typeCheck, bool ownScope,
+                      char* resultType, std::string* types = nullptr);

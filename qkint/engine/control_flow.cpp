@@ -459,3 +459,7 @@ int FixLabels(InterpContext* context) {
   }
   return 1;
 }
+
+int BeginScopeBlock(InterpContext* context) { return BeginBlock(context, true, false); }
+
+int EndScopeBlock(InterpContext* context) { return EndBlock(context, -1); }

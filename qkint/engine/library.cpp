@@ -2,6 +2,7 @@
 #include <new>
 #include <utility>
 
+#include "builtins/app_services.h"
 #include "engine/context.h"
 #include "engine/dde.h"
 #include "qkdsys.h"
@@ -86,6 +87,8 @@ void QKINTINIT() {
 // the utility library.
 void QKINTEXIT() {
   if (g_useCount == 0 || --g_useCount > 0) return;
+  // A redirect file left on is complete when the library goes.
+  RedirectOutputToFile("OFF", nullptr, false);
   FreeQKDDEPROCS();
   if (UtlIsDdeAvailable()) UtlShutDownDde();
   DsExit();

@@ -41,3 +41,13 @@ int16_t fn_PRINTc();
 int16_t fn_SHOWc();         // the listing the first word of its text names
 int16_t fn__TESTCOM1c();    // does nothing
 int16_t fn___PARSECOM_c();  // an application command: its name is argument 3
+
+// Script files and texts run from a script. The ExecuteScriptFile forms post
+// the file's run, which comes after the running script; ExecuteString
+// compiles and runs its statements at once in the running unit.
+int16_t fn_EXECUTESCRIPTFILEs();    // (name)
+int16_t fn_EXECUTESCRIPTFILEsl();   // (name, keep output)
+int16_t fn_EXECUTESCRIPTFILEssl();  // (name, output file, clear globals)
+int16_t fn_EXECUTESCRIPTFILEsll();  // (name, output named after it, clear globals)
+int16_t fn_EXECUTESTRINGs();
+int16_t fn_REDIRECTOUTPUTc();  // FILE = name [TRACE] redirects the output, OFF ends it

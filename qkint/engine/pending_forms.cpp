@@ -14,7 +14,4 @@ int NotAvailable(const std::string& form) {
 
 }  // namespace
 
-int IncludeScriptFile(InterpContext*, char*) { return NotAvailable("include directive"); }
 int ShowDataSheets(char*) { return NotAvailable("Display directive"); }
-int RemoveGlobalScalars(char*) { return NotAvailable("Remove directive"); }
-int RedirectOutputToPragmaFile(InterpContext*, char*) { return NotAvailable("pragma OutFile"); }

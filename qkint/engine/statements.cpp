@@ -209,7 +209,11 @@ int CompileDirectiveLine(InterpContext* context) {
     if (char* semicolon = std::strchr(read.text, ';')) *semicolon = '\0';
     std::string shown = DirectiveLineText(context, directive, read.text);
     status = RunDirective(context, directive.code, directive.text, read.text);
-    if (status != 1) UtlReportMessage(302, shown, line, kUtlNoPosition);
+    // An included file's failed statements were shown already.
+    if (status == kStatementRecovered)
+      status = -1;
+    else if (status != 1)
+      UtlReportMessage(302, shown, line, kUtlNoPosition);
   } else {
     UtlReportMessage(302, DirectiveLineText(context, directive, nullptr), line, kUtlNoPosition);
   }

@@ -151,7 +151,7 @@ TEST_F(Compiler, FailedStatementsAreShownAndCompilingGoesOn) {
       {"if (1 x = 2;", {{519, 1, 8, "if"}, {302, 1, -1, "if (1 x = 2;"}}},
       {"#Nope x\nLONG a = (;", {{164, 1, -1, "Nope"}, {302, 1, -1, "#Nope x"}, {129, 2, 11, ";"},
                                 {302, 2, -1, "LONG a = (;"}}},
-      {"#include \"x.qvs\"; y\n", {{75, 1, 19, "include directive not available yet"},
+      {"#include \"x.qvs\"; y\n", {{569, 1, -1, "x.qvs"},
                                    {302, 1, -1, "#include \"x.qvs\"; y"}}},
       // A directive's ";" ends its line without counting one.
       {"#IntegerDivide on;\nLONG a = (;", {{129, 2, 11, ";"}, {302, 2, -1, "LONG a = (;"}}},

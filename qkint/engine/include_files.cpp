@@ -1,0 +1,136 @@
+// The include directive: another file's statements compiled into the unit
+// where the directive stands, with that file's name and lines in messages.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/code_unit.h"
+#include "engine/compiler.h"
+#include "engine/context.h"
+#include "engine/file_runner.h"
+#include "engine/lexer.h"
+#include "engine/opcodes.h"
+#include "engine/symbols.h"
+#include "qkproj.h"
+#include "qkutl.h"
+
+namespace {
+
+constexpr size_t kIncludeNameLimit = 259;
+constexpr size_t kIncludeDepthLimit = 16;
+
+// The canonical paths of the files whose include directives are being
+// compiled, outermost first.
+std::vector<std::string> g_including;
+
+std::string Canonical(const std::string& path) {
+  if (path.empty()) return {};
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// The name as given, else in the script directory with ".HST": the path
+// opened and its text, or false.
+bool FindIncludeFile(const std::string& name, std::string* path, std::string* text) {
+  char built[kProjPathSize];
+  if (ProjBuildPath(built, name.c_str(), nullptr, nullptr) && ReadFileText(built, text) == 1) {
+    *path = built;
+    return true;
+  }
+  if (ProjBuildPath(built, name.c_str(), ProjGetDirectory(kProjScriptDir), ".HST") && ReadFileText(built, text) == 1) {
+    *path = built;
+    return true;
+  }
+  return false;
+}
+
+bool EmitSourceName(InterpContext* context, const std::string& name) {
+  if (!context->lineNumbers) return true;
+  CORE_TABLE* code = CompilingUnit(context)->code;
+  return PushCodeINDEX(code, static_cast<uint16_t>(Instruction::HISTORY_FILE_NAME)) == 1 &&
+         PushCodeSTRING(code, name.c_str()) == 1;
+}
+
+struct IncludeInput {
+  const char* text;
+  int line;
+  int column;
+  int tokenColumn;
+  int8_t lineEndPending;
+  const char* directivePosition;
+  const char* tokenTextPosition;
+  int tokenTextLine;
+  int tokenTextColumn;
+  std::string sourceFileName;
+};
+
+IncludeInput SaveInput(const InterpContext* context) {
+  return {context->inputText,       context->line,          context->column,
+          context->tokenColumn,     context->lineEndPending, context->directivePosition,
+          context->tokenTextPosition, context->tokenTextLine, context->tokenTextColumn,
+          context->sourceFileName};
+}
+
+void RestoreInput(InterpContext* context, const IncludeInput& saved) {
+  context->inputText = saved.text;
+  context->line = saved.line;
+  context->column = saved.column;
+  context->tokenColumn = saved.tokenColumn;
+  context->lineEndPending = saved.lineEndPending;
+  context->directivePosition = saved.directivePosition;
+  context->tokenTextPosition = saved.tokenTextPosition;
+  context->tokenTextLine = saved.tokenTextLine;
+  context->tokenTextColumn = saved.tokenTextColumn;
+  context->sourceFileName = saved.sourceFileName;
+}
+
+// The included file's statements from its first token, with its name and
+// lines in the messages; the input as it was afterwards.
+int CompileIncludedText(InterpContext* context, const std::string& path, const std::string& text) {
+  IncludeInput saved = SaveInput(context);
+  context->inputText = text.c_str();
+  context->line = 1;
+  context->column = context->tokenColumn = 0;
+  context->lineEndPending = 0;
+  context->directivePosition = nullptr;
+  context->sourceFileName = path;
+  g_including.push_back(Canonical(saved.sourceFileName));
+  int status = EmitSourceName(context, path) && NextToken(context) == 1 ? CompileStatementList(context) : -1;
+  g_including.pop_back();
+  FreeTokenValue(&context->token);
+  RestoreInput(context, saved);
+  if (!EmitSourceName(context, saved.sourceFileName)) status = -1;
+  // The included statements showed their own failures.
+  return status == 1 ? 1 : kStatementRecovered;
+}
+
+}  // namespace
+
+int IncludeScriptFile(InterpContext* context, char* text) {
+  const char* open = std::strchr(text, '"');
+  const char* close = open ? std::strchr(open + 1, '"') : nullptr;
+  if (!close) {
+    UtlReportMessage(568, text);
+    return -1;
+  }
+  std::string name;
+  for (const char* c = open + 1; c < close; ++c)
+    if (*c != ' ' && *c != '\t') name += *c;
+  std::string path;
+  std::string contents;
+  if (name.size() > kIncludeNameLimit || !FindIncludeFile(name, &path, &contents)) {
+    UtlReportMessage(569, name, context->line, kUtlNoPosition);
+    return -1;
+  }
+  // A file that includes itself, directly or through others, would never end.
+  std::string canonical = Canonical(path);
+  bool openInChain = !canonical.empty() && canonical == Canonical(context->sourceFileName);
+  for (const std::string& including : g_including) openInChain = openInChain || including == canonical;
+  if (openInChain || g_including.size() >= kIncludeDepthLimit) {
+    UtlReportMessage(75, name);
+    return -1;
+  }
+  return CompileIncludedText(context, path, contents);
+}

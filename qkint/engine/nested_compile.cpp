@@ -1,0 +1,187 @@
+// Texts compiled and run while a program runs: ExecuteString, and the
+// built-ins that compile expressions and declarations of their own.
+#include <string>
+#include <utility>
+
+#include "engine/call_frame.h"
+#include "engine/code_unit.h"
+#include "engine/compiler.h"
+#include "engine/context.h"
+#include "engine/core_table.h"
+#include "engine/executor.h"
+#include "engine/lexer.h"
+#include "engine/opcodes.h"
+#include "engine/token.h"
+#include "qkutl.h"
+
+namespace {
+
+// Everything of the running compile state a nested compile replaces.
+struct SavedCompileState {
+  const char* inputText;
+  std::FILE* inputFile;
+  int line;
+  int column;
+  int tokenColumn;
+  int8_t lineEndPending;
+  const char* directivePosition;
+  const char* tokenTextPosition;
+  int tokenTextLine;
+  int tokenTextColumn;
+  Token token;
+  CompileTables tables;
+  CodeUnit* unit;
+};
+
+SavedCompileState SaveCompileState(InterpContext* context, CallFrame* frame) {
+  return {context->inputText,       context->inputFile,         context->line,
+          context->column,          context->tokenColumn,       context->lineEndPending,
+          context->directivePosition, context->tokenTextPosition, context->tokenTextLine,
+          context->tokenTextColumn, std::move(context->token),  context->compile,
+          frame->unit};
+}
+
+void RestoreCompileState(InterpContext* context, CallFrame* frame, SavedCompileState& saved) {
+  context->inputText = saved.inputText;
+  context->inputFile = saved.inputFile;
+  context->line = saved.line;
+  context->column = saved.column;
+  context->tokenColumn = saved.tokenColumn;
+  context->lineEndPending = saved.lineEndPending;
+  context->directivePosition = saved.directivePosition;
+  context->tokenTextPosition = saved.tokenTextPosition;
+  context->tokenTextLine = saved.tokenTextLine;
+  context->tokenTextColumn = saved.tokenTextColumn;
+  context->token = std::move(saved.token);
+  context->compile = saved.tables;
+  frame->unit = saved.unit;
+}
+
+bool IsFunctionWord(int16_t kind) {
+  return kind == kTokFunction || kind == kTokUserFunction || kind == kTokBuiltinFunction;
+}
+
+// The text by mode, from its first token: 1, or -1 after an error.
+int CompileByMode(InterpContext* context, int mode, char* resultType, std::string* types) {
+  switch (mode) {
+    case 0: {
+      if (!IsFunctionWord(context->token.kind)) {
+        UtlReportMessage(75, "");
+        return -1;
+      }
+      int type = CompileExpression(context, 0);
+      if (type <= 0) return -1;
+      *resultType = static_cast<char>(type);
+      return 1;
+    }
+    case 1: {
+      std::string own;
+      if (!CompileArgumentList(context, types ? types : &own)) return -1;
+      *resultType = kTypeVoid;
+      return 1;
+    }
+    case 2: {
+      int type = CompileExpressionList(context);
+      if (type < 0) return -1;
+      if (type == 0) {
+        UtlReportMessage(145, "");
+        return -1;
+      }
+      *resultType = static_cast<char>(type);
+      if (type != 'F') {
+        UtlReportMessage(173, "");
+        return -1;
+      }
+      return 1;
+    }
+    case 3:
+      if (CompileScalarDeclarations(context, 'f', false) < 0) return -1;
+      return EndStatement(context, 1, true) == 1 ? 1 : -1;
+    default:
+      *resultType = kTypeVoid;
+      return CompileStatementList(context) == 1 && FixLabels(context) == 1 ? 1 : -1;
+  }
+}
+
+// Runs the copy in a frame above the running one until its code ends; the
+// frame frees what the flags give it. 1, or -1.
+int RunNestedUnit(InterpContext* context, CodeUnit* copy, uint16_t flags) {
+  if (PushCallFrame(context, copy, flags, 1, 0) != 1) {
+    FreeCodeUnit(&copy, flags);
+    return -1;
+  }
+  CallFrame* own = context->currentFrame;
+  int status = Exec(context);
+  while (status == 1 && context->currentFrame != own)
+    status = ReturnFromUnit(context, status) != 0 ? -1 : Exec(context);
+  while (context->currentFrame != own && context->currentFrame) ReturnFromUnit(context, -1);
+  // Nothing is handed to the running unit: the copy has no result of its own.
+  copy->resultLetter = kTypeAny;
+  int returned = ReturnFromUnit(context, status);
+  return status == 1 && returned != -1 ? 1 : -1;
+}
+
+}  // namespace
+
+int CompileAndRunText(const char* text, CodeUnit* unit, int mode, uint8_t typeCheck, bool ownScope,
+                      char* resultType, std::string* types) {
+  if (!text || !*text) return 1;
+  char ignored = 0;
+  if (!resultType) resultType = &ignored;
+  InterpContext* context = CurrentContext();
+  CallFrame* frame = context ? context->currentFrame : nullptr;
+  if (!frame || !unit || mode < 0 || mode > 4) {
+    UtlReportMessage(75, "");
+    return -1;
+  }
+  // The declarations of modes 1-4 go into the unit and everything below
+  // them counts as declared then: temporaries that no stack holds go first,
+  // so none of them outlives its statement.
+  if (mode != 0 && unit == frame->unit && (!frame->argStack || frame->argStack->count == 0))
+    ReleaseTemporaries(unit);
+  // Mode 0 keeps its declarations to itself; the others declare into the unit.
+  uint16_t flags = mode == 0 ? kUnitVariables | kUnitSymbols | kUnitNamePool | kUnitCode : kUnitSymbols | kUnitCode;
+  CodeUnit* copy = CloneCodeUnit(unit, flags);
+  if (!copy) {
+    UtlReportMessage(20046, "");
+    return -1;
+  }
+  SavedCompileState saved = SaveCompileState(context, frame);
+  // The block and scope counters go on from the running ones, so the text's
+  // scopes get ids of their own.
+  int status = NewCompileTables(context) ? 1 : -1;
+  // The text starts a line of its own, where a directive may stand; its
+  // lines count on from the running statement's.
+  std::string input = std::string("\n") + text;
+  if (status == 1) {
+    context->inputText = input.c_str();
+    --context->line;
+    context->inputFile = nullptr;
+    context->lineEndPending = 0;
+    context->directivePosition = nullptr;
+    context->column = context->tokenColumn = 0;
+    copy->typeCheck = typeCheck;
+    frame->unit = copy;
+    *resultType = 'U';
+    if (ownScope && BeginScopeBlock(context) != 1) status = -1;
+    if (status == 1) status = ClearAndNextToken(context) == 1 ? CompileByMode(context, mode, resultType, types) : -1;
+    if (ownScope && EndScopeBlock(context) != 1) status = -1;
+    if (copy->variables) {
+      copy->declaredCount = static_cast<uint16_t>(copy->variables->count);
+      if (mode != 0) unit->declaredCount = copy->declaredCount;
+    }
+    FreeTokenValue(&context->token);
+    FreeCompileTables(context);
+  }
+  RestoreCompileState(context, frame, saved);
+  // A text that failed to compile runs nothing, not even its first part.
+  if (status != 1) {
+    FreeCodeUnit(&copy, flags);
+    return -1;
+  }
+  if (!copy->code || copy->code->count == 0) {
+    FreeCodeUnit(&copy, flags);
+    return 1;
+  }
+  return RunNestedUnit(context, copy, flags);
+}
