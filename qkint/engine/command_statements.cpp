@@ -86,47 +86,24 @@ int CompilePrintItems(InterpContext* context, int16_t print) {
   }
 }
 
-// The input state that compiling a command's own text puts aside.
-struct InputState {
-  const char* text;
-  int line;
-  int column;
-  int tokenColumn;
-  int8_t lineEndPending;
-  const char* directivePosition;
-};
-
-InputState SaveInput(const InterpContext* context) {
-  return {context->inputText, context->line,          context->column,
-          context->tokenColumn, context->lineEndPending, context->directivePosition};
-}
-
-void RestoreInput(InterpContext* context, const InputState& state) {
-  context->inputText = state.text;
-  context->line = state.line;
-  context->column = state.column;
-  context->tokenColumn = state.tokenColumn;
-  context->lineEndPending = state.lineEndPending;
-  context->directivePosition = state.directivePosition;
-}
-
 // Print: its text read as tokens where it stands in the script, so that
 // messages show their lines and columns. A text that begins with
 // DATASHEET, GRAPHSHEET or SCRIPT goes to the application instead.
-int CompilePrint(InterpContext* context, const Token& word, int column, const char* text, const InputState& start) {
-  InputState after = SaveInput(context);
-  RestoreInput(context, {text, start.line, start.column, start.tokenColumn, 0, nullptr});
+int CompilePrint(InterpContext* context, const Token& word, int column, const char* text, const LexerPosition& start) {
+  LexerPosition after = SaveLexerPosition(context);
+  RestoreLexerPosition(context, {text, start.line, start.column, start.tokenColumn, 0, nullptr, text, start.line,
+                                 start.column});
   int status = Advance(context) ? 1 : -1;
   int16_t kind = context->token.kind;
   if (status == 1 && (kind == kTokDataSheetType || kind == kTokGraphSheetType || kind == kTokScriptType)) {
-    RestoreInput(context, after);
+    RestoreLexerPosition(context, after);
     return CompileCommandCall(context, word, kApplicationCommand, column, text);
   }
   if (status == 1) status = CompilePrintItems(context, word.code);
   if (status == 1 && !Emit(context, Instruction::CLEAR_STACK)) status = -1;
   // The end of the text stands for the ";".
   if (status == 1) status = EndStatement(context, 1, true);
-  RestoreInput(context, after);
+  RestoreLexerPosition(context, after);
   return status;
 }
 
@@ -146,7 +123,7 @@ int CompileCommandStatement(InterpContext* context) {
   Trace(context, "In Commands(), start\n");
   Token word = context->token;
   // Where the text begins: after the command word and the blanks after it.
-  InputState start = SaveInput(context);
+  LexerPosition start = SaveLexerPosition(context);
   int column = context->column;
   ReadText read;
   if (!ReadStatementText(context, ';', 0, &read.text, &read.capacity, &context->inputText, &read.done)) return -1;

@@ -54,35 +54,16 @@ bool EmitSourceName(InterpContext* context, const std::string& name) {
 }
 
 struct IncludeInput {
-  const char* text;
-  int line;
-  int column;
-  int tokenColumn;
-  int8_t lineEndPending;
-  const char* directivePosition;
-  const char* tokenTextPosition;
-  int tokenTextLine;
-  int tokenTextColumn;
+  LexerPosition position;
   std::string sourceFileName;
 };
 
 IncludeInput SaveInput(const InterpContext* context) {
-  return {context->inputText,       context->line,          context->column,
-          context->tokenColumn,     context->lineEndPending, context->directivePosition,
-          context->tokenTextPosition, context->tokenTextLine, context->tokenTextColumn,
-          context->sourceFileName};
+  return {SaveLexerPosition(context), context->sourceFileName};
 }
 
 void RestoreInput(InterpContext* context, const IncludeInput& saved) {
-  context->inputText = saved.text;
-  context->line = saved.line;
-  context->column = saved.column;
-  context->tokenColumn = saved.tokenColumn;
-  context->lineEndPending = saved.lineEndPending;
-  context->directivePosition = saved.directivePosition;
-  context->tokenTextPosition = saved.tokenTextPosition;
-  context->tokenTextLine = saved.tokenTextLine;
-  context->tokenTextColumn = saved.tokenTextColumn;
+  RestoreLexerPosition(context, saved.position);
   context->sourceFileName = saved.sourceFileName;
 }
 

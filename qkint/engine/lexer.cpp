@@ -470,6 +470,24 @@ CodeUnit* CompilingUnit(const InterpContext* context) {
   return context && context->currentFrame ? context->currentFrame->unit : nullptr;
 }
 
+LexerPosition SaveLexerPosition(const InterpContext* context) {
+  return {context->inputText,         context->line,          context->column,
+          context->tokenColumn,       context->lineEndPending, context->directivePosition,
+          context->tokenTextPosition, context->tokenTextLine, context->tokenTextColumn};
+}
+
+void RestoreLexerPosition(InterpContext* context, const LexerPosition& position) {
+  context->inputText = position.inputText;
+  context->line = position.line;
+  context->column = position.column;
+  context->tokenColumn = position.tokenColumn;
+  context->lineEndPending = position.lineEndPending;
+  context->directivePosition = position.directivePosition;
+  context->tokenTextPosition = position.tokenTextPosition;
+  context->tokenTextLine = position.tokenTextLine;
+  context->tokenTextColumn = position.tokenTextColumn;
+}
+
 int NextToken(InterpContext* context) {
   context->tokenTextPosition = context->inputText;
   context->tokenTextLine = context->line;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct CodeUnit;
@@ -22,6 +23,22 @@ void UnreadScriptChar(InterpContext* context, int c);
 // A line end: line + 1, column and token column 0, the debug trace, and
 // LINE_NUMBER into the code while line tracking is on.
 void bump_line_count(InterpContext* context);
+
+// Where the lexer stands in its input, with the positions its messages use:
+// what a compile of another text puts aside and gives back.
+struct LexerPosition {
+  const char* inputText;
+  int line;
+  int column;
+  int tokenColumn;
+  int8_t lineEndPending;
+  const char* directivePosition;
+  const char* tokenTextPosition;
+  int tokenTextLine;
+  int tokenTextColumn;
+};
+LexerPosition SaveLexerPosition(const InterpContext* context);
+void RestoreLexerPosition(InterpContext* context, const LexerPosition& position);
 
 // Saves the input position with its line and column, frees the current
 // token's values and reads the next token: 1, or -1 on failure.

@@ -18,40 +18,20 @@ namespace {
 
 // Everything of the running compile state a nested compile replaces.
 struct SavedCompileState {
-  const char* inputText;
+  LexerPosition position;
   std::FILE* inputFile;
-  int line;
-  int column;
-  int tokenColumn;
-  int8_t lineEndPending;
-  const char* directivePosition;
-  const char* tokenTextPosition;
-  int tokenTextLine;
-  int tokenTextColumn;
   Token token;
   CompileTables tables;
   CodeUnit* unit;
 };
 
 SavedCompileState SaveCompileState(InterpContext* context, CallFrame* frame) {
-  return {context->inputText,       context->inputFile,         context->line,
-          context->column,          context->tokenColumn,       context->lineEndPending,
-          context->directivePosition, context->tokenTextPosition, context->tokenTextLine,
-          context->tokenTextColumn, std::move(context->token),  context->compile,
-          frame->unit};
+  return {SaveLexerPosition(context), context->inputFile, std::move(context->token), context->compile, frame->unit};
 }
 
 void RestoreCompileState(InterpContext* context, CallFrame* frame, SavedCompileState& saved) {
-  context->inputText = saved.inputText;
+  RestoreLexerPosition(context, saved.position);
   context->inputFile = saved.inputFile;
-  context->line = saved.line;
-  context->column = saved.column;
-  context->tokenColumn = saved.tokenColumn;
-  context->lineEndPending = saved.lineEndPending;
-  context->directivePosition = saved.directivePosition;
-  context->tokenTextPosition = saved.tokenTextPosition;
-  context->tokenTextLine = saved.tokenTextLine;
-  context->tokenTextColumn = saved.tokenTextColumn;
   context->token = std::move(saved.token);
   context->compile = saved.tables;
   frame->unit = saved.unit;
