@@ -3,7 +3,8 @@
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
 
-jobs() { nproc 2>/dev/null || echo 4; }
+# QUVA_JOBS caps the parallel jobs when several trees build on one machine.
+jobs() { echo "${QUVA_JOBS:-$(nproc 2>/dev/null || echo 4)}"; }
 
 build_tree() {
   local dir=$1 type=$2
