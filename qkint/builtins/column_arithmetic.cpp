@@ -44,7 +44,6 @@ float Divide(float a, float b) { return StoredCell(a / b); }
 float Power(float a, float b) { return StoredFloat(std::pow(double{a}, double{b})); }
 // The long scalar is the whole 32-bit power.
 float PowerByLong(float a, float) { return StoredCell(PowFLOATLONG(a, S.longValue)); }
-float Division(float a, float b) { return StoredCell(SafeDivide(a, b)); }
 float Remainder(float a, float b) { return RemainderOfFloats(a, b); }
 float RemainderLongRight(float a, float) { return RemainderByLong(a, S.longValue); }
 float RemainderLongLeft(float, float b) { return RemainderOfLong(S.longValue, b); }
@@ -53,6 +52,45 @@ float AddToTarget(float t, float b) { return StoredCell(b + t); }
 float MultiplyTarget(float t, float b) { return StoredCell(b * t); }
 
 // ---------------------------------------------------------------- element routines
+// Without a branch, so that a loop that tests every divisor vectorises.
+bool ZeroOrUnordered(float divisor) { return (divisor == 0.0f) | (divisor != divisor); }
+
+// Division with the zero test (a step of 0 repeats a scalar operand). The
+// quotients of a block come in one pass, which vectorises; only a block that
+// has a zero or unordered divisor is gone over again, row by row, for its
+// messages and missing values.
+template <int LeftStep, int RightStep>
+void SafeDivisionRows(const float* left, const float* right) {
+  float* out = S.resultBlock;
+  const int32_t n = S.valuesInBlock;
+  uint32_t refused = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    out[k] = StoredCell(left[k * LeftStep] / right[k * RightStep]);
+    refused |= ZeroOrUnordered(right[k * RightStep]);
+  }
+  for (int32_t k = 0; refused && k < n; ++k)
+    if (ZeroOrUnordered(right[k * RightStep])) out[k] = SafeDivide(left[k * LeftStep], right[k * RightStep]);
+  S.resultBlock += n;
+}
+
+void DividePairRows() {
+  SafeDivisionRows<1, 1>(S.secondBlock, S.sourceBlock);
+  S.sourceBlock += S.valuesInBlock;
+  S.secondBlock += S.valuesInBlock;
+}
+
+void DivideColumnByScalarRows() {
+  const float divisor = S.floatValue;
+  SafeDivisionRows<1, 0>(S.sourceBlock, &divisor);
+  S.sourceBlock += S.valuesInBlock;
+}
+
+void DivideScalarByColumnRows() {
+  const float dividend = S.floatValue;
+  SafeDivisionRows<0, 1>(&dividend, S.sourceBlock);
+  S.sourceBlock += S.valuesInBlock;
+}
+
 // The target is the second column, the operand the source.
 template <RowOperation Op>
 void TargetPairRows() {
@@ -267,10 +305,10 @@ int16_t fn_MULTfF() { return ScalarThenColumnForm<Multiply, 'f'>(); }
 int16_t fn_MULTlF() { return ScalarThenColumnForm<Multiply, 'l'>(); }
 
 // Division by a float column or scalar tests the divisor; by a long it does not.
-int16_t fn_DIVFF() { return PairForm<Division>(); }
-int16_t fn_DIVFf() { return ColumnThenScalarForm<Division, 'f'>(); }
+int16_t fn_DIVFF() { return ApplyKernelToCOLPair('F', DividePairRows); }
+int16_t fn_DIVFf() { return ApplyKernelToCOLAndScalar('F', 'f', true, DivideColumnByScalarRows); }
 int16_t fn_DIVFl() { return ColumnThenScalarForm<Divide, 'l'>(); }
-int16_t fn_DIVfF() { return ScalarThenColumnForm<Division, 'f'>(); }
+int16_t fn_DIVfF() { return ApplyKernelToCOLAndScalar('F', 'f', false, DivideScalarByColumnRows); }
 int16_t fn_DIVlF() { return ScalarThenColumnForm<Divide, 'l'>(); }
 
 int16_t fn_MODFF() { return PairForm<Remainder>(); }

@@ -31,10 +31,11 @@ using DoubleFunction = double (*)(double);
 // patterns becomes the missing value (as StoredFloat), without a branch, so
 // that the routines' loops vectorise.
 inline float StoredCell(float value) {
+  static_assert((kUtlDataBits | 1u) == kUtlAutoBits);
   uint32_t bits = std::bit_cast<uint32_t>(value);
-  uint32_t nan = (bits & 0x7FFFFFFFu) > 0x7F800000u;
-  uint32_t kept = (bits == kUtlAutoBits) | (bits == kUtlDataBits);
-  return std::bit_cast<float>(bits | (0u - (nan & ~kept & 1u)));
+  uint32_t nan = value != value ? ~0u : 0u;
+  uint32_t kept = (bits | 1u) == kUtlAutoBits ? ~0u : 0u;  // Auto or Data
+  return std::bit_cast<float>(bits | (nan & ~kept));
 }
 
 // Argument 1 as the source column, argument 2 as the second, both read; a
