@@ -8,51 +8,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine_context.h"
-#include "engine/call_frame.h"
-#include "engine/compiler.h"
-#include "engine/context.h"
-#include "engine/executor.h"
 #include "qkdsys.h"
 #include "qkint.h"
 
 namespace {
-
-InterpContext* Context() {
-  static InterpContext* context = [] {
-    InterpContext* made = BenchContext();
-    made->currentSheet = static_cast<int16_t>(FetchCurrentDataSheet());
-    return made;
-  }();
-  return context;
-}
-
-// A program compiled once whose code runs as often as asked.
-class Script {
- public:
-  explicit Script(const std::string& text) { CompileString(Context(), text.c_str(), &program_); }
-  ~Script() {
-    if (Context()->currentFrame->unit == program_) UnwindCallFrames(Context());
-    FreeProgram(Context(), &program_);
-  }
-  Script(const Script&) = delete;
-  Script& operator=(const Script&) = delete;
-  void Run() {
-    InterpContext* context = Context();
-    CallFrame* frame = context->currentFrame;
-    if (frame->unit != program_) PrepareProgram(context, program_);
-    frame->ip = frame->codeStart;
-    if (Exec(context) != 1) std::abort();
-  }
-
- private:
-  CodeUnit* program_ = nullptr;
-};
 
 // The operands: a = 1, 2, 3, ... and b = 0.5, 0.75, 1, ... (no zero divisor).
 constexpr float kStartB = 0.5f;
@@ -63,7 +27,7 @@ std::string Columns(int64_t rows) {
   static std::vector<int64_t> made;
   std::string n = std::to_string(rows);
   if (std::find(made.begin(), made.end(), rows) == made.end()) {
-    Script("FLOATCOL a" + n + " = addseq(" + n + "), b" + n + " = addseq(" + n + ", 0.5, 0.25), c" + n + ";").Run();
+    BenchScript("FLOATCOL a" + n + " = addseq(" + n + "), b" + n + " = addseq(" + n + ", 0.5, 0.25), c" + n + ";").Run();
     made.push_back(rows);
   }
   return n;
@@ -92,7 +56,7 @@ struct GreaterOrEqualAsFloat {
 
 void Column(benchmark::State& state, const char* op) {
   std::string n = Columns(state.range(0));
-  Script statement("c" + n + " = a" + n + " " + op + " b" + n + ";");
+  BenchScript statement("c" + n + " = a" + n + " " + op + " b" + n + ";");
   for (auto _ : state) statement.Run();
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -124,15 +124,18 @@ void ApplyDoubleFnBlock(DoubleFunction fn) {
 DoubleFunction g_doubleFunction = nullptr;  // for the one walk that runs
 void DoubleFnRoutine() { ApplyDoubleFnBlock(g_doubleFunction); }
 
-// A one-column walk of argument 1 into a new column of the result type.
-int16_t WalkOneColumn(COL* source, char resultType, ElementRoutine routine) {
+// A walk of one column argument into a new column of the result type,
+// then n arguments removed. A text result drives the walk (a float source is
+// read at one block per eight); otherwise the source does.
+int16_t WalkIntoNewColumn(COL* source, char resultType, uint32_t arguments, ElementRoutine routine) {
   COL* result = NewResultColumn(source->length, resultType);
   if (!result) return -1;
   S.source = source;
-  Lane lanes[] = {{source, &S.sourceBlock, false, false},
+  bool resultDrives = resultType == 'S' && source->type == 'F';
+  Lane lanes[] = {{source, &S.sourceBlock, false, resultDrives},
                   {result, &S.resultBlock, true, Paired(source, resultType)}};
-  if (!WalkBlocks(source, lanes, routine)) return Fail(result);
-  return PopArgsPushResult(1, resultType, result);
+  if (!WalkBlocks(resultDrives ? result : source, lanes, routine)) return Fail(result);
+  return PopArgsPushResult(arguments, resultType, result);
 }
 
 }  // namespace
@@ -162,20 +165,14 @@ int16_t ApplyKernelToCOLAndScalar(char resultType, char scalarType, bool columnI
   COL* source = GetCOLArg(columnArg, columnIsLeft ? &S.arg2Length : &S.arg1Length, false, true);
   if (!source) return -1;
   LoadScalarArgForLoop(scalarType, columnIsLeft ? 1 : 2);
-  COL* result = NewResultColumn(source->length, resultType);
-  if (!result) return -1;
-  S.source = source;
-  Lane lanes[] = {{source, &S.sourceBlock, false, false},
-                  {result, &S.resultBlock, true, Paired(source, resultType)}};
-  if (!WalkBlocks(source, lanes, routine)) return Fail(result);
-  return PopArgsPushResult(2, resultType, result);
+  return WalkIntoNewColumn(source, resultType, 2, routine);
 }
 
 int16_t ApplyKernelToCOL(char type, ElementRoutine routine) {
   COL* source = GetCOLArg(1, &S.arg1Length, false, true);
   if (!source) return -1;
   if (source->type != type) return InvalidTypes();
-  return WalkOneColumn(source, type, routine);
+  return WalkIntoNewColumn(source, type, 1, routine);
 }
 
 int16_t ApplyDoubleFnToCOL(char resultType, DoubleFunction fn) {
@@ -185,7 +182,7 @@ int16_t ApplyDoubleFnToCOL(char resultType, DoubleFunction fn) {
   // column would be walked past the result's last block.
   if (source->type != 'F') return InvalidTypes();
   g_doubleFunction = fn;
-  return WalkOneColumn(source, resultType, DoubleFnRoutine);
+  return WalkIntoNewColumn(source, resultType, 1, DoubleFnRoutine);
 }
 
 int16_t ConvertCOLByKernel(char resultType, ElementRoutine routine) {
@@ -194,14 +191,7 @@ int16_t ConvertCOLByKernel(char resultType, ElementRoutine routine) {
   bool toFloat = resultType == 'F' && source->type == 'S';
   bool toText = resultType == 'S' && source->type == 'F';
   if (!toFloat && !toText) return InvalidTypes();
-  if (toFloat) return WalkOneColumn(source, resultType, routine);
-  // The text result drives; the float source is read at one block per eight.
-  COL* result = NewResultColumn(source->length, resultType);
-  if (!result) return -1;
-  S.source = source;
-  Lane lanes[] = {{source, &S.sourceBlock, false, true}, {result, &S.resultBlock, true, false}};
-  if (!WalkBlocks(result, lanes, routine)) return Fail(result);
-  return PopArgsPushResult(1, resultType, result);
+  return WalkIntoNewColumn(source, resultType, 1, routine);
 }
 
 int16_t FillNewCOLByKernel(int32_t length, char type, ElementRoutine routine) {
