@@ -26,14 +26,9 @@ CQkBatchedSurface::CQkBatchedSurface(CQkDrawingSurface* target, int16_t limit)
 CQkBatchedSurface::~CQkBatchedSurface() {
   if (list_) {
     list_->Stop();
-    // Nothing may leave a destructor: the pending batch is drawn without the
-    // user-break poll, and a break raised while drawing stays pending.
-    try {
-      FlushCheck(false);
-    } catch (const CQkUserBreak&) {
-      UtlRequestUserBreak();
-    } catch (...) {
-    }
+    // The break the poll would raise cannot leave a destructor: it stays
+    // pending for the next poll.
+    FlushCheck(false);
   }
   QkHandOut<CQkGdiObject>(&startClip_, nullptr);
   QkHandOut<CQkGdiObject>(&startSavedClip_, nullptr);
