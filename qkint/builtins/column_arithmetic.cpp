@@ -35,21 +35,21 @@ constexpr int kCannotPush = 550;
 constexpr int32_t kLastFactorial = 34;
 
 // ---------------------------------------------------------------- row operations
-// (left, right) of a row, the result as stored; the in-place forms take
-// (target cell, operand).
-float Add(float a, float b) { return StoredCell(a + b); }
-float Subtract(float a, float b) { return StoredCell(a - b); }
-float Multiply(float a, float b) { return StoredCell(a * b); }
-float Divide(float a, float b) { return StoredCell(a / b); }
+// (left, right) of a row, as computed (the row routines store a NaN as
+// missing); the in-place forms take (target cell, operand).
+float Add(float a, float b) { return a + b; }
+float Subtract(float a, float b) { return a - b; }
+float Multiply(float a, float b) { return a * b; }
+float Divide(float a, float b) { return a / b; }
 float Power(float a, float b) { return StoredFloat(std::pow(double{a}, double{b})); }
 // The long scalar is the whole 32-bit power.
-float PowerByLong(float a, float) { return StoredCell(PowFLOATLONG(a, S.longValue)); }
+float PowerByLong(float a, float) { return PowFLOATLONG(a, S.longValue); }
 float Remainder(float a, float b) { return RemainderOfFloats(a, b); }
 float RemainderLongRight(float a, float) { return RemainderByLong(a, S.longValue); }
 float RemainderLongLeft(float, float b) { return RemainderOfLong(S.longValue, b); }
 // The compound assignments keep their operand order: b + t and b × t.
-float AddToTarget(float t, float b) { return StoredCell(b + t); }
-float MultiplyTarget(float t, float b) { return StoredCell(b * t); }
+float AddToTarget(float t, float b) { return b + t; }
+float MultiplyTarget(float t, float b) { return b * t; }
 
 // ---------------------------------------------------------------- element routines
 // Without a branch, so that a loop that tests every divisor vectorises.
@@ -64,10 +64,14 @@ void SafeDivisionRows(const float* left, const float* right) {
   float* out = S.resultBlock;
   const int32_t n = S.valuesInBlock;
   uint32_t refused = 0;
+  uint32_t sawNaN = 0;
   for (int32_t k = 0; k < n; ++k) {
-    out[k] = StoredCell(left[k * LeftStep] / right[k * RightStep]);
+    float cell = left[k * LeftStep] / right[k * RightStep];
+    sawNaN |= cell != cell;
     refused |= ZeroOrUnordered(right[k * RightStep]);
+    out[k] = cell;
   }
+  StoreBlockCells(out, n, sawNaN);
   for (int32_t k = 0; refused && k < n; ++k)
     if (ZeroOrUnordered(right[k * RightStep])) out[k] = SafeDivide(left[k * LeftStep], right[k * RightStep]);
   S.resultBlock += n;
@@ -97,7 +101,13 @@ void TargetPairRows() {
   float* target = S.secondBlock;
   const float* operand = S.sourceBlock;
   const int32_t n = S.valuesInBlock;
-  for (int32_t k = 0; k < n; ++k) target[k] = Op(target[k], operand[k]);
+  uint32_t sawNaN = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    float cell = Op(target[k], operand[k]);
+    sawNaN |= cell != cell;
+    target[k] = cell;
+  }
+  StoreBlockCells(target, n, sawNaN);
   S.sourceBlock += n;
   S.secondBlock += n;
 }
@@ -108,7 +118,13 @@ void TargetScalarRows() {
   float* target = S.sourceBlock;
   const float operand = S.floatValue;
   const int32_t n = S.valuesInBlock;
-  for (int32_t k = 0; k < n; ++k) target[k] = Op(target[k], operand);
+  uint32_t sawNaN = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    float cell = Op(target[k], operand);
+    sawNaN |= cell != cell;
+    target[k] = cell;
+  }
+  StoreBlockCells(target, n, sawNaN);
   S.sourceBlock += n;
 }
 

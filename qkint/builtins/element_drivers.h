@@ -64,12 +64,19 @@ int16_t FillNewCOLByKernel(int32_t length, char type, ElementRoutine routine);
 int16_t ApplyKernelToCOLPairInPlace(char resultType, bool forWriting, ElementRoutine routine);
 
 // ---------------------------------------------------------------- binary float rows
-// Element routines of an operation of (left, right) float cells, whose
-// result cell it gives as stored: over a pair (the right operand is the
-// source, argument 1; the left the second, argument 2), and over a column
-// with the scalar of the state's float value on its right or on its left.
-// The handler bodies of the five forms FF, Ff, Fl, fF and lF follow.
+// Element routines of an operation of (left, right) float cells: over a
+// pair (the right operand is the source, argument 1; the left the second,
+// argument 2), and over a column with the scalar of the state's float value
+// on its right or on its left. The operation gives the cell as computed; a
+// block in which it made a NaN is gone over again to store those as
+// StoredCell does, so the common block costs one test a row. The handler
+// bodies of the five forms FF, Ff, Fl, fF and lF follow.
 using RowOperation = float (*)(float, float);
+
+// The block's cells as stored, when one of them is a NaN.
+inline void StoreBlockCells(float* out, int32_t n, uint32_t sawNaN) {
+  for (int32_t k = 0; sawNaN && k < n; ++k) out[k] = StoredCell(out[k]);
+}
 
 template <RowOperation Op>
 void PairRows() {
@@ -77,7 +84,13 @@ void PairRows() {
   const float* left = g_elementLoop.secondBlock;
   float* out = g_elementLoop.resultBlock;
   const int32_t n = g_elementLoop.valuesInBlock;
-  for (int32_t k = 0; k < n; ++k) out[k] = Op(left[k], right[k]);
+  uint32_t sawNaN = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    float cell = Op(left[k], right[k]);
+    sawNaN |= cell != cell;
+    out[k] = cell;
+  }
+  StoreBlockCells(out, n, sawNaN);
   g_elementLoop.sourceBlock += n;
   g_elementLoop.secondBlock += n;
   g_elementLoop.resultBlock += n;
@@ -89,7 +102,13 @@ void ColumnThenScalarRows() {
   const float right = g_elementLoop.floatValue;
   float* out = g_elementLoop.resultBlock;
   const int32_t n = g_elementLoop.valuesInBlock;
-  for (int32_t k = 0; k < n; ++k) out[k] = Op(left[k], right);
+  uint32_t sawNaN = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    float cell = Op(left[k], right);
+    sawNaN |= cell != cell;
+    out[k] = cell;
+  }
+  StoreBlockCells(out, n, sawNaN);
   g_elementLoop.sourceBlock += n;
   g_elementLoop.resultBlock += n;
 }
@@ -100,7 +119,13 @@ void ScalarThenColumnRows() {
   const float* right = g_elementLoop.sourceBlock;
   float* out = g_elementLoop.resultBlock;
   const int32_t n = g_elementLoop.valuesInBlock;
-  for (int32_t k = 0; k < n; ++k) out[k] = Op(left, right[k]);
+  uint32_t sawNaN = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    float cell = Op(left, right[k]);
+    sawNaN |= cell != cell;
+    out[k] = cell;
+  }
+  StoreBlockCells(out, n, sawNaN);
   g_elementLoop.sourceBlock += n;
   g_elementLoop.resultBlock += n;
 }
