@@ -223,6 +223,63 @@ TEST_F(BlockWrites, AFailingColumnEndsTheWorkWithTheColumnsBeforeItWritten) {
   EXPECT_EQ(messages_.Last().number, 75);
 }
 
+// A buffer of whole rows (bases 0, 1, ..., stride the column count) is copied
+// across the columns at once: it must give what copying column by column gives.
+TEST_F(RowBlocks, WholeRowsGiveWhatColumnByColumnGives) {
+  struct Case {
+    int32_t first, last, count;
+  };
+  const Case cases[] = {{3, 17, 20}, {1, 19, 19}, {9, 16, 8}, {12, 4, 9}, {25, 30, 4}, {5, 5, 1}};
+  for (int32_t m : {2, 3, 4, 5}) {
+    std::vector<COL*> columns;
+    ColumnList* list = DsNewColumnList(m);
+    for (int32_t c = 0; c < m; ++c) {
+      std::vector<float> values;
+      for (int32_t row = 1; row <= 19; ++row) values.push_back(float(100 * c + row));
+      columns.push_back(FloatColumn(values));
+      DsAppendToColumnList(list, columns.back());
+    }
+    std::vector<int32_t> bases;
+    for (int32_t c = 0; c < m; ++c) bases.push_back(c);
+    for (const Case& k : cases) {
+      const std::string name = std::to_string(m) + " columns, " + std::to_string(k.first) + ".." + std::to_string(k.last);
+      Words across(size_t(m) * 22, kUntouched), single(across);
+      int32_t count = k.count, first = k.first, last = k.last;
+      ASSERT_EQ(ReadBlockFromCOLs(across.data(), list, bases.data(), m, &count, &first, &last), 0) << name;
+      int32_t oneCount = 0, oneFirst = 0, oneLast = 0;
+      for (int32_t c = 0; c < m; ++c) {
+        oneCount = k.count, oneFirst = k.first, oneLast = k.last;
+        ASSERT_EQ(CopyCOLRowsStrided(single.data(), columns[size_t(c)], c, m, &oneCount, &oneFirst, &oneLast,
+                                     kCopyFromColumn), 0);
+      }
+      EXPECT_EQ(across, single) << name;
+      EXPECT_EQ(count, oneCount) << name;
+      EXPECT_EQ(first, oneFirst) << name;
+      EXPECT_EQ(last, oneLast) << name;
+
+      // Written back negated, then compared with a column-by-column write.
+      for (uint32_t& word : across) word = Bits(-UtlFloatFromBits(word));
+      std::vector<COL*> copies;
+      for (COL* column : columns) copies.push_back(DsCopyColumn(column));
+      first = k.first, last = k.last;
+      ASSERT_EQ(WriteBlockToCOLs(across.data(), list, bases.data(), m, k.count, &first, &last), 0) << name;
+      int32_t shared = k.count;
+      for (int32_t c = 0; c < m; ++c) {
+        oneFirst = k.first, oneLast = k.last;
+        ASSERT_EQ(CopyCOLRowsStrided(across.data(), copies[size_t(c)], c, m, &shared, &oneFirst, &oneLast,
+                                     kCopyToColumn), 0);
+        EXPECT_EQ(BitsOf(columns[size_t(c)]), BitsOf(copies[size_t(c)])) << name << ", column " << c;
+      }
+      EXPECT_EQ(first, oneFirst) << name;
+      EXPECT_EQ(last, oneLast) << name;
+      for (COL*& copy : copies) DsFreeColumn(&copy);
+    }
+    DsFreeColumnList(&list);
+    for (COL*& column : columns) DsFreeColumn(&column);
+  }
+  EXPECT_EQ(messages_.Count(), 0u);
+}
+
 // ---------------------------------------------------------------- whole columns
 
 // Sheet S holds the float columns 1 to 4.
