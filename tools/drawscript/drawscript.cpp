@@ -8,7 +8,8 @@
 //
 // Devices: window:WxH, bitmap:WxH, mono:WxH, printer:WxH@DPI, pdf:WxH@DPI
 // (written to -o F.pdf) and metafile (recorded; a 640x480 bitmap at 96 dpi
-// answers its queries; -o F.wmf with --bbox writes a placeable file).
+// answers its queries; -o F.wmf with --bbox writes a placeable file). Sides
+// are at most 16384 pixels, resolutions at most 1200 dpi.
 // Besides surface operations and "gdi FUNC args": NAME = LogicalFont h w esc
 // orient weight italic underline strikeout charset outprec clipprec quality
 // pitch "face"; NAME = LoadMetafile "F"; TextMetrics; FontFile; GlyphOutline
@@ -45,6 +46,9 @@ struct Failure {
 };
 
 [[noreturn]] void Fail(const std::string& text, int status = 2) { throw Failure{text, status}; }
+
+// The largest side of an image, in pixels.
+constexpr int kMaxSide = 16384;
 
 std::string Hex(COLORREF c) {
   char buf[8];
@@ -148,11 +152,23 @@ class Args {
  public:
   explicit Args(std::vector<std::string> tokens, size_t from) : t_(std::move(tokens)), i_(from) {}
   bool More() const { return i_ < t_.size(); }
+  // Takes the next argument when it is word.
+  bool Take(const char* word) {
+    if (i_ >= t_.size() || t_[i_] != word) return false;
+    ++i_;
+    return true;
+  }
   const std::string& Next() {
     if (i_ >= t_.size()) Fail("missing argument");
     return t_[i_++];
   }
   int Int() { return static_cast<int>(Number(Next())); }
+  // The width or height of an image.
+  int Side() {
+    int v = Int();
+    if (v > kMaxSide) Fail("sides are at most " + std::to_string(kMaxSide) + " pixels");
+    return v;
+  }
   int16_t Short() { return static_cast<int16_t>(Int()); }
   COLORREF Col() { return Colour(Next()); }
   float Float() { return Real(Next()); }
@@ -361,6 +377,26 @@ class Script {
 
 void TraceLine(const char* line, void*) { std::printf("%s\n", line); }
 
+// WxH or WxH@DPI: a device's image takes at most 16384 pixels a side, and
+// page devices at most 1200 dpi.
+bool DeviceSize(const std::string& text, int* w, int* h, int* dpi) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  auto number = [&](int* out, int most) {
+    auto [p, ec] = std::from_chars(at, end, *out);
+    at = p;
+    return ec == std::errc() && *out >= 1 && *out <= most;
+  };
+  auto take = [&](char c) {
+    if (at == end || *at != c) return false;
+    ++at;
+    return true;
+  };
+  if (!number(w, kMaxSide) || !take('x') || !number(h, kMaxSide)) return false;
+  if (take('@') && !number(dpi, 1200)) return false;
+  return at == end;
+}
+
 void Callback(CQkObject*) { std::printf("callback\n"); }
 
 Script::Script(const Options& options) : options_(options) {
@@ -368,10 +404,8 @@ Script::Script(const Options& options) : options_(options) {
   const std::string& surface = options.surface;
   std::string kind = device.substr(0, device.find(':'));
   int w = 640, h = 480, dpi = 96;
-  if (device.find(':') != std::string::npos) {
-    std::string size = device.substr(device.find(':') + 1);
-    if (std::sscanf(size.c_str(), "%dx%d@%d", &w, &h, &dpi) < 2 || w <= 0 || h <= 0) Fail("bad device: " + device);
-  }
+  if (device.find(':') != std::string::npos && !DeviceSize(device.substr(device.find(':') + 1), &w, &h, &dpi))
+    Fail("bad device: " + device);
   std::string map = options.map.empty() ? (kind == "metafile" ? "none" : "sheet") : options.map;
   if (kind == "window") {
     window_ = CreateClientWindow(w, h);
@@ -765,7 +799,14 @@ bool Script::Query(Args& a, const std::string& op) {
     GetDIBits(dc_, bm, 0, 0, nullptr, &info, DIB_RGB_COLORS);
     std::vector<BYTE> data(info.bmiHeader.biSizeImage);
     int rows = GetDIBits(dc_, bm, 0, img.height(), data.data(), &info, DIB_RGB_COLORS);
-    std::printf("DumpDIB: %d %d %d\n", static_cast<int>(info.bmiHeader.biWidth), rows, bits);
+    // The header: width, rows, bits per pixel, the size of the bits, then the palette.
+    std::string header = RectText(static_cast<int>(info.bmiHeader.biWidth), rows, bits,
+                                  static_cast<int>(info.bmiHeader.biSizeImage));
+    for (DWORD i = 0; i < info.bmiHeader.biClrUsed && i < std::size(info.bmiColors); ++i) {
+      const RGBQUAD& c = info.bmiColors[i];
+      header += " " + Hex(RGB(c.rgbRed, c.rgbGreen, c.rgbBlue));
+    }
+    std::printf("DumpDIB: %s\n", header.c_str());
     size_t rowBytes = rows ? data.size() / rows : 0;
     for (int r = 0; r < rows; ++r) {
       std::string s;
@@ -801,12 +842,13 @@ void Script::Gdi(Args& a, const std::string& f, bool show, const std::string& ke
   else if (f == "SetBkMode") num(pair_.SetBkMode(a.Int()));
   else if (f == "SetBkColor") result = Hex(pair_.SetBkColor(a.Col()));
   else if (f == "SetTextColor") result = Hex(pair_.SetTextColor(a.Col()));
+  else if (f == "GetTextColor") result = Hex(pair_.GetTextColor());
   else if (f == "SetPolyFillMode") num(pair_.SetPolyFillMode(a.Int()));
   else if (f == "SetMapMode") num(pair_.SetMapMode(a.Int()));
   else if (f == "SetWindowOrg" || f == "SetWindowExt" || f == "SetViewportOrg" || f == "SetViewportExt") {
     int x = a.Int(), y = a.Int();
-    DWORD old = f == "SetWindowOrg" ? SetWindowOrg(dc_, x, y) : f == "SetWindowExt" ? SetWindowExt(dc_, x, y)
-                : f == "SetViewportOrg" ? SetViewportOrg(dc_, x, y) : SetViewportExt(dc_, x, y);
+    DWORD old = f == "SetWindowOrg" ? pair_.SetWindowOrg(x, y) : f == "SetWindowExt" ? pair_.SetWindowExt(x, y)
+                : f == "SetViewportOrg" ? pair_.SetViewportOrg(x, y) : pair_.SetViewportExt(x, y);
     result = std::to_string(LOWORD_S(old)) + " " + std::to_string(HIWORD_S(old));
   } else if (f == "LPtoDP" || f == "DPtoLP") {
     std::vector<POINT> pts;
@@ -876,11 +918,11 @@ void Script::Gdi(Args& a, const std::string& f, bool show, const std::string& ke
   } else if (f == "CreatePatternBrush") handle(CreatePatternBrush(Handle(a.Next())));
   else if (f == "LoadBitmap") handle(LoadBitmap(0, a.Int()));
   else if (f == "CreateBitmap") {
-    int w = a.Int(), h = a.Int(), planes = a.Int();
+    int w = a.Side(), h = a.Side(), planes = a.Int();
     handle(CreateBitmap(w, h, planes, a.Int(), nullptr));
   } else if (f == "CreateCompatibleBitmap") {
-    int w = a.Int();
-    handle(CreateCompatibleBitmap(dc_, w, a.Int()));
+    int w = a.Side();
+    handle(CreateCompatibleBitmap(dc_, w, a.Side()));
   } else if (f == "CreateCompatibleDC") handle(CreateCompatibleDC(dc_));
   else if (f == "GetStockObject") handle(GetStockObject(a.Int()));
   else if (f == "SelectObject") {
@@ -973,6 +1015,9 @@ void Script::Gdi(Args& a, const std::string& f, bool show, const std::string& ke
     std::string text = Text(a.Next());
     std::vector<int> dx;
     while (a.More()) dx.push_back(a.Int());
+    // The layer reads one width per character.
+    if (!dx.empty() && dx.size() != WinTextCodes(text.data(), text.size()).size())
+      Fail("ExtTextOut takes one width per character of the text");
     num(pair_.ExtTextOut(x, y, options, withRect ? &rect : nullptr, text.data(), static_cast<UINT>(text.size()),
                          dx.empty() ? nullptr : dx.data()));
   } else if (f == "TextOut") {
@@ -1120,9 +1165,11 @@ void Script::Surface(Args& a, const std::string& op, CQkDrawingSurface* s, bool 
     value(&CQkDrawingSurface::SetCustomColors, colors);
   } else if (op == "DrawText") {
     std::string text = Text(a.Next());
-    POINT p = a.Point();
+    POINT p{};
+    bool noPoint = a.Take("null");
+    if (!noPoint) p = a.Point();
     hasResult = false;
-    s->DrawText(text, &p, a.More() ? a.Int() : 0);
+    s->DrawText(text, noPoint ? nullptr : &p, a.More() ? a.Int() : 0);
   } else if (op == "GetTextExtent") {
     std::string text = Text(a.Next());
     SIZE size{};
