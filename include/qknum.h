@@ -196,7 +196,8 @@ FLOATMAT* COLToFLOATMATNoMissing(const COL* column, int16_t* code);  // 53
 // 48. The same under a mask column; n is the column's length unless useN is
 // set. A matrix that cannot be made gives null with the code untouched; a
 // routine that would write more than n values, or a mask block shorter than
-// the column's, gives 75.
+// the column's, gives 75 (20046 when a block that might not fit cannot be
+// set aside to be checked); a bad block 75, a break 20273.
 FLOATMAT* COLToFLOATMATUnder(const COL* column, const COL* mask, int32_t n, int16_t* code, int useN,
                              MaskCopyRoutine routine);
 // 49. The values of the rows whose mask is not 0; n is the number of such rows.

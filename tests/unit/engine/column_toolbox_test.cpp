@@ -134,6 +134,10 @@ TEST_F(Toolbox, AMaskSelectingMoreRowsThanAskedForStopsAt75) {
   int16_t code = 0;
   EXPECT_EQ(COLToFLOATMATByMask(values, all, 2, &code), nullptr);
   EXPECT_EQ(code, 75);
+  code = 0;
+  UtlFailAllocationAt(2);  // the room a block that might not fit is checked in
+  EXPECT_EQ(COLToFLOATMATByMask(values, all, 2, &code), nullptr);
+  EXPECT_EQ(code, 20046);
   // Across blocks, with the rows that fit still taken in order.
   COL* longer = FloatColumn({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   COL* mask = FloatColumn({1, 0, 1, 0, 1, 0, 1, 0, 1, 0});
