@@ -30,7 +30,6 @@ ElementLoopState& S = g_elementLoop;
 constexpr int kDivisionByZero = 10265;
 constexpr int kSingularity = 10258;
 constexpr int kOverflow = 10259;
-constexpr int kNoMemory = 20046;
 constexpr int kCannotPush = 550;
 constexpr int32_t kLastFactorial = 34;
 
@@ -184,10 +183,7 @@ int16_t PowerAssignScalar(char type, float floatValue, int32_t longValue) {
   if (!unit || !frame || !unit->variables) return -1;
   uint16_t index = unit->variables->count;
   const void* value = type == 'f' ? static_cast<const void*>(&floatValue) : &longValue;
-  if (!NewScalarTemp(type, value)) {
-    UtlReportMessage(kNoMemory, "");
-    return -1;
-  }
+  if (!NewScalarTemp(type, value)) return -1;  // the table has reported it
   if (type == 'f')
     SetFLOATArg(2, floatValue);
   else

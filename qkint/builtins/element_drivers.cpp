@@ -93,15 +93,14 @@ int16_t Fail(COL* result) {
   return -1;
 }
 
-// Removes n arguments and pushes the result, which then holds the use.
+// Removes n arguments and pushes the result, which then holds the use (a
+// table that cannot grow has reported it).
 int16_t PopArgsPushResult(uint32_t n, char type, COL* result) {
   PopArgs(n);
   int pushed = PushCOLResult(type, result);
   DsReleaseObject(&result);
   S.result = nullptr;
-  if (pushed) return 1;
-  UtlReportMessage(kNoMemory, "");
-  return -1;
+  return pushed ? 1 : -1;
 }
 
 int16_t InvalidTypes() {
@@ -218,7 +217,5 @@ int16_t ApplyKernelToCOLPairInPlace(char resultType, bool forWriting, ElementRou
   if (!WalkBlocks(source, lanes, routine)) return -1;
   PopArgs(2);
   if (!forWriting) return 1;
-  if (PushCOLResult(resultType, second)) return 1;
-  UtlReportMessage(kNoMemory, "");
-  return -1;
+  return PushCOLResult(resultType, second) ? 1 : -1;
 }
