@@ -107,6 +107,12 @@ TEST_F(ColumnCommands, ExchangeLeavesNoSheetInTheSecondDataSet) {
   EXPECT_EQ(Run(std::string(kP) + "FLOATCOL d[1] = 4, e[2] = 5;\nExchangeCol {1..2} to {4..5};"), -1);
   EXPECT_EQ(Reports(), (std::vector<Report>{{kDsOutOfMemory, 4, -1, ""}}));
   EXPECT_EQ(SecondSheets(), 0);
+  // Nor when that sheet cannot be made.
+  FreshS();
+  DsFailAfter(DsFault::kNewDataSheet, 0);
+  EXPECT_EQ(Run(std::string(kP) + "FLOATCOL d[1] = 4, e[2] = 5;\nExchangeCol {1..2} to {4..5};"), -1);
+  EXPECT_EQ(Reports(), (std::vector<Report>{{20046, 4, -1, "ExchangeCol"}}));
+  EXPECT_EQ(Layout(sheet_), "a=1 b=2,2 c=3,3,3 d=4 e=5,5");
 }
 
 TEST_F(ColumnCommands, AFailedAppendStopsAndChangesNothing) {
