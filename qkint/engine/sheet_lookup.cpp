@@ -1,5 +1,6 @@
 #include "engine/sheet_lookup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -57,8 +58,13 @@ int LoadDataSheetFromDirs(const char* name, const char* extension) {
 int LoadDataSheetFile(const char* name, const char* path, int replace, int mode) {
   InterpContext* context = CurrentContext();
   if (!context) return kDsNoCurrentSheet;
+  // Anything there that is not a regular file cannot be read (a directory,
+  // or a pipe that would block the load).
+  struct stat status;
+  bool exists = stat(path, &status) == 0;
+  bool readable = exists && S_ISREG(status.st_mode) && access(path, R_OK) == 0;
   if (replace) {
-    if (access(path, R_OK) != 0) return kDsFileNotReadable;
+    if (!readable) return kDsFileNotReadable;
     // The sheet of that name is not removed first: the data system reads the
     // whole file and only then replaces its contents, and it keeps its
     // number, so a failed read leaves it as it was.
@@ -67,8 +73,8 @@ int LoadDataSheetFile(const char* name, const char* path, int replace, int mode)
   } else {
     // No file is "not found"; only a file that is there and cannot be read
     // is a read failure.
-    if (access(path, F_OK) != 0) return kDsNoSuchSheet;
-    if (access(path, R_OK) != 0) return kDsFileNotReadable;
+    if (!exists) return kDsNoSuchSheet;
+    if (!readable) return kDsFileNotReadable;
   }
   int16_t sheet = 0;
   int code = DsLoadSheetFile(context->dataSet, name, &sheet, mode, path);
