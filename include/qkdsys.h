@@ -106,6 +106,15 @@ void* DsLockBlock(COL* column, int32_t block);
 const void* DsLockBlockForReading(const COL* column, int32_t block);
 void DsUnlockBlock(const COL* column, int32_t block);
 
+// ---------------------------------------------------------------- rows by block
+// Bytes of one cell of a type letter: 4 for 'F' and 'L', kDsTextCellSize for
+// 'S', 0 for any other letter.
+uint32_t DsElementSize(char type);
+// Where the 1-based row lies among blocks of cells of elementSize bytes: the
+// block index, the 0-based position in it and the cells a block holds. 0, or
+// kDsBadArgument for a row below 1 or a size of 0.
+int DsRowToBlock(int32_t row, uint32_t elementSize, int32_t* block, int32_t* position, int32_t* perBlock);
+
 // ---------------------------------------------------------------- data sets and sheets
 // Kind 1 is the main data set (sheets 1-8191), kind 0 the second, invisible
 // data set (sheets from 8192). Sheet names are unique in the main data set.
@@ -167,6 +176,23 @@ int DsGetColumnType(int32_t sheet, int32_t column, char* type);
 // not the missing, Auto or Data pattern is stored as missing.
 int DsSetCellFloat(int32_t sheet, int32_t column, int32_t row, float value);
 int DsSetCellString(int32_t sheet, int32_t column, int32_t row, const char* text);
+
+// ---------------------------------------------------------------- whole rows and columns
+// k > 0 inserts k rows before the 1-based row in every column of the sheet
+// that holds that row (the new cells missing or empty); k < 0 deletes -k rows
+// from the row on, as far as each column reaches. Every column changes or
+// none does. 0, or kDsNoSuchSheet, kDsBadArgument (a row below 1, a length
+// past 32 bits) or kDsOutOfMemory.
+int DsInsertDeleteRows(int32_t sheet, int32_t row, int32_t k);
+// col becomes the sheet's column (made to exist with col's type; a name it
+// had stays) and the sheet takes over the caller's use of it; the values held
+// there before lose the sheet's use. On failure nothing changes and the
+// caller keeps its use: kDsNoSuchSheet, kDsBadColumnNumber, kDsTooManyColumns,
+// kDsNoSuchColumn (no column given, or refused), kDsOutOfMemory.
+int DsReplaceColumn(int32_t sheet, int32_t column, COL* col);
+// Non-zero when the name has the form of a sheet name (DsCheckSheetName of
+// data set 0: not empty and below kDsNameSize bytes).
+int DsIsValidSheetName(const char* name);
 
 // ---------------------------------------------------------------- whole columns between places
 // A place is a (sheet, column) pair. Names stay with places: a destination
