@@ -133,8 +133,9 @@ int DsSetVectorFloat(COL* column, int32_t element, float value);
 int DsGetVectorString(const COL* column, int32_t element, char* text);
 int DsSetVectorString(COL* column, int32_t element, const char* text);
 // The update changes the cell in place with the value; the new cell goes to
-// result (null: not wanted). A text update gets a NUL-terminated copy of the
-// cell with room for kDsTextCellSize bytes and the text ("" for null).
+// result (null: not wanted). A text update gets a copy of the cell with
+// room for kDsTextCellSize bytes of text and a NUL, and the text ("" for
+// null); the cell then keeps what fits, as a stored text.
 using DsFloatUpdate = void (*)(float* cell, float value);
 using DsStringUpdate = void (*)(char* cell, const char* text);
 int DsUpdateVectorFloat(COL* column, int32_t element, float value, float* result, DsFloatUpdate update);
