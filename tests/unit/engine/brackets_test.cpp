@@ -124,6 +124,9 @@ TEST_F(Brackets, AnElementNumberAColumnDoesNotTakeIsReportedWithItsNumber) {
       // A data sheet's cell: a row past the end lengthens the column.
       {"c[7] = 1;", "c", {"10", "20", "30", "40", "50", "M", "1"}, {}, ""},
       {"c[-1] = 1;", "c", {"10", "20", "30", "40", "50"}, {{100, 2, -1, ""}}, ""},
+      // An untyped name takes the column type of its value first.
+      {"x[2] = 3;", "x", {"M", "3"}, {}, ""},
+      {"t[2] = \"b\";", "t", {"", "b"}, {}, ""},
   };
   Check(cases);
 }
