@@ -1,5 +1,7 @@
 #include "builtins/element_args.h"
 
+#include <cstdint>
+
 #include "engine/arguments.h"
 #include "engine/column_args.h"
 #include "qkdsys.h"
@@ -53,6 +55,62 @@ void AddColumn(ElementArgs* args, COL* column, char slotType, bool forWriting) {
   ElementArgColumn& entry = args->columns[args->columnCount++];
   entry = {column, args->slotCount, column->type == 'S' ? kDsTextCellSize : 4, forWriting, -1};
   args->slots[args->slotCount++] = {nullptr, slotType};
+}
+
+// m calls, each followed by every column's slot moving on by one cell. A
+// slot is set from its first cell and the row rather than moved on from its
+// last value, so no row waits for the store of the one before.
+template <int N>
+void CallRows(ElementArgs* args, ElementFunction fn, int32_t m) {
+  ElementArgSlot* slot[N];
+  char* first[N];
+  intptr_t step[N];
+  for (int j = 0; j < N; ++j) {
+    slot[j] = &args->slots[args->columns[j].slot];
+    first[j] = static_cast<char*>(slot[j]->value);
+    step[j] = args->columns[j].elementSize;
+  }
+  for (int32_t row = 0; row < m; ++row) {
+    for (int j = 0; j < N; ++j) slot[j]->value = first[j] + row * step[j];
+    fn(args);
+  }
+  for (int j = 0; j < N; ++j) slot[j]->value = first[j] + m * step[j];
+}
+
+// The same for columns of one cell size whose slots follow one another
+// (arguments of one kind, then the result): one step for all, and the slots
+// at fixed places after the first.
+template <int N>
+void CallRowsInStep(ElementArgs* args, ElementFunction fn, int32_t m) {
+  ElementArgSlot* slot = &args->slots[args->columns[0].slot];
+  const intptr_t step = args->columns[0].elementSize;
+  char* first[N];
+  for (int j = 0; j < N; ++j) first[j] = static_cast<char*>(slot[j].value);
+  for (intptr_t offset = 0, end = m * step; offset < end; offset += step) {
+    for (int j = 0; j < N; ++j) slot[j].value = first[j] + offset;
+    fn(args);
+  }
+  for (int j = 0; j < N; ++j) slot[j].value = first[j] + m * step;
+}
+
+bool ColumnsInStep(const ElementArgs* args) {
+  for (int j = 1; j < args->columnCount; ++j) {
+    const ElementArgColumn& entry = args->columns[j];
+    if (entry.slot != args->columns[0].slot + j || entry.elementSize != args->columns[0].elementSize) return false;
+  }
+  return true;
+}
+
+void CallRowsOfAnyCount(ElementArgs* args, ElementFunction fn, int32_t m) {
+  const int count = args->columnCount;
+  const ElementArgColumn* columns = args->columns;
+  for (int32_t row = 0; row < m; ++row) {
+    fn(args);
+    for (int j = 0; j < count; ++j) {
+      ElementArgSlot& slot = args->slots[columns[j].slot];
+      slot.value = static_cast<char*>(slot.value) + columns[j].elementSize;
+    }
+  }
 }
 
 int16_t Apply(int n, ElementFunction fn, bool forWriting) {
@@ -170,14 +228,19 @@ int EvaluateElementFnOverCOLs(ElementArgs* args, ElementFunction fn) {
     args->valuesLeft[j] = 0;
     if (args->blocksLeft[j] > 0 && !LockInto(args, j, 0)) return -1;
   }
+  const bool inStep = ColumnsInStep(args);
   while (MinOfLONGs(count, args->blocksLeft) > 0) {
     const int32_t m = MinOfLONGs(count, args->valuesLeft);
-    for (int32_t row = 0; row < m; ++row) {
-      fn(args);
-      for (int j = 0; j < count; ++j) {
-        ElementArgSlot& slot = args->slots[columns[j].slot];
-        slot.value = static_cast<char*>(slot.value) + columns[j].elementSize;
-      }
+    switch (inStep ? count : -count) {
+      case 1: CallRowsInStep<1>(args, fn, m); break;
+      case 2: CallRowsInStep<2>(args, fn, m); break;
+      case 3: CallRowsInStep<3>(args, fn, m); break;
+      case 4: CallRowsInStep<4>(args, fn, m); break;
+      case -1: CallRows<1>(args, fn, m); break;
+      case -2: CallRows<2>(args, fn, m); break;
+      case -3: CallRows<3>(args, fn, m); break;
+      case -4: CallRows<4>(args, fn, m); break;
+      default: CallRowsOfAnyCount(args, fn, m); break;
     }
     for (int j = 0; j < count; ++j) {
       if ((args->valuesLeft[j] -= m) > 0) continue;

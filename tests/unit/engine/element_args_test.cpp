@@ -118,6 +118,49 @@ TEST_F(ElementEvaluator, SlotsHoldTheArgumentsFromTheLastAndTheResultAfterThem) 
   EXPECT_EQ(TextRows(GetCOLArg(1, nullptr, false, false)), (Strings{"sxf0.5", "sxf1.5", "sxf2.5"}));
 }
 
+// The sum of every source slot (floats) into the result slot, the last.
+void SumIntoResult(ElementArgs* args) {
+  float sum = 0;
+  for (int k = 0; k + 1 < args->slotCount; ++k) sum += *static_cast<const float*>(args->slots[k].value);
+  *static_cast<float*>(args->slots[args->slotCount - 1].value) = sum;
+}
+
+// Floats of a, b = a + 1, c = a + 2 and the scalar 0.5 (x), pushed in
+// order: one to six slots walked together, in step or not.
+TEST_F(ElementEvaluator, AnyNumberOfColumnsAndScalarsWalkTogether) {
+  struct Case {
+    const char* arguments;
+    std::vector<float> rows;  // rows 1, 2, 3 and 70, which lies in the third block
+  };
+  const Case cases[] = {
+      {"abc", {6, 9, 12, 213}},
+      {"aabbc", {9, 14, 19, 354}},
+      {"axbxcx", {7.5f, 10.5f, 13.5f, 214.5f}},
+      {"xax", {2, 3, 4, 71}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    CodeAssembler code;
+    for (const char* name = c.arguments; *name; ++name) {
+      if (*name == 'x')
+        code.ConstantFloat(0.5f);
+      else
+        code.Push(code.ColumnVariable(std::string(1, *name).c_str(), 'F'));
+    }
+    Prepare("DATASHEET S; FLOATCOL a = addseq(70), b = addseq(70, 2, 1), c = addseq(70, 3, 1);", code);
+    int64_t locks = DsLockedBlockCount();
+    EXPECT_EQ(ApplyElementFnToArgsNewCOL('F', int(std::strlen(c.arguments)), SumIntoResult), 1);
+    ASSERT_EQ(StackCount(), 1u);
+    COL* result = GetCOLArg(1, nullptr, false, false);
+    ASSERT_TRUE(result && result->length == 70);
+    std::vector<float> rows(4);
+    for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(DsGetVectorFloat(result, k + 1, &rows[size_t(k)]), 0);
+    EXPECT_EQ(DsGetVectorFloat(result, 70, &rows[3]), 0);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(DsLockedBlockCount(), locks);
+  }
+}
+
 TEST_F(ElementEvaluator, ScalarsAloneRunTheFunctionOnce) {
   CodeAssembler code;
   code.ConstantFloat(2.5f).ConstantString("t").ConstantLong(-3);
