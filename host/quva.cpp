@@ -26,6 +26,7 @@ const char kUsage[] =
     "  --project-dir DIR   directory of projects              (QUVA_PROJECT_DIR)\n"
     "  --utility-dir DIR   directory of utility files         (QUVA_UTILITY_DIR)\n"
     "  --temp-dir DIR      directory of temporary run files   (QUVA_TEMP_DIR)\n"
+    "  --setting N=V       give the numbered project setting N the value V\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -94,6 +95,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       runs.push_back({true, argv[++i]});
+      continue;
+    }
+    if (std::strcmp(arg, "--setting") == 0) {
+      if (i + 1 >= argc || !ProjSetSettingFromText(argv[i + 1])) {
+        HostError("--setting needs N=V, N a positive number");
+        return 2;
+      }
+      ++i;
       continue;
     }
     bool matched = false;

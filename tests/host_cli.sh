@@ -22,5 +22,8 @@ check nosuch 1 '"nosuch\.qvs" could not be found' -- nosuch.qvs
 check unknown-option 2 'unknown option --bogus' -- --bogus
 check no-arguments 2 '^usage: quva' --
 check e-needs-text 2 '-e needs a script text' -- -e
+check setting-needs-value 2 '--setting needs N=V' -- --setting
+check setting-bad-number 2 '--setting needs N=V' -- --setting x=1 -e 'print 1'
+check setting-given 0 '' -- --setting 4160=1 -e 'print 1'
 [ "$("$quva" --version | wc -l)" = 1 ] || { echo "FAIL version: not one line"; fail=1; }
 exit $fail
