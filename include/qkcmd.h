@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "qkutl.h"
@@ -152,14 +153,15 @@ class CQkAttrValue {
   CQkAttrValue& operator=(const CQkAttrValue&) = delete;
 
   uint16_t GetAttributeId() const { return id_; }
-  Kind GetKind() const { return kind_; }
+  Kind GetKind() const { return static_cast<Kind>(value_.index()); }
   void* GetValue();
 
-  int16_t& Short() { return short_; }
-  float& Float() { return float_; }
-  QkFloatCode& FloatCode() { return floatCode_; }
-  CQkColors16& Colors() { return colors_; }
-  CQkFaceNames& Faces() { return faces_; }
+  // The value as its kind; asking for another kind raises std::bad_variant_access.
+  int16_t& Short() { return std::get<int16_t>(value_); }
+  float& Float() { return std::get<float>(value_); }
+  QkFloatCode& FloatCode() { return std::get<QkFloatCode>(value_); }
+  CQkColors16& Colors() { return std::get<CQkColors16>(value_); }
+  CQkFaceNames& Faces() { return std::get<CQkFaceNames>(value_); }
 
   // Set by an owner whose value is computed rather than stored.
   bool IsAutomatic() const { return automatic_; }
@@ -173,13 +175,8 @@ class CQkAttrValue {
 
  private:
   uint16_t id_;
-  Kind kind_;
   bool automatic_ = false;
-  int16_t short_ = 0;
-  float float_ = 0;
-  QkFloatCode floatCode_{0, 0};
-  CQkColors16 colors_;
-  CQkFaceNames faces_;
+  std::variant<int16_t, float, QkFloatCode, CQkColors16, CQkFaceNames> value_;  // in the order of Kind
 };
 
 // The draw test: 0 for a null object or one whose hide flag (attribute

@@ -15,21 +15,14 @@ int CQkCmdObject::ExchangeAttribute(CQkAttrValue* record, CQkObject*, int get) {
 
 // ---------------------------------------------------------------- attribute records
 
-CQkAttrValue::CQkAttrValue(uint16_t id, int16_t value) : id_(id), kind_(kShort), short_(value) {}
-CQkAttrValue::CQkAttrValue(uint16_t id, float value) : id_(id), kind_(kFloat), float_(value) {}
-CQkAttrValue::CQkAttrValue(uint16_t id, QkFloatCode value) : id_(id), kind_(kFloatCode), floatCode_(value) {}
-CQkAttrValue::CQkAttrValue(uint16_t id, const CQkColors16& value) : id_(id), kind_(kColors), colors_(value) {}
-CQkAttrValue::CQkAttrValue(uint16_t id, const CQkFaceNames& value) : id_(id), kind_(kFaces), faces_(value) {}
+CQkAttrValue::CQkAttrValue(uint16_t id, int16_t value) : id_(id), value_(value) {}
+CQkAttrValue::CQkAttrValue(uint16_t id, float value) : id_(id), value_(value) {}
+CQkAttrValue::CQkAttrValue(uint16_t id, QkFloatCode value) : id_(id), value_(value) {}
+CQkAttrValue::CQkAttrValue(uint16_t id, const CQkColors16& value) : id_(id), value_(value) {}
+CQkAttrValue::CQkAttrValue(uint16_t id, const CQkFaceNames& value) : id_(id), value_(value) {}
 
 void* CQkAttrValue::GetValue() {
-  switch (kind_) {
-    case kShort: return &short_;
-    case kFloat: return &float_;
-    case kFloatCode: return &floatCode_;
-    case kColors: return &colors_;
-    case kFaces: return &faces_;
-  }
-  return nullptr;
+  return std::visit([](auto& v) -> void* { return &v; }, value_);
 }
 
 int CQkAttrValue::Fill(CQkCmdObject* object, CQkObject* context) {

@@ -18,11 +18,18 @@ void CQkPageView::SetPageMapping(CDC* dc, int) {
   if (!dc) return;
   RECT client{0, 0, 0, 0};
   GetClientRect(window_, &client);
+  int x = dc->GetDeviceCaps(LOGPIXELSX), y = dc->GetDeviceCaps(LOGPIXELSY);
+  // Handed out once per object drawn: a mapping already in place stays.
+  HDC attrib = dc->m_hAttribDC;
+  if (GetMapMode(attrib) == MM_ANISOTROPIC && GetWindowOrg(attrib) == MAKELONG(0, 0) &&
+      GetWindowExt(attrib) == MAKELONG(455, -455) && GetViewportOrg(attrib) == MAKELONG(0, client.bottom) &&
+      GetViewportExt(attrib) == MAKELONG(x, y) && attrib == dc->m_hDC)
+    return;
   dc->SetMapMode(MM_ANISOTROPIC);
   dc->SetWindowOrg(0, 0);
   dc->SetWindowExt(455, -455);
   dc->SetViewportOrg(0, client.bottom);
-  dc->SetViewportExt(dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY));
+  dc->SetViewportExt(x, y);
 }
 
 int CQkPageView::GetPageExtent(CQkDrawingSurface* surface, int16_t* left, int16_t* top, int16_t* right,
