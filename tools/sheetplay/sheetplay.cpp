@@ -526,8 +526,8 @@ int main(int argc, char** argv) {
       std::string v = next();
       size_t x = v.find('x');
       if (x == std::string::npos) Usage("--window takes WxH");
-      options.width = whole(v.substr(0, x), 8192);
-      options.height = whole(v.substr(x + 1), 8192);
+      options.width = whole(v.substr(0, x), 4096);
+      options.height = whole(v.substr(x + 1), 4096);
     } else if (arg == "--dpi") {
       options.dpi = whole(next(), 32767);
     } else if (arg == "--setting") {
