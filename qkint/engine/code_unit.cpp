@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/arguments.h"
+#include "engine/call_sites.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
 #include "engine/strings.h"
@@ -48,6 +49,7 @@ void ReleaseBoundFunctions(CodeUnit* unit) {
 }  // namespace
 
 void FreeUnitTables(CodeUnit* unit) {
+  FreeCallSites(unit);
   ReleaseVariableTable(&unit->variables);
   ReleaseBoundFunctions(unit);
   for (CORE_TABLE** table : {&unit->parameterNames, &unit->code, &unit->symbols, &unit->scopeStack,
@@ -67,6 +69,8 @@ void FreeFunctionDesc(CodeUnit** unit) {
   u->~CodeUnit();
   UtlFree(u);
   *unit = nullptr;
+  // A call site may have kept this unit as the function it calls.
+  ResolutionsChanged();
 }
 
 uint8_t TypeCheckSetting() { return g_typeCheck; }
@@ -99,9 +103,13 @@ int InitCodeUnit(CodeUnit* unit, const char* name, const char* parameterLetters,
 }
 
 CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
+  // Shared code brings its call sites: made now, so that they are the owner's.
+  if (!(flags & kUnitCode)) UnitCallSites(const_cast<CodeUnit*>(unit));
   CodeUnit* clone = AllocCodeUnit();
   if (!clone) return nullptr;
   *clone = *unit;
+  clone->sharesCallSites = (flags & kUnitCode) ? 0 : 1;
+  if (flags & kUnitCode) clone->callSites = nullptr;
   clone->inUse = 0;
   clone->references = 0;  // a clone is its frame's alone
   bool ok = true;
@@ -152,7 +160,10 @@ void FreeCodeUnit(CodeUnit** unit, uint16_t flags) {
   }
   if (flags & kUnitScopeBindings) FreeCORE_TABLE(&u->scopeBindings);
   if (flags & kUnitNamePool) FreeCORE_TABLE(&u->namePool);
-  if (flags & kUnitCode) FreeCORE_TABLE(&u->code);
+  if (flags & kUnitCode) {
+    FreeCORE_TABLE(&u->code);
+    FreeCallSites(u);
+  }
   u->~CodeUnit();
   UtlFree(u);
   *unit = nullptr;
