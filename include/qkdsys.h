@@ -193,8 +193,12 @@ int32_t DsGetCommonLength(const ColumnList* list, int* status);
 // ---------------------------------------------------------------- data-sheet files
 // The format is this library's own (see platform/qkdsys/sheet_file.cpp).
 // Saving writes a temporary file beside the target and renames it over it, so
-// a failed save leaves the old file as it was.
+// a failed save leaves the old file as it was. A file that cannot be made,
+// written or renamed gives kDsWriteFailed, and DsSaveErrorText then says why.
 int DsSaveSheetFile(int32_t sheet, const char* path);
+// The calling thread's last failed save: "PATH: REASON", with the system's
+// reason; empty when that save succeeded or failed for another cause.
+const char* DsSaveErrorText();
 // Builds the whole sheet first; only then does it become a new sheet of the
 // data set, or replace the contents of the main data set's sheet of that name
 // (which keeps its number). name null or empty: the name saved in the file.

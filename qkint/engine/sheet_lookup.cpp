@@ -1,5 +1,6 @@
 #include "engine/sheet_lookup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -57,9 +58,11 @@ int LoadDataSheetFile(const char* name, const char* path, int mode) {
   InterpContext* context = CurrentContext();
   if (!context) return kDsNoCurrentSheet;
   // No file is "not found"; only a file that is there and cannot be read
-  // is a read failure.
-  if (access(path, F_OK) != 0) return kDsNoSuchSheet;
-  if (access(path, R_OK) != 0) return kDsFileNotReadable;
+  // is a read failure, and so is anything there that is not a regular file
+  // (a directory, or a pipe that would block the load).
+  struct stat status;
+  if (stat(path, &status) != 0) return kDsNoSuchSheet;
+  if (!S_ISREG(status.st_mode) || access(path, R_OK) != 0) return kDsFileNotReadable;
   int16_t sheet = 0;
   int code = DsLoadSheetFile(context->dataSet, name, &sheet, mode, path);
   if (code == kDsFileNotReadable) return kDsNoSuchSheet;

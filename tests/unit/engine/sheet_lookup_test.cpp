@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "assembler.h"
@@ -85,11 +87,31 @@ TEST_F(SheetLookup, TheQvdFileIsTakenBeforeTheDsfFile) {
 }
 
 TEST_F(SheetLookup, AFileThatCannotBeReadIsNotReadable) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not keep root out";
-  SaveSheetFile("Z", "Z.QVD", 1.0f);
-  fs::permissions(dir_ / "Z.QVD", fs::perms::none);
-  EXPECT_EQ(FindOrLoadDataSheet("Z"), kDsNoSuchSheet);  // the .DSF file is not there either
-  EXPECT_EQ(LoadDataSheetFromDirs("Z", ".QVD"), kDsFileNotReadable);
+  const fs::path path = dir_ / "Z.QVD";
+  struct Unreadable {
+    const char* what;
+    std::function<void()> make;
+    bool keepsRootOut;
+  };
+  const Unreadable cases[] = {
+      {"a directory", [&] { fs::create_directory(path); }, true},
+      {"a pipe, which must not block the load", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, true},
+      {"a file without read permission",
+       [&] {
+         SaveSheetFile("Z", "Z.QVD", 1.0f);
+         fs::permissions(path, fs::perms::none);
+       },
+       false},
+  };
+  for (const Unreadable& c : cases) {
+    if (!c.keepsRootOut && geteuid() == 0) continue;
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_EQ(FindOrLoadDataSheet("Z"), kDsNoSuchSheet);  // the .DSF file is not there either
+    EXPECT_EQ(LoadDataSheetFromDirs("Z", ".QVD"), kDsFileNotReadable);
+    EXPECT_EQ(DsFindSheetByName(context_->dataSet, "Z"), kDsNoSuchSheet);
+    fs::remove(path);
+  }
 }
 
 TEST_F(SheetLookup, SheetNamesGoThroughIndirection) {
