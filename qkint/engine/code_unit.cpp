@@ -1,5 +1,6 @@
 #include "engine/code_unit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -44,6 +45,19 @@ void ReleaseBoundFunctions(CodeUnit* unit) {
     SymbolEntry* entry = CoreTableAt<SymbolEntry>(unit->symbols, i);
     if (entry->kind == kSymUserFunction && entry->unit != unit) ReleaseUserFunction(&entry->unit);
   }
+}
+
+// A copy of a compacted table with a growth step of room, so that a call's
+// first temporaries need no new block.
+CORE_TABLE* CloneWithRoom(const CORE_TABLE* table) {
+  if (!table) return nullptr;
+  uint32_t limit = 65535u / table->elementSize;
+  uint32_t room = std::min<uint32_t>(std::max<uint32_t>(table->capacity, table->count + table->growStep), limit);
+  if (room < table->count) return CloneCORE_TABLE(table);
+  CORE_TABLE* copy = NewCORE_TABLE(static_cast<uint16_t>(room), table->elementSize, table->growStep);
+  if (copy && table->count) std::memcpy(copy->data, table->data, size_t(table->count) * table->elementSize);
+  if (copy) copy->count = table->count;
+  return copy;
 }
 
 }  // namespace
@@ -115,7 +129,7 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
   bool ok = true;
   if (flags & kUnitVariables) {
     // Only the declared records: the temporaries are the running unit's.
-    clone->variables = CloneCORE_TABLE(unit->variables);
+    clone->variables = CloneWithRoom(unit->variables);
     if (clone->variables) clone->variables->count = unit->declaredCount;
     clone->stringTemporaries = NewCORE_TABLE(4, 2, 4);
     ok = clone->variables && clone->stringTemporaries;
