@@ -8,6 +8,7 @@
 #include "engine/call_sites.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
+#include "engine/spare_blocks.h"
 #include "engine/strings.h"
 #include "engine/symbols.h"
 #include "engine/user_functions.h"
@@ -47,12 +48,13 @@ void ReleaseBoundFunctions(CodeUnit* unit) {
   }
 }
 
-// A copy of a compacted table with a growth step of room, so that a call's
-// first temporaries need no new block.
+// A copy of a compacted table with room for the temporaries of a call's
+// usual statement, so that they need no new block.
+constexpr uint32_t kCallRoom = 24;
 CORE_TABLE* CloneWithRoom(const CORE_TABLE* table) {
   if (!table) return nullptr;
   uint32_t limit = 65535u / table->elementSize;
-  uint32_t room = std::min<uint32_t>(std::max<uint32_t>(table->capacity, table->count + table->growStep), limit);
+  uint32_t room = std::min<uint32_t>(std::max<uint32_t>(table->capacity, table->count + kCallRoom), limit);
   if (room < table->count) return CloneCORE_TABLE(table);
   CORE_TABLE* copy = NewCORE_TABLE(static_cast<uint16_t>(room), table->elementSize, table->growStep);
   if (copy && table->count) std::memcpy(copy->data, table->data, size_t(table->count) * table->elementSize);
@@ -72,7 +74,8 @@ void FreeUnitTables(CodeUnit* unit) {
 }
 
 CodeUnit* AllocCodeUnit() {
-  void* memory = UtlAllocZeroed(sizeof(CodeUnit));
+  // Each call makes and frees a clone: the record is kept for the next.
+  void* memory = AllocBlock(sizeof(CodeUnit));
   return memory ? new (memory) CodeUnit() : nullptr;
 }
 
@@ -81,7 +84,7 @@ void FreeFunctionDesc(CodeUnit** unit) {
   CodeUnit* u = *unit;
   FreeUnitTables(u);
   u->~CodeUnit();
-  UtlFree(u);
+  FreeBlock(u, sizeof(CodeUnit));
   *unit = nullptr;
   // A call site may have kept this unit as the function it calls.
   ResolutionsChanged();
@@ -154,7 +157,7 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
   if ((flags & kUnitScopeBindings) && clone->scopeBindings != unit->scopeBindings) FreeCORE_TABLE(&clone->scopeBindings);
   if ((flags & kUnitNamePool) && clone->namePool != unit->namePool) FreeCORE_TABLE(&clone->namePool);
   clone->~CodeUnit();
-  UtlFree(clone);
+  FreeBlock(clone, sizeof(CodeUnit));
   return nullptr;
 }
 
@@ -179,7 +182,7 @@ void FreeCodeUnit(CodeUnit** unit, uint16_t flags) {
     FreeCallSites(u);
   }
   u->~CodeUnit();
-  UtlFree(u);
+  FreeBlock(u, sizeof(CodeUnit));
   *unit = nullptr;
 }
 

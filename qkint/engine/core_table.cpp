@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/spare_blocks.h"
 #include "qkutl.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 
@@ -16,82 +13,17 @@ constexpr uint32_t kMaxElements = 0xFFFF;
 
 void InternalError(const char* text) { UtlReportMessage(75, text); }
 
-// Small tables that were freed, kept for the next table of the same element
-// size and capacity: a user-function call makes and frees several each time.
-// While an allocation failure is armed every table is allocated, so that the
-// failure lands where the caller expects it. Kept blocks are poisoned for
-// the address sanitizer, which still sees a use after the free.
-class SpareTables {
- public:
-  CORE_TABLE* Take(uint16_t capacity, uint16_t elementSize) {
-    if (UtlAllocationFailuresArmed()) return nullptr;
-    Bucket& bucket = buckets_[Slot(capacity, elementSize)];
-    for (uint32_t i = bucket.count; i-- > 0;) {
-      CORE_TABLE* table = bucket.tables[i];
-      if (table->capacity != capacity || table->elementSize != elementSize) continue;
-      bucket.tables[i] = bucket.tables[--bucket.count];
-      Unpoison(table);
-      return table;
-    }
-    return nullptr;
-  }
-  bool Keep(CORE_TABLE* table) {
-    Bucket& bucket = buckets_[Slot(table->capacity, table->elementSize)];
-    if (bucket.count == kPerBucket || Bytes(table) > kSpareBytes) return false;
-    Poison(table);
-    bucket.tables[bucket.count++] = table;
-    return true;
-  }
-
- private:
-  static constexpr uint32_t kBuckets = 16;
-  static constexpr uint32_t kPerBucket = 8;
-  static constexpr uint32_t kSpareBytes = 1024;
-  struct Bucket {
-    CORE_TABLE* tables[kPerBucket];
-    uint32_t count;
-  };
-  static uint32_t Slot(uint16_t capacity, uint16_t elementSize) {
-    return (uint32_t(capacity) * 7u + elementSize) % kBuckets;
-  }
-  static uint32_t Bytes(const CORE_TABLE* table) { return uint32_t(table->capacity) * table->elementSize; }
-  static void Poison(CORE_TABLE* table) {
-#if defined(__SANITIZE_ADDRESS__)
-    if (table->data) ASAN_POISON_MEMORY_REGION(table->data, Bytes(table));
-#endif
-    (void)table;
-  }
-  static void Unpoison(CORE_TABLE* table) {
-#if defined(__SANITIZE_ADDRESS__)
-    if (table->data) ASAN_UNPOISON_MEMORY_REGION(table->data, Bytes(table));
-#endif
-    (void)table;
-  }
-  Bucket buckets_[kBuckets] = {};
-};
-
-// The engine runs on one thread. The spares live as long as the process,
-// so nothing needs to free them (and the leak checker finds them reachable).
-SpareTables g_spares;
-
 }  // namespace
 
 CORE_TABLE* NewCORE_TABLE(uint16_t capacity, uint16_t elementSize, uint16_t growStep, uint16_t headerSize) {
-  if (headerSize <= sizeof(CORE_TABLE)) {
-    if (CORE_TABLE* spare = g_spares.Take(capacity, elementSize)) {
-      if (spare->data) std::memset(spare->data, 0, uint32_t(capacity) * elementSize);
-      spare->growStep = growStep;
-      spare->count = 0;
-      return spare;
-    }
-  }
-  auto* table = static_cast<CORE_TABLE*>(UtlAllocZeroed(std::max<uint32_t>(headerSize, sizeof(CORE_TABLE))));
+  // Calls make and free small tables all the time: their blocks are kept.
+  auto* table = static_cast<CORE_TABLE*>(AllocBlock(std::max<uint32_t>(headerSize, sizeof(CORE_TABLE))));
   if (table) {
     uint32_t bytes = uint32_t(capacity) * elementSize;
     void* data = nullptr;
     if (capacity != 0) {
       // Zero-filled so that elements never written read as zero.
-      data = bytes < kMaxBytes ? UtlAllocZeroed(bytes) : nullptr;
+      data = bytes < kMaxBytes ? AllocBlock(bytes) : nullptr;
     }
     if (data || capacity == 0) {
       table->data = data;
@@ -109,12 +41,8 @@ CORE_TABLE* NewCORE_TABLE(uint16_t capacity, uint16_t elementSize, uint16_t grow
 
 void FreeCORE_TABLE(CORE_TABLE** table) {
   if (!table || !*table) return;
-  if (g_spares.Keep(*table)) {
-    *table = nullptr;
-    return;
-  }
-  UtlFree((*table)->data);
-  UtlFree(*table);
+  FreeBlock((*table)->data, uint32_t((*table)->capacity) * (*table)->elementSize);
+  FreeBlock(*table, sizeof(CORE_TABLE));
   *table = nullptr;
 }
 
