@@ -258,10 +258,6 @@ int RunInstruction(InterpContext* context, CallFrame* frame, uint16_t word) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // RunFrame's result when the context's current frame is another one now.
 constexpr int kFrameChanged = 2;
 
@@ -340,9 +336,7 @@ int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, ui
           site->inlineForm(frame, refs);
           return 1;
         }
-        *slow = true;
-        CallOpcodeHandler(site->opcode);
-        return 1;
+        return RunOpcode(frame, site->opcode, refs, false, slow);
       case Resolution::kLetterList: {
         char text[kMaxSiteLetters + 2] = {};
         if (count == 0) text[0] = kTypeVoid;
@@ -375,7 +369,10 @@ int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, ui
     site->word = word;
     site->action = chosen.kind;
     site->opcode = static_cast<int16_t>(opcode);
-    site->inlineForm = chosen.kind == Resolution::kOpcode ? PlainInlineForm(opcode) : nullptr;
+    // The operands read for the key serve an inline form that takes as many.
+    bool readAll = (entry->kind & kSymCount) && opcode >= 0 && opcode < kOpcodeCount &&
+                   kOperandCounts[static_cast<size_t>(opcode)] == count;
+    site->inlineForm = chosen.kind == Resolution::kOpcode && readAll ? PlainInlineForm(opcode) : nullptr;
     site->function = chosen.function;
     site->functionTable = CurrentUserFunctionTable();
   }

@@ -80,6 +80,26 @@ TEST_F(CallSitesTest, AnOperatorFollowsTheLettersOfEachRun) {
   record->type = 'l';
 }
 
+// An entry that carries its argument letters picks its form once and reads
+// its operands on every run.
+TEST_F(CallSitesTest, AnEntryWithItsOwnLettersReadsItsOperandsEachRun) {
+  CodeAssembler code;
+  const WordTableRecord* binary = nullptr;
+  ASSERT_EQ(GetWordTable(kWordsBinary, &binary), 1);
+  auto add = static_cast<uint16_t>(FindWordInTable("add", binary));
+  uint16_t call = code.Symbol(CodeAssembler::Entry(kSymWord | kSymTypes, kWordsBinary, 0, add), nullptr, "ll");
+  code.ConstantLong(20).ConstantLong(22).Call(call);
+  for (int run = 0; run < 3; ++run) {
+    MessageCapture messages;
+    EXPECT_EQ(Execute(code), 1);
+    EXPECT_EQ(messages.Count(), 0u);
+    ASSERT_EQ(StackCount(), 1u);
+    EXPECT_EQ(GetArgType(1), 'l');
+    EXPECT_EQ(GetLONGArg(1), 42);
+    UnwindCallFrames(context_);
+  }
+}
+
 // A call by name finds the definition of each run: replaced, then removed.
 TEST_F(CallSitesTest, ACallByNameFollowsTheFunctionTable) {
   CodeUnit* program = Compile("LONG f(LONG x) { return x + 1; }\nLONG r = f(2);");
