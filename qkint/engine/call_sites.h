@@ -36,6 +36,8 @@ struct CallSite {
   uint32_t generation = 0;  // 0: nothing kept
   uint16_t word = 0;        // the code word it was kept for
   uint8_t action = 0;       // a Resolution::Kind
+  uint8_t keyed = 0;        // the key holds the letters of `count` arguments
+  uint8_t count = 0;
   int16_t opcode = -1;
   PlainRunner inlineForm = nullptr;    // the opcode's, when the executor computes it
   CodeUnit* function = nullptr;        // the user function called

@@ -293,18 +293,81 @@ const SymbolEntry* FrameSymbol(const CodeUnit* unit, uint16_t word) {
   return symbols && k < symbols->count ? CoreTableAt<SymbolEntry>(symbols, k) : nullptr;
 }
 
-// A code word of 1000 or more at the offset. A late-bound call reuses what
-// its site chose for the same actual letters; anything the site cannot
-// answer is resolved as ExecuteInstruction resolves it. *slow is set when
-// the step may have changed the frames or the frame's position.
+constexpr int kNotKept = 2;
+
+// The float-division flag's place in a site's key: policy 3 words choose
+// by it.
+uint64_t DivisionBit(const InterpContext* context) { return context->floatDivision != 0 ? uint64_t{1} << 56 : 0; }
+
+// What the site kept, when its arguments are plain scalars with the letters
+// it was kept for; kNotKept, with nothing done, otherwise.
+int RunKeptChoice(InterpContext* context, CallFrame* frame, const CallSite& site, bool* slow) {
+  ScalarRef refs[kMaxSiteLetters + 1];
+  uint64_t key = DivisionBit(context);
+  uint32_t count = site.count;
+  if (site.keyed) {
+    if (count > frame->argStack->count) return kNotKept;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t n = count - i;
+      VariableRecord* record = FrameArgRecord(frame, n);
+      if (!record || !ReadPlainScalar(record, &refs[n])) return kNotKept;
+      key |= uint64_t{static_cast<uint8_t>(refs[n].letter)} << (8 * i);
+    }
+    if (count == 0) key |= static_cast<uint8_t>(kTypeVoid);
+  }
+  if (key != site.key) return kNotKept;
+  switch (site.action) {
+    case Resolution::kOpcode:
+      if (site.inlineForm) {
+        site.inlineForm(frame, refs);
+        return 1;
+      }
+      return RunOpcode(frame, site.opcode, refs, false, slow);
+    case Resolution::kLetterList: {
+      char text[kMaxSiteLetters + 1] = {};
+      for (uint32_t i = 0; i < count; ++i) text[i] = static_cast<char>(site.key >> (8 * i));
+      if (count == 0) text[0] = kTypeVoid;
+      PushSTRINGResult(text);
+      *slow = true;
+      CallOpcodeHandler(site.opcode);
+      return 1;
+    }
+    case Resolution::kUserFunction:
+      if (site.functionTable != CurrentUserFunctionTable()) return kNotKept;
+      *slow = true;
+      return CallUserFunction(site.function) == 1 ? 1 : -1;
+    default:
+      return kNotKept;
+  }
+}
+
+// A code word of 1000 or more at the offset. A call reuses what its site
+// kept for the same actual letters; anything else is resolved as
+// ExecuteInstruction resolves it, and a late-bound choice is kept. *slow is
+// set when the step may have changed the frames or the frame's position.
 int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, uint16_t word, uint32_t offset,
                   bool* slow) {
+  CallSite* site = sites ? sites->At(offset) : nullptr;
+  if (site && site->word == word && site->generation == ResolutionGeneration()) {
+    int status = RunKeptChoice(context, frame, *site, slow);
+    if (status != kNotKept) return status;
+  }
   CodeUnit* unit = frame->unit;
   const SymbolEntry* entry = FrameSymbol(unit, word);
   ScalarRef refs[kMaxSiteLetters + 1];
-  if (entry && (entry->kind == (kSymName | kSymOpcode) || entry->kind == (kSymWord | kSymOpcode)))
+  if (entry && (entry->kind == (kSymName | kSymOpcode) || entry->kind == (kSymWord | kSymOpcode))) {
+    if (site && entry->first < kOpcodeCount) {
+      // Fixed while compiling: kept without letters.
+      *site = CallSite{};
+      site->key = DivisionBit(context);
+      site->generation = ResolutionGeneration();
+      site->word = word;
+      site->action = Resolution::kOpcode;
+      site->opcode = static_cast<int16_t>(entry->first);
+    }
     return RunOpcode(frame, entry->first, refs, false, slow);
-  CallSite* site = entry && (entry->kind & (kSymCount | kSymTypes)) && sites ? sites->At(offset) : nullptr;
+  }
+  if (!(entry && (entry->kind & (kSymCount | kSymTypes)))) site = nullptr;
   uint32_t count = entry && (entry->kind & kSymCount) ? entry->first : 0;
   if (!site || count > kMaxSiteLetters || count > frame->argStack->count) {
     *slow = true;
@@ -312,8 +375,9 @@ int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, ui
   }
   // The actual letters, deepest first, as ComputeActualTypes reads them.
   char letters[kMaxSiteLetters];
-  uint64_t key = 0;
-  if (entry->kind & kSymCount) {
+  uint64_t key = DivisionBit(context);
+  bool keyed = (entry->kind & kSymCount) != 0;
+  if (keyed) {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t n = count - i;
       VariableRecord* record = FrameArgRecord(frame, n);
@@ -325,53 +389,28 @@ int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, ui
       }
       key |= uint64_t{static_cast<uint8_t>(letters[i])} << (8 * i);
     }
-    if (count == 0) key = static_cast<uint8_t>(kTypeVoid);
+    if (count == 0) key |= static_cast<uint8_t>(kTypeVoid);
   }
-  if (context->floatDivision != 0) key |= uint64_t{1} << 56;
   uint32_t generation = ResolutionGeneration();
-  if (site->generation == generation && site->key == key && site->word == word) {
-    switch (site->action) {
-      case Resolution::kOpcode:
-        if (site->inlineForm) {
-          site->inlineForm(frame, refs);
-          return 1;
-        }
-        return RunOpcode(frame, site->opcode, refs, false, slow);
-      case Resolution::kLetterList: {
-        char text[kMaxSiteLetters + 2] = {};
-        if (count == 0) text[0] = kTypeVoid;
-        std::memcpy(text, letters, count);
-        PushSTRINGResult(text);
-        *slow = true;
-        CallOpcodeHandler(site->opcode);
-        return 1;
-      }
-      case Resolution::kUserFunction:
-        if (site->functionTable != CurrentUserFunctionTable()) break;
-        *slow = true;
-        return CallUserFunction(site->function) == 1 ? 1 : -1;
-      default:
-        break;
-    }
-  }
   *slow = true;
   std::string actual = count ? std::string(letters, count) : std::string(1, kTypeVoid);
   int opcode = -1;
   Resolution chosen;
-  int status = ResolveSymbolForLetters(unit, word, *entry, (entry->kind & kSymCount) ? &actual : nullptr, &opcode,
-                                       &chosen);
+  int status = ResolveSymbolForLetters(unit, word, *entry, keyed ? &actual : nullptr, &opcode, &chosen);
   // A type-string entry pushes its own letters, which the site does not keep.
   bool keep = chosen.kind != Resolution::kNothing && (status == kResolvedOpcode || status == kResolvedDone) &&
-              (chosen.kind != Resolution::kLetterList || (entry->kind & kSymCount));
+              (chosen.kind != Resolution::kLetterList || keyed);
   if (keep) {
+    *site = CallSite{};
     site->key = key;
     site->generation = generation;
     site->word = word;
     site->action = chosen.kind;
+    site->keyed = keyed ? 1 : 0;
+    site->count = static_cast<uint8_t>(count);
     site->opcode = static_cast<int16_t>(opcode);
     // The operands read for the key serve an inline form that takes as many.
-    bool readAll = (entry->kind & kSymCount) && opcode >= 0 && opcode < kOpcodeCount &&
-                   kOperandCounts[static_cast<size_t>(opcode)] == count;
+    bool readAll = keyed && opcode >= 0 && opcode < kOpcodeCount && kOperandCounts[static_cast<size_t>(opcode)] == count;
     site->inlineForm = chosen.kind == Resolution::kOpcode && readAll ? PlainInlineForm(opcode) : nullptr;
     site->function = chosen.function;
     site->functionTable = CurrentUserFunctionTable();
