@@ -91,6 +91,11 @@ bool TakeInterrupt(bool* reported) {
   return interrupted;
 }
 
+// BEL on a terminal; a redirected standard error gets nothing.
+void InstallBeep() {
+  if (isatty(STDERR_FILENO)) UtlSetBeepSink([] { (void)!write(STDERR_FILENO, "\a", 1); });
+}
+
 void InstallBreakHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
