@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kLargestKept = 1024;
 constexpr uint32_t kPerSize = 64;
+constexpr uint32_t kMostBytesKept = 1u << 20;
 
 // One stack of kept blocks per size. It lives as long as the process:
 // nothing needs to free what it keeps, and the leak checker finds it
@@ -22,6 +23,7 @@ struct Kept {
   uint32_t count;
 };
 Kept g_kept[kLargestKept];
+uint32_t g_keptBytes = 0;
 
 }  // namespace
 
@@ -30,6 +32,7 @@ void* TakeSpareBlock(uint32_t size) {
   Kept& kept = g_kept[size - 1];
   if (kept.count == 0 || UtlAllocationFailuresArmed()) return nullptr;
   void* block = kept.blocks[--kept.count];
+  g_keptBytes -= size;
 #if defined(__SANITIZE_ADDRESS__)
   ASAN_UNPOISON_MEMORY_REGION(block, size);
 #endif
@@ -40,11 +43,12 @@ void* TakeSpareBlock(uint32_t size) {
 bool KeepSpareBlock(void* block, uint32_t size) {
   if (!block || size == 0 || size > kLargestKept) return false;
   Kept& kept = g_kept[size - 1];
-  if (kept.count == kPerSize) return false;
+  if (kept.count == kPerSize || g_keptBytes + size > kMostBytesKept) return false;
 #if defined(__SANITIZE_ADDRESS__)
   ASAN_POISON_MEMORY_REGION(block, size);
 #endif
   kept.blocks[kept.count++] = block;
+  g_keptBytes += size;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Small blocks that the engine frees on its busiest paths (the tables, units
 // and frames of user-function calls), kept for the next request of the same
-// size instead of going back to the heap. The engine runs on one thread.
+// size instead of going back to the heap: blocks of up to 1 KB, at most 1 MB
+// of them. The engine runs on one thread.
 #pragma once
 
 #include <cstdint>
