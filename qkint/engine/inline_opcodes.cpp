@@ -86,11 +86,11 @@ class PlainOperands {
   int32_t L(uint32_t n) { return refs_[n].cell ? PlainLong(refs_[n]) : stack_.L(n); }
   void Float(uint32_t operands, double value) {
     float stored = StoredFloat(value);
-    frame_->argStack->count = static_cast<uint16_t>(frame_->argStack->count - operands);
+    Pop(operands);
     if (!PushPlainTemporary(frame_, kTypeFloat, FloatBits(stored))) PushFLOATResult(stored);
   }
   void Long(uint32_t operands, int32_t value) {
-    frame_->argStack->count = static_cast<uint16_t>(frame_->argStack->count - operands);
+    Pop(operands);
     if (!PushPlainTemporary(frame_, kTypeLong, static_cast<uint32_t>(value))) PushLONGResult(value);
   }
   // In place when the destination is a value or global of that letter
@@ -106,6 +106,11 @@ class PlainOperands {
   bool FloatDivision() { return stack_.FloatDivision(); }
 
  private:
+  // As PopArgs: a stack holding fewer is emptied.
+  void Pop(uint32_t operands) {
+    CORE_TABLE* stack = frame_->argStack;
+    stack->count = static_cast<uint16_t>(operands > stack->count ? 0 : stack->count - operands);
+  }
   static bool InPlace(const ScalarRef& ref, char letter) {
     return ref.cell && ref.letter == letter && ref.record->type == letter;
   }
