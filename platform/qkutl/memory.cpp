@@ -28,7 +28,7 @@ void UtlFailNextAllocations(int n) { g_failures.store(n > 0 ? n : 0); }
 
 void UtlFailAllocationAt(int k) { g_failAt.store(k > 0 ? k : 0); }
 
-bool UtlAllocationFailuresArmed() { return g_failures.load() > 0 || g_failAt.load() > 0; }
+bool UtlAllocationFails() { return ShouldFail(); }
 
 void* UtlAlloc(uint32_t size) {
   if (ShouldFail()) return nullptr;

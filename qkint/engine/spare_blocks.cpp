@@ -30,7 +30,7 @@ uint32_t g_keptBytes = 0;
 void* TakeSpareBlock(uint32_t size) {
   if (size == 0 || size > kLargestKept) return nullptr;
   Kept& kept = g_kept[size - 1];
-  if (kept.count == 0 || UtlAllocationFailuresArmed()) return nullptr;
+  if (kept.count == 0) return nullptr;
   void* block = kept.blocks[--kept.count];
   g_keptBytes -= size;
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,8 +53,11 @@ bool KeepSpareBlock(void* block, uint32_t size) {
 }
 
 void* AllocBlock(uint32_t size) {
-  void* block = TakeSpareBlock(size);
-  return block ? block : UtlAllocZeroed(size);
+  if (size == 0 || size > kLargestKept || g_kept[size - 1].count == 0) return UtlAllocZeroed(size);
+  // A kept block counts as an allocation for the failure hooks, so that a
+  // failure lands where it would without the keeping.
+  if (UtlAllocationFails()) return nullptr;
+  return TakeSpareBlock(size);
 }
 
 void FreeBlock(void* block, uint32_t size) {

@@ -6,14 +6,13 @@
 
 #include <cstdint>
 
-// A zero-filled block of exactly that size that was kept, or null when none
-// is (or while an allocation failure is armed, so that the failure lands
-// where its caller expects it).
+// A zero-filled block of exactly that size that was kept, or null when none is.
 void* TakeSpareBlock(uint32_t size);
 // Keeps a block of that size (from UtlAlloc or a take); false when it is not
 // kept and the caller frees it.
 bool KeepSpareBlock(void* block, uint32_t size);
 
-// UtlAllocZeroed with a kept block first; UtlFree that keeps the block.
+// UtlAllocZeroed with a kept block first (which the failure hooks count as
+// an allocation); UtlFree that keeps the block.
 void* AllocBlock(uint32_t size);
 void FreeBlock(void* block, uint32_t size);
