@@ -2,9 +2,10 @@
 // rows inserted or deleted in every column of a sheet, and a column replaced
 // whole.
 //
-// Rows are inserted and deleted on a copy of each column that shares the
-// original's blocks, so a failure halfway leaves every column as it was; only
-// when every copy is made do the sheet's columns take the new values.
+// Rows are inserted and deleted on a copy of each column (sharing the
+// original's blocks, or for a list of rows made anew in one pass), so a
+// failure halfway leaves every column as it was; only when every copy is
+// made do the sheet's columns take the new values.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -86,6 +87,107 @@ int EditedCopy(const COL* column, int64_t row, int64_t k, COL** edited) {
   return 0;
 }
 
+struct Edit {
+  DsColumnEntry* slot;
+  COL* values;
+};
+
+void DropEdits(std::vector<Edit>& edits) {
+  for (Edit& edit : edits) DsFreeColumn(&edit.values);
+}
+
+// Every edited copy is made: the sheet's columns take the new values.
+void CommitEdits(std::vector<Edit>& edits) {
+  for (Edit& edit : edits) {
+    COL* held = edit.slot->values;
+    if (held->useCount > 1) {
+      // Other holders keep the values they had; the sheet holds the new ones.
+      --held->useCount;
+      edit.slot->values = edit.values;
+      continue;
+    }
+    // The sheet's own column keeps its identity: it takes the new store and
+    // the copy leaves with the old one.
+    std::swap(held->store, edit.values->store);
+    std::swap(held->length, edit.values->length);
+    DsFreeColumn(&edit.values);
+  }
+}
+
+// Writes cells into a new column from its first row on, a block at a time.
+class CellWriter {
+ public:
+  explicit CellWriter(COL* column)
+      : column_(column), per_(DsCellsPerBlock(column->type)), cell_(DsCellSize(column->type)) {}
+  // n cells from source, or n cells of the fill byte when source is null.
+  bool Put(const unsigned char* source, int64_t n, unsigned char fill) {
+    while (n > 0) {
+      if (room_ == 0) {
+        at_ = DsWritableCell(column_, static_cast<int32_t>(row_));
+        if (!at_) return false;
+        room_ = per_ - row_ % per_;
+      }
+      const int64_t k = std::min(n, room_);
+      const size_t bytes = static_cast<size_t>(k) * cell_;
+      if (source) {
+        std::memcpy(at_, source, bytes);
+        source += bytes;
+      } else {
+        std::memset(at_, fill, bytes);
+      }
+      at_ += bytes;
+      room_ -= k;
+      row_ += k;
+      n -= k;
+    }
+    return true;
+  }
+
+ private:
+  COL* column_;
+  int64_t per_;
+  size_t cell_;
+  int64_t row_ = 0;
+  unsigned char* at_ = nullptr;
+  int64_t room_ = 0;
+};
+
+// The column with an empty row inserted before, or without, each listed
+// 0-based row below `reach` (the rows it holds), in a new column; 0 or
+// kDsOutOfMemory (nothing made).
+int RowListCopy(const COL* column, const std::vector<int64_t>& rows, size_t reach, int32_t k, COL** edited) {
+  const int64_t length = column->length;
+  const int64_t newLength = length + (k > 0 ? int64_t(reach) : -int64_t(reach));
+  COL* copy = DsMakeColumn(static_cast<int32_t>(newLength), column->type, DsVectorFill(column->type), false);
+  if (!copy) return kDsOutOfMemory;
+  const int64_t per = DsCellsPerBlock(column->type);
+  const size_t cell = DsCellSize(column->type);
+  const unsigned char fill = DsVectorFill(column->type);
+  CellWriter out(copy);
+  size_t next = 0;
+  bool written = true;
+  for (int64_t row = 0; written && row < length;) {
+    if (next < reach && rows[next] == row) {
+      ++next;
+      if (k < 0) {
+        ++row;
+        continue;
+      }
+      written = out.Put(nullptr, 1, fill);
+    }
+    // The run up to the next listed row, inside one source block.
+    int64_t end = std::min(next < reach ? rows[next] : length, (row / per + 1) * per);
+    written = written && out.Put(CellForReading(column, row, per, cell), end - row, fill);
+    row = end;
+  }
+  if (!written) {
+    DsFreeColumn(&copy);
+    return kDsOutOfMemory;
+  }
+  *edited = copy;
+  return 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- rows by block
@@ -121,14 +223,8 @@ int DsInsertDeleteRows(int32_t sheet, int32_t row, int32_t k) {
   if (k == 0) return 0;
   const int64_t at = int64_t{row} - 1;
 
-  struct Edit {
-    DsColumnEntry* slot;
-    COL* values;
-  };
   std::vector<Edit> edits;
-  auto dropEdits = [&edits] {
-    for (Edit& edit : edits) DsFreeColumn(&edit.values);
-  };
+  auto dropEdits = [&edits] { DropEdits(edits); };
   for (int32_t c = 0; c < found->count; ++c) {
     DsColumnEntry& slot = found->columns[c];
     const COL* values = slot.values;
@@ -144,21 +240,43 @@ int DsInsertDeleteRows(int32_t sheet, int32_t row, int32_t k) {
     }
     edits.push_back({&slot, edited});
   }
+  CommitEdits(edits);
+  return 0;
+}
 
-  for (Edit& edit : edits) {
-    COL* held = edit.slot->values;
-    if (held->useCount > 1) {
-      // Other holders keep the values they had; the sheet holds the new ones.
-      --held->useCount;
-      edit.slot->values = edit.values;
-      continue;
-    }
-    // The sheet's own column keeps its identity: it takes the new store and
-    // the copy leaves with the old one.
-    std::swap(held->store, edit.values->store);
-    std::swap(held->length, edit.values->length);
-    DsFreeColumn(&edit.values);
+int DsInsertDeleteRowList(int32_t sheet, const int32_t* rows, int32_t count, int32_t k) {
+  DsSheet* found = DsFindSheet(sheet);
+  if (!found) return kDsNoSuchSheet;
+  if ((k != 1 && k != -1) || count < 0 || (count > 0 && !rows)) return kDsBadArgument;
+  std::vector<int64_t> at;
+  at.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    if (rows[i] < 1 || (i > 0 && rows[i] <= rows[i - 1])) return kDsBadArgument;
+    at.push_back(int64_t{rows[i]} - 1);
   }
+  if (count == 0) return 0;
+  if (DsFaultDue(DsFault::kInsertDeleteRowList)) return kDsOutOfMemory;
+
+  std::vector<Edit> edits;
+  for (int32_t c = 0; c < found->count; ++c) {
+    DsColumnEntry& slot = found->columns[c];
+    const COL* values = slot.values;
+    if (!slot.exists || !values) continue;
+    // The listed rows this column holds.
+    size_t reach = static_cast<size_t>(std::lower_bound(at.begin(), at.end(), int64_t{values->length}) - at.begin());
+    if (reach == 0) continue;
+    if (k > 0 && int64_t{values->length} + int64_t(reach) > std::numeric_limits<int32_t>::max()) {
+      DropEdits(edits);
+      return kDsBadArgument;
+    }
+    COL* edited = nullptr;
+    if (int code = RowListCopy(values, at, reach, k, &edited)) {
+      DropEdits(edits);
+      return code;
+    }
+    edits.push_back({&slot, edited});
+  }
+  CommitEdits(edits);
   return 0;
 }
 
