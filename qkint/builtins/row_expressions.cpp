@@ -29,6 +29,7 @@ constexpr int kNoParenthesis = 76;
 constexpr int kInternal = 75;
 constexpr int kNoMemory = 45504;
 constexpr int kUserBreak = 20273;
+constexpr int kNotAFloatColumn = 173;
 
 bool Selects(float value) { return value != 0.0f && !UtlIsMissing(value); }
 
@@ -96,8 +97,15 @@ class CurrentSheetKeeper {
 // The condition's column over the sheet made current, one use the caller's.
 COL* EvaluateCondition(const char* condition) {
   if (!UnitIsRunning()) {
+    // The run starts on the sheet made current here, not on the data set's.
+    InterpContext* context = CurrentContext();
+    if (!context) return nullptr;
+    int16_t taken = context->sheetTaken;
+    context->sheetTaken = 1;
     CodeUnit* unit = nullptr;
-    return EvalExpressionString(condition, &unit);
+    COL* column = EvalExpressionString(condition, &unit);
+    context->sheetTaken = taken;
+    return column;
   }
   if (RunRowExpression(condition) != 1) return nullptr;
   int32_t length = 0;
@@ -124,8 +132,16 @@ const char* ParseRowExpression(const char* text, int16_t* error) {
 int RunRowExpression(const char* text) {
   CodeUnit* unit = CurrentUnit();
   if (!unit) return 0;
-  char resultType = 0;
-  return CompileAndRunText(text, unit, 2, unit->typeCheck, false, &resultType) == 1 ? 1 : 0;
+  const uint32_t before = GetArgCount();
+  // Compiled as one argument: without type checking an operator's result
+  // type is known only when it runs, so the float column is checked then.
+  std::string types;
+  if (CompileAndRunText(text, unit, 1, unit->typeCheck, false, nullptr, &types) != 1) return 0;
+  const uint32_t after = GetArgCount();
+  if (after == before + 1 && GetArgType(1) == 'F') return 1;
+  if (after > before) PopArgs(after - before);
+  UtlReportMessage(kNotAFloatColumn, "");
+  return 0;
 }
 
 COL* TakeRowMask(const ColumnList* list) {
@@ -133,8 +149,9 @@ COL* TakeRowMask(const ColumnList* list) {
   if (!GetArgRecord(1, &index)) return nullptr;
   ColumnRefTarget target;
   std::string text;
-  if (GetColumnRefOfVar(CurrentUnit(), index, &target, &text, false) != 1 || !target.object) return nullptr;
-  COL* column = target.object;
+  if (GetColumnRefOfVar(CurrentUnit(), index, &target, &text, false) != 1) return nullptr;
+  COL* column = target.sheet == kObjectSheet ? target.object : DsGetColumn(target.sheet, target.column);
+  if (!column) return nullptr;
   if (target.sheet == kObjectSheet || !list) return column;
   bool listed = false;
   for (int16_t i = 0; i < list->count && !listed; ++i) listed = list->columns[i] == column;

@@ -16,7 +16,8 @@ struct ColumnList;
 // followed by anything but "(" is error 76 and null.
 const char* ParseRowExpression(const char* text, int16_t* error);
 // Evaluates the condition in the running unit, leaving its column on the
-// argument stack. 1 on success.
+// argument stack. 1 on success; 0 after the run's messages, or 173 when it
+// gave no float column.
 int RunRowExpression(const char* text);
 // The column the top argument names, or null. When the list holds that
 // column, the argument is replaced by a copy that later walks of it read
