@@ -341,6 +341,16 @@ int16_t InFrame(Work work) {
   }
 }
 
+// The named value set of argument 1, pushed as the pusher makes it.
+int16_t PushNamedValueSet(int16_t (*push)(const CmdValueSet* values, int kind)) {
+  std::string name = TextArg(1);
+  PopArgs(1);
+  return InFrame([&] {
+    const CmdValueSet* values = CmdFindValueSet(name.c_str());
+    return push(values, values ? values->kind : kCmdNoValues);
+  });
+}
+
 // ---------------------------------------------------------------- name lists
 
 std::vector<std::string> ClassNames() {
@@ -458,14 +468,7 @@ int16_t fn_GETPROPERTYVALUEss() {
   });
 }
 
-int16_t fn_GETRANGEVALUESs() {
-  std::string name = TextArg(1);
-  PopArgs(1);
-  return InFrame([&] {
-    const CmdValueSet* values = CmdFindValueSet(name.c_str());
-    return PushRangeValues(values, values ? values->kind : kCmdNoValues);
-  });
-}
+int16_t fn_GETRANGEVALUESs() { return PushNamedValueSet(PushRangeValues); }
 
 int16_t fn_GETRANGEVALUESss() {
   std::string target = TextArg(2);
@@ -482,14 +485,7 @@ int16_t fn_GETRANGEVALUESss() {
   });
 }
 
-int16_t fn_GETOPTIONVALUESs() {
-  std::string name = TextArg(1);
-  PopArgs(1);
-  return InFrame([&] {
-    const CmdValueSet* values = CmdFindValueSet(name.c_str());
-    return PushOptionValues(values, values ? values->kind : kCmdNoValues);
-  });
-}
+int16_t fn_GETOPTIONVALUESs() { return PushNamedValueSet(PushOptionValues); }
 
 int16_t fn_GETOPTIONVALUESss() {
   std::string target = TextArg(2);

@@ -115,4 +115,20 @@ TEST_F(SystemBuiltins, DosReportsAnIndirectionThatDoesNotResolve) {
   EXPECT_TRUE(g_calls.empty());
 }
 
+TEST_F(SystemBuiltins, DisplayVecShowsScopesUsesAndAddresses) {
+  ASSERT_EQ(Run("FLOATCOL a[2] = 1;\nDisplay vec;"), 1);
+  const std::string& text = output_.Text();
+  const std::string head = "\nDataSheet(#" + std::to_string(sheet_) + "): S* Scope: 0 (1 cols, 1 open, 1 active)\n";
+  EXPECT_EQ(text.find(head), 0u) << text;
+  EXPECT_NE(text.find("  #   Name Refs  Vec     Length  Type Width   Prec  Justif  Frmt  Desc\n"), std::string::npos);
+  // Number, name, uses, the address, then the format as without vec.
+  size_t row = text.find("  1       a  1");
+  ASSERT_NE(row, std::string::npos) << text;
+  EXPECT_NE(text.find("      2      F     10      2      R      D            \n", row), std::string::npos) << text;
+  // Any other word lists the current cells.
+  Clear();
+  ASSERT_EQ(Run("Display other;"), 1);
+  EXPECT_NE(output_.Text().find("Current(Col, Row): (1, 1)"), std::string::npos);
+}
+
 }  // namespace
