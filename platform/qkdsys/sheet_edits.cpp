@@ -114,73 +114,78 @@ void CommitEdits(std::vector<Edit>& edits) {
   }
 }
 
-// Writes cells into a new column from its first row on, a block at a time.
-class CellWriter {
- public:
-  explicit CellWriter(COL* column)
-      : column_(column), per_(DsCellsPerBlock(column->type)), cell_(DsCellSize(column->type)) {}
-  // n cells from source, or n cells of the fill byte when source is null.
-  bool Put(const unsigned char* source, int64_t n, unsigned char fill) {
-    while (n > 0) {
-      if (room_ == 0) {
-        at_ = DsWritableCell(column_, static_cast<int32_t>(row_));
-        if (!at_) return false;
-        room_ = per_ - row_ % per_;
+// The cells of `column` into `copy` with an empty cell before, or without,
+// each listed 0-based row below `reach`, in one pass over both. Runs between
+// listed rows go by memcpy; the copy's blocks are fetched once each. False
+// when memory is short.
+template <size_t kCell>
+bool CopyAroundRows(const COL* column, COL* copy, const std::vector<int64_t>& rows, size_t reach, int32_t k) {
+  const int64_t length = column->length;
+  const int64_t per = DsCellsPerBlock(column->type);
+  const unsigned char fill = DsVectorFill(column->type);
+  unsigned char* out = nullptr;
+  int64_t room = 0, written = 0;
+  // Locals, so that the stores of cells need not reload them.
+  const int64_t* const list = rows.data();
+  size_t next = 0;
+  int64_t listed = reach > 0 ? list[0] : length;
+  for (int64_t start = 0; start < length; start += per) {
+    const int64_t end = std::min(length, start + per);
+    const unsigned char* in = CellForReading(column, start, per, kCell);
+    for (int64_t row = start; row < end;) {
+      const bool empty = row == listed;
+      if (empty) {
+        listed = ++next < reach ? list[next] : length;
+        if (k < 0) {
+          ++row;
+          in += kCell;
+          continue;
+        }
       }
-      const int64_t k = std::min(n, room_);
-      const size_t bytes = static_cast<size_t>(k) * cell_;
-      if (source) {
-        std::memcpy(at_, source, bytes);
-        source += bytes;
-      } else {
-        std::memset(at_, fill, bytes);
+      // An empty cell when one goes in here, then the run up to the next
+      // listed row inside this source block.
+      int64_t run = std::min(listed, end) - row;
+      for (bool gap = empty; gap || run > 0;) {
+        if (room == 0) {
+          // The copy's blocks are its own: each is fetched once.
+          out = DsWritableCell(copy, static_cast<int32_t>(written));
+          if (!out) return false;
+          room = per - written % per;
+        }
+        int64_t n = 1;
+        if (gap) {
+          std::memset(out, fill, kCell);
+          gap = false;
+        } else if (run == 1) {
+          std::memcpy(out, in, kCell);
+          in += kCell;
+          run = 0;
+        } else {
+          n = std::min(run, room);
+          std::memcpy(out, in, static_cast<size_t>(n) * kCell);
+          in += n * kCell;
+          run -= n;
+        }
+        out += n * kCell;
+        room -= n;
+        written += n;
       }
-      at_ += bytes;
-      room_ -= k;
-      row_ += k;
-      n -= k;
+      row = std::min(listed, end);
     }
-    return true;
   }
-
- private:
-  COL* column_;
-  int64_t per_;
-  size_t cell_;
-  int64_t row_ = 0;
-  unsigned char* at_ = nullptr;
-  int64_t room_ = 0;
-};
+  return true;
+}
 
 // The column with an empty row inserted before, or without, each listed
 // 0-based row below `reach` (the rows it holds), in a new column; 0 or
 // kDsOutOfMemory (nothing made).
 int RowListCopy(const COL* column, const std::vector<int64_t>& rows, size_t reach, int32_t k, COL** edited) {
-  const int64_t length = column->length;
-  const int64_t newLength = length + (k > 0 ? int64_t(reach) : -int64_t(reach));
+  const int64_t newLength = column->length + (k > 0 ? int64_t(reach) : -int64_t(reach));
   COL* copy = DsMakeColumn(static_cast<int32_t>(newLength), column->type, DsVectorFill(column->type), false);
   if (!copy) return kDsOutOfMemory;
-  const int64_t per = DsCellsPerBlock(column->type);
-  const size_t cell = DsCellSize(column->type);
-  const unsigned char fill = DsVectorFill(column->type);
-  CellWriter out(copy);
-  size_t next = 0;
-  bool written = true;
-  for (int64_t row = 0; written && row < length;) {
-    if (next < reach && rows[next] == row) {
-      ++next;
-      if (k < 0) {
-        ++row;
-        continue;
-      }
-      written = out.Put(nullptr, 1, fill);
-    }
-    // The run up to the next listed row, inside one source block.
-    int64_t end = std::min(next < reach ? rows[next] : length, (row / per + 1) * per);
-    written = written && out.Put(CellForReading(column, row, per, cell), end - row, fill);
-    row = end;
-  }
-  if (!written) {
+  bool done = DsCellSize(column->type) == 4 ? CopyAroundRows<4>(column, copy, rows, reach, k)
+                                            : CopyAroundRows<kDsTextCellSize>(column, copy, rows, reach, k);
+  if (!done) {
     DsFreeColumn(&copy);
     return kDsOutOfMemory;
   }

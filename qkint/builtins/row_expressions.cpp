@@ -31,7 +31,11 @@ constexpr int kNoMemory = 45504;
 constexpr int kUserBreak = 20273;
 constexpr int kNotAFloatColumn = 173;
 
-bool Selects(float value) { return value != 0.0f && !UtlIsMissing(value); }
+bool Selects(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return value != 0.0f && bits != kUtlMissingBits;
+}
 
 bool UnitIsRunning() {
   CodeUnit* unit = CurrentUnit();
