@@ -124,12 +124,17 @@ float ReplaceEqual(float value) {
   return !ExponentMissing(value) && value == S.floatValue ? g_replacement : value;
 }
 
+// A long slot's value as a float.
+float SlotFloat(const ElementArgSlot& slot) {
+  return slot.type == 'l' ? static_cast<float>(*static_cast<const int32_t*>(slot.value))
+                          : *static_cast<const float*>(slot.value);
+}
+
 // Slots: 0 the new value, 1 the flag, 2 the column's cell, 3 the result.
 void ReplaceFlagged(ElementArgs* args) {
-  const float flag = *static_cast<const float*>(args->slots[1].value);
+  const float flag = SlotFloat(args->slots[1]);
   const bool keep = ExponentMissing(flag) || flag == 0.0f;
-  *static_cast<float*>(args->slots[3].value) =
-      *static_cast<const float*>(args->slots[keep ? 2 : 0].value);
+  *static_cast<float*>(args->slots[3].value) = SlotFloat(args->slots[keep ? 2 : 0]);
 }
 
 // ---------------------------------------------------------------- running sums and differences
