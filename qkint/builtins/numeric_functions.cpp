@@ -5,6 +5,7 @@
 #include "builtins/numeric_functions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -69,10 +70,14 @@ int16_t CellAndScalarForm() {
 
 // ---------------------------------------------------------------- mathematical functions
 // The library function in double precision, as ApplyDoubleFnToCOL applies
-// it, known when compiling so that it is inlined into the row loop.
+// it, known when compiling so that it is inlined into the row loop. It runs
+// on a missing cell too (a NaN gives a NaN) and the cell is chosen after,
+// which keeps the loop free of branches.
 template <double (*Fn)(double)>
 float MathCell(float value) {
-  return IsMissingFloat(value) ? value : StoredFloat(Fn(value));
+  const uint32_t result = FloatBits(StoredCell(static_cast<float>(Fn(value))));
+  const uint32_t missing = IsMissingFloat(value) ? ~0u : 0u;
+  return std::bit_cast<float>((result & ~missing) | (kUtlMissingBits & missing));
 }
 
 double Abs(double x) { return std::fabs(x); }
