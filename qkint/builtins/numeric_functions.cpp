@@ -356,7 +356,12 @@ int16_t fn_DIFFFl() {
 
 int16_t fn_ALLFF() { return ColumnTest(AllOfCOL); }
 int16_t fn_ANYFF() { return ColumnTest(AnyOfCOL); }
-int16_t fn_ANYMISSINGSF() { return ColumnTest(COLHasMissing); }
+// A block that cannot be read gives -1 after its message.
+int16_t fn_ANYMISSINGSF() {
+  COL* column = GetCOLArg(1, nullptr, false, true);
+  if (!column) return -1;
+  return PopArgsPushLONGResult(1, COLHasMissing(column)) ? 1 : -1;
+}
 
 int16_t fn_FINDF() {
   COL* source = GetCOLArg(1, nullptr, false, true);

@@ -396,25 +396,33 @@ TEST_F(NumericBuiltins, SummariesPushNothingWithoutTheirColumnOrAfterABadBlock) 
     EXPECT_EQ(Reported(), Strings{"158 S\\none"});
     EXPECT_EQ(StackCount(), 1u);
   }
-  // Three blocks; the lock of block 1 fails.
-  for (const char* opcode : {"MEANF", "SUMF", "VARF", "MINF"}) {
-    SCOPED_TRACE(opcode);
+  // Three blocks; the lock of block 1 fails. The column drivers leave the
+  // argument; MIN pushes the value reached over block 0 and ANYMISSINGS -1.
+  struct Case {
+    const char* opcode;
+    const char* reported;
+    char top;
+    double value;
+  };
+  const Case cases[] = {
+      {"MEANF", "75 data corrupted", 'F', 0}, {"SUMF", "75 data corrupted", 'F', 0},
+      {"VARF", "75 data corrupted", 'F', 0},  {"ALLFF", "75 data corrupted", 'F', 0},
+      {"MINF", "75 ", 'f', 1},                {"ANYMISSINGSF", "75 ", 'l', -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opcode);
     Clear();
     UtlResetRunStop();
     CodeAssembler code;
-    code.Push(Counting(code, "c", 20)).Call(code.Fixed(opcode));
+    code.Push(Counting(code, "c", 20)).Call(code.Fixed(c.opcode));
     DsFailAfter(DsFault::kLockBlock, 1);
     EXPECT_EQ(Execute(code), -1);
     DsFailAfter(DsFault::kLockBlock, -1);
-    if (std::string(opcode) == "MINF") {
-      // MIN pushes the value reached over block 0.
-      EXPECT_EQ(Reported(), Strings{"75 "});
-      ASSERT_EQ(StackCount(), 1u);
-      EXPECT_EQ(GetFLOATArg(1), 1.0f);
-    } else {
-      EXPECT_EQ(Reported(), Strings{"75 data corrupted"});
-      EXPECT_EQ(StackCount(), 1u);
-      EXPECT_EQ(GetArgType(1), 'F');
+    EXPECT_EQ(Reported(), Strings{c.reported});
+    ASSERT_EQ(StackCount(), 1u);
+    EXPECT_EQ(GetArgType(1), c.top);
+    if (c.top != 'F') {
+      EXPECT_EQ(GetFLOATArg(1), c.value);
     }
   }
   COL* empty = DsNewColumn(0, 'F');
