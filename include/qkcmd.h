@@ -84,3 +84,9 @@ void CmdSetCurrentDocument(CQkDocument* document);  // a reference held; null fo
 // Makes the document's history output ready; afterwards the pointer is the
 // object to use (it stays null when the document has none).
 void CmdReadyHistoryOutput(CQkObject** output);
+
+// ---------------------------------------------------------------- data sheets
+// A new sheet of the main data set (name null or empty: unnamed), which
+// becomes the data set's current sheet: its number, or the data system's
+// code made negative.
+int CmdNewDataSheet(const char* name);

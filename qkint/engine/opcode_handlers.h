@@ -59,3 +59,6 @@ int16_t fn_MOVECOLc();
 int16_t fn_APPENDCOLc();
 int16_t fn_STACKCOLc();
 int16_t fn_EXCHANGECOLc();
+
+// IMPORT: a data file read into a data sheet.
+int16_t fn_IMPORTc();

@@ -1,0 +1,231 @@
+// The delimited-text reader: one row per line, fields between delimiters.
+// The file is read three times: up to the first data row (names and type
+// guesses), to its end (the row count, so columns are made at their final
+// length), and for the data, a buffer of records at a time.
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "commands/import.h"
+#include "commands/text_readers.h"
+#include "engine/context.h"
+#include "qkdsys.h"
+#include "qkint.h"
+#include "qkutl.h"
+
+namespace {
+
+// What a reader holds while it runs, given back however it ends: the
+// context's line buffer as it was, the caption, the file (209 when it
+// cannot be closed) and the lists.
+class AsciiRun {
+ public:
+  AsciiRun(const char* path, char* buffer, uint16_t size) : path_(path ? path : "") {
+    context_ = CurrentContext();
+    if (context_) {
+      savedSize_ = context_->lineBufferSize;
+      context_->lineBuffer = buffer;
+      context_->lineBufferSize = size;
+    }
+    lines.file = &file;
+    lines.buffer = buffer;
+    lines.size = size;
+    SetReaderMessageText("");
+  }
+  ~AsciiRun() {
+    ReportReaderStatus(lines.status);
+    if (context_) context_->lineBufferSize = savedSize_;
+    if (captioned) UtlSetProgressCaption(nullptr, "", 0);
+    if (file.Close() != 0) UtlReportMessage(209, path_, GetCurrentLine(), kUtlNoPosition);
+    FreeColumnTypeList(candidate);
+    FreeColumnTypeList(types);
+    UtlFree(typeText);
+    CloseImportFrame(&frame);
+    FreeTextFields(&lines.fields);
+  }
+  AsciiRun(const AsciiRun&) = delete;
+  AsciiRun& operator=(const AsciiRun&) = delete;
+
+  // Drops rows until `rows` rows in all have been read: false at the end of
+  // the file or after a read error.
+  bool SkipTo(int32_t rows) {
+    while (lines.rows < rows)
+      if (SkipTextLine(lines) <= 0) return false;
+    return true;
+  }
+  bool Rewind() {
+    lines.rows = lines.lines = 0;
+    if (file.Rewind()) return true;
+    lines.status = 208;
+    return false;
+  }
+
+  TextFile file;
+  TextLineReader lines;
+  bool captioned = false;
+  ColumnTypeList* candidate = nullptr;  // the guessed types of the names row
+  ColumnTypeList* types = nullptr;
+  char* typeText = nullptr;
+  ImportFrame frame;
+
+ private:
+  std::string path_;
+  InterpContext* context_ = nullptr;
+  uint16_t savedSize_ = 0;
+};
+
+}  // namespace
+
+int FillDelimitedRecord(const ColumnTypeList* types, const TextFields& fields, uint32_t* record) {
+  for (int16_t k = 0; k < types->count; ++k) {
+    char type = types->types[k];
+    if (type == '*') continue;
+    std::string_view field = fields.Field(k);
+    if (type == 'F') {
+      ParseFloatField(reinterpret_cast<float*>(record), field);
+      record += 1;
+      continue;
+    }
+    if (!field.empty() && field.front() == '"') field.remove_prefix(1);
+    if (!field.empty() && field.back() == '"') field.remove_suffix(1);
+    PutRecordText(record, field);
+    record += kDsTextCellSize / 4;
+  }
+  return 0;
+}
+
+int ReadDelimitedRecords(TextLineReader& reader, int32_t recordUnits, int32_t wanted, const ColumnTypeList* types,
+                         int32_t* read, uint32_t* records) {
+  *read = 0;
+  int result = 0;
+  while (*read < wanted) {
+    result = ReadTextLine(reader, true);
+    if (result == 1) break;
+    FillDelimitedRecord(types, reader.fields, records + size_t(*read) * size_t(recordUnits));
+    ++*read;
+    if (result == 2) break;
+  }
+  return result;
+}
+
+int16_t ImportAsciiFile(const char* path, const char* sheetName, const char* columnNames, const char* format,
+                        int16_t startColumn, int16_t endColumn, int32_t nameRow, int32_t startRow, int32_t endRow,
+                        const char* delimiters, int16_t preview, char* buffer, uint16_t size, int16_t merge) {
+  constexpr int16_t kNoSheet = -9;
+  if (!buffer || size == 0) {
+    UtlReportMessage(75, "ImportAsciiFile", GetCurrentLine(), kUtlNoPosition);
+    return kNoSheet;
+  }
+  AsciiRun run(path, buffer, size);
+  TextLineReader& lines = run.lines;
+  int& status = lines.status;
+  if (int code = run.file.Open(path)) {
+    UtlReportMessage(code, code == 20046 ? "" : path, GetCurrentLine(), kUtlNoPosition);
+    return kNoSheet;
+  }
+  UtlSetProgressCaption(nullptr, "Importing ASCII file", 1);
+  run.captioned = true;
+  lines.delimiters = MakeDelimiterSet(delimiters);
+  lines.merge = merge != 0;
+
+  // Names: given, none, or a row of the file (found or guessed).
+  bool singleRowIsData = nameRow == -2;
+  if (singleRowIsData) nameRow = -1;
+  bool automatic = false;
+  bool haveNames = false;
+  bool namesCoverAll = false;
+  std::string nameText;
+  int32_t candidateFields = 0;
+  if (columnNames) {
+    nameText = columnNames;
+    haveNames = true;
+  } else if (nameRow != 0) {
+    automatic = nameRow < 0;
+    if (automatic) nameRow = startRow > 0 ? startRow : 1;
+    if (startRow <= nameRow) startRow = nameRow < INT32_MAX ? nameRow + 1 : INT32_MAX;
+    if (run.SkipTo(nameRow - 1) && ReadTextLine(lines, true) != 1) {
+      nameText.assign(buffer, lines.length);
+      haveNames = namesCoverAll = true;
+      candidateFields = lines.fields.count;
+      int guess = 0;
+      if (automatic)
+        run.candidate = BuildTextColumnTypes(candidateFields, nullptr, std::max<int16_t>(startColumn, 1), endColumn,
+                                             &guess, false, &lines.fields);
+    }
+    if (status) return kNoSheet;
+  }
+  startRow = std::max(startRow, 1);
+  startColumn = std::max<int16_t>(startColumn, 1);
+
+  // The first data row gives the file's field count.
+  bool haveData = run.SkipTo(startRow - 1) && ReadTextLine(lines, true) != 1;
+  if (status) return kNoSheet;
+  if (!haveData && nameRow == 0 && !columnNames) {
+    status = 10307;
+    return kNoSheet;
+  }
+  int32_t fieldCount = haveData ? lines.fields.count : 0;
+  if (automatic) {
+    int guess = 0;
+    ColumnTypeList* next =
+        haveData ? BuildTextColumnTypes(fieldCount, nullptr, startColumn, endColumn, &guess, false, &lines.fields)
+                 : nullptr;
+    bool names = FirstRowHasNames(run.candidate, next, singleRowIsData);
+    FreeColumnTypeList(next);
+    if (!names) {
+      startRow = nameRow;
+      fieldCount = preview ? std::max(fieldCount, candidateFields) : candidateFields;
+      nameText.clear();
+      haveNames = namesCoverAll = false;
+    }
+  }
+  // A names row alone still says how many columns there are.
+  if (!haveData && namesCoverAll) fieldCount = candidateFields;
+
+  // The rows from the start row to the end row or the end of the file.
+  int result = haveData ? 0 : 1;
+  while (result == 0 && (endRow <= 0 || lines.rows < endRow)) {
+    result = ReadTextLine(lines, preview != 0);
+    if (result != 1 && preview) fieldCount = std::max(fieldCount, lines.fields.count);
+  }
+  if (status) return kNoSheet;
+  int32_t last = endRow > 0 ? std::min(lines.rows, endRow) : lines.rows;
+  int32_t rows = std::max(0, last - (startRow - 1));
+
+  if (!run.Rewind()) return kNoSheet;
+  if (!run.SkipTo(startRow - 1)) return kNoSheet;
+  if (endColumn == 0 || endColumn > fieldCount) endColumn = static_cast<int16_t>(std::min<int32_t>(fieldCount, INT16_MAX));
+  const TextFields* guessRow = nullptr;
+  if (!format && ReadTextLine(lines, true) != 1) guessRow = &lines.fields;
+  if (status) return kNoSheet;
+  run.types = BuildTextColumnTypes(fieldCount, format, startColumn, endColumn, &status, preview != 0, guessRow);
+  if (!run.types) return kNoSheet;
+
+  int sheet = -1;
+  run.typeText = MakeImportDataSheet(sheetName, haveNames, namesCoverAll, true, fieldCount, rows, startColumn,
+                                     endColumn, nameText.c_str(), lines.delimiters.text, run.types, &sheet, &status,
+                                     lines.merge || !namesCoverAll);
+  if (!run.typeText) return sheet >= 0 ? static_cast<int16_t>(sheet) : kNoSheet;
+  if (status || endColumn < startColumn) return static_cast<int16_t>(sheet);
+
+  if ((status = OpenImportFrame(&run.frame, sheet, run.typeText, rows))) return static_cast<int16_t>(sheet);
+  if (!run.Rewind() || !run.SkipTo(startRow - 1)) return static_cast<int16_t>(sheet);
+  ImportFrame& frame = run.frame;
+  for (int32_t done = 0; done < rows;) {
+    int32_t read = 0;
+    result = ReadDelimitedRecords(lines, frame.recordUnits, std::min(frame.perBuffer, rows - done), run.types, &read,
+                                  frame.records);
+    if (read == 0) break;
+    if (WriteImportRecords(&frame, read) != 0) {
+      status = -1;
+      break;
+    }
+    done += read;
+    if (status || result != 0) break;
+    if (UtlPollUserBreak()) {
+      status = 20273;
+      break;
+    }
+  }
+  return static_cast<int16_t>(sheet);
+}

@@ -1,0 +1,119 @@
+// Lines of the text readers: read into the line buffer, empty ones passed
+// over, split into fields.
+#include <climits>
+#include <cstring>
+
+#include "commands/text_readers.h"
+#include "qkutl.h"
+
+namespace {
+
+bool AddField(TextFields* fields, const char* start, const char* end) {
+  if (fields->count == fields->capacity) {
+    if (fields->capacity >= INT32_MAX / 4) return false;
+    int32_t capacity = fields->capacity ? fields->capacity * 2 : 64;
+    auto* grown = static_cast<const char**>(UtlRealloc(fields->spans, uint32_t(capacity) * 2 * sizeof(char*)));
+    if (!grown) return false;
+    fields->spans = grown;
+    fields->capacity = capacity;
+  }
+  fields->spans[2 * fields->count] = start;
+  fields->spans[2 * fields->count + 1] = end;
+  ++fields->count;
+  return true;
+}
+
+}  // namespace
+
+void FreeTextFields(TextFields* fields) {
+  UtlFree(fields->spans);
+  *fields = TextFields();
+}
+
+DelimiterSet MakeDelimiterSet(const char* delimiters) {
+  DelimiterSet set;
+  if (!delimiters || !*delimiters) delimiters = " ,\t";
+  size_t n = 0;
+  for (const char* d = delimiters; *d && n < sizeof set.text - 1; ++d) {
+    char c = *d;
+    if (c == '\\' && d[1] == 't') {
+      c = '\t';
+      ++d;
+    }
+    set.text[n++] = c;
+    set.in[static_cast<unsigned char>(c)] = true;
+  }
+  return set;
+}
+
+int SplitTextLine(std::string_view line, const DelimiterSet& delimiters, bool merge, TextFields* fields) {
+  fields->count = 0;
+  const char* p = line.data();
+  const char* end = p + line.size();
+  auto delimiter = [&](const char* c) { return delimiters.in[static_cast<unsigned char>(*c)]; };
+  if (!merge) {
+    const char* start = p;
+    for (; p < end; ++p) {
+      if (!delimiter(p)) continue;
+      if (!AddField(fields, start, p)) return 20046;
+      start = p + 1;
+    }
+    return AddField(fields, start, end) ? 0 : 20046;
+  }
+  for (;;) {
+    while (p < end && delimiter(p)) ++p;
+    if (p == end) return 0;
+    const char* start = p;
+    while (p < end && !delimiter(p)) {
+      if (*p != '"') {
+        ++p;
+        continue;
+      }
+      const auto* close = static_cast<const char*>(std::memchr(p + 1, '"', size_t(end - p - 1)));
+      if (!close) return 59;
+      p = close + 1;
+    }
+    if (!AddField(fields, start, p)) return 20046;
+  }
+}
+
+int ReadTextLine(TextLineReader& reader, bool split) {
+  for (;;) {
+    uint32_t n = 0;
+    TextFile::Read read = reader.file->ReadLine(reader.buffer, reader.size, &n);
+    if (read == TextFile::kEnd) return 1;
+    if (read == TextFile::kError) {
+      reader.status = 208;
+      return 1;
+    }
+    if (reader.lines < INT32_MAX) ++reader.lines;
+    // Only a line with nothing before its line end is passed over: a last
+    // line of one character without a line end is a row.
+    if (n == 1 && reader.buffer[0] == '\n') continue;
+    bool last = false;
+    if (n > 0 && reader.buffer[n - 1] == '\n') {
+      reader.buffer[--n] = '\0';
+    } else if (reader.file->AtEnd()) {
+      last = true;
+    } else {
+      reader.status = 208;  // longer than the buffer, or unreadable beyond it
+      return 1;
+    }
+    reader.length = n;
+    reader.fields.count = 0;
+    if (split) {
+      if (int message = SplitTextLine({reader.buffer, n}, reader.delimiters, reader.merge, &reader.fields)) {
+        reader.status = message;
+        return 1;
+      }
+    }
+    if (reader.rows < INT32_MAX) ++reader.rows;
+    return last ? 2 : 0;
+  }
+}
+
+int SkipTextLine(TextLineReader& reader) {
+  int result = ReadTextLine(reader, false);
+  if (reader.status) return -1;
+  return result == 1 ? 0 : 1;
+}
