@@ -70,7 +70,7 @@ void ParseFloatField(float* value, std::string_view field) {
 void PutRecordText(uint32_t* cell, std::string_view text) {
   size_t n = CutLength(text, kDsTextCellSize - 1);
   auto* bytes = reinterpret_cast<char*>(cell);
-  std::memcpy(bytes, text.data(), n);
+  if (n > 0) std::memcpy(bytes, text.data(), n);
   std::memset(bytes + n, 0, kDsTextCellSize - n);
 }
 
