@@ -2,8 +2,12 @@
 // The file is read three times: up to the first data row (names and type
 // guesses), to its end (the row count, so columns are made at their final
 // length), and for the data, a buffer of records at a time.
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "commands/import.h"
@@ -94,14 +98,103 @@ int FillDelimitedRecord(const ColumnTypeList* types, const TextFields& fields, u
   return 0;
 }
 
+int FillDelimitedLine(std::string_view line, const DelimiterSet& delimiters, bool merge, const ColumnTypeList* types,
+                      uint32_t* record) {
+  const char* p = line.data();
+  const char* end = p + line.size();
+  auto delimiter = [&](const char* c) { return delimiters.in[static_cast<unsigned char>(*c)]; };
+  auto blank = [&](const char* c) { return (*c == ' ' || *c == '\t') && !delimiter(c); };
+  // Where the field that starts at q ends, as the split finds it; null for
+  // a double quote that does not close.
+  auto fieldEnd = [&](const char* q) -> const char* {
+    if (!merge) {
+      while (q < end && !delimiter(q)) ++q;
+      return q;
+    }
+    for (;;) {
+      while (q < end && !delimiters.stops[static_cast<unsigned char>(*q)]) ++q;
+      if (q == end || delimiter(q)) return q;
+      const auto* close = static_cast<const char*>(std::memchr(q + 1, '"', size_t(end - q - 1)));
+      if (!close) return nullptr;
+      q = close + 1;
+    }
+  };
+  bool exists = true;  // the line has a field k
+  for (int16_t k = 0; k < types->count; ++k) {
+    char type = types->types[k];
+    if (merge) {
+      while (p < end && delimiter(p)) ++p;
+      exists = p < end;
+    }
+    const char* start = p;
+    const char* stop = nullptr;
+    if (exists && type == 'F') {
+      // A number that ends at a delimiter, blanks after it allowed, is the
+      // whole field; anything else is read as the field it is part of.
+      const char* q = start;
+      while (q < end && blank(q)) ++q;
+      const char* first = q < end && (*q == '+' || *q == '-') ? q + 1 : q;
+      float value = 0;
+      if (first < end && ((*first >= '0' && *first <= '9') || *first == '.')) {
+        auto [after, error] = fast_float::from_chars(*q == '+' ? q + 1 : q, end, value);
+        while (after < end && blank(after)) ++after;
+        if (error == std::errc() && (after == end || delimiter(after)) && std::isfinite(value)) stop = after;
+      }
+      if (stop) {
+        std::memcpy(record, &value, sizeof value);
+      } else {
+        if (!(stop = fieldEnd(start))) return 59;
+        ParseFloatField(reinterpret_cast<float*>(record), {start, size_t(stop - start)});
+      }
+      record += 1;
+    } else if (!exists) {
+      if (type == 'F') ParseFloatField(reinterpret_cast<float*>(record++), {});
+      if (type != 'F' && type != '*') PutRecordText(record, {}), record += kDsTextCellSize / 4;
+      continue;
+    } else {
+      if (!(stop = fieldEnd(start))) return 59;
+      if (type != '*') {
+        std::string_view field(start, size_t(stop - start));
+        if (!field.empty() && field.front() == '"') field.remove_prefix(1);
+        if (!field.empty() && field.back() == '"') field.remove_suffix(1);
+        PutRecordText(record, field);
+        record += kDsTextCellSize / 4;
+      }
+    }
+    if (merge) {
+      p = stop;
+    } else {
+      exists = stop < end;
+      p = stop < end ? stop + 1 : stop;
+    }
+  }
+  // The fields past the last one read must still split.
+  if (merge && exists && std::memchr(p, '"', size_t(end - p))) {
+    while (p < end) {
+      while (p < end && delimiter(p)) ++p;
+      if (p < end && !(p = fieldEnd(p))) return 59;
+    }
+  }
+  return 0;
+}
+
 int ReadDelimitedRecords(TextLineReader& reader, int32_t recordUnits, int32_t wanted, const ColumnTypeList* types,
                          int32_t* read, uint32_t* records) {
   *read = 0;
   int result = 0;
+  // A number's own characters cannot end a field read in one pass.
+  const bool onePass = !reader.delimiters.inNumbers;
   while (*read < wanted) {
-    result = ReadTextLine(reader, true);
+    result = ReadTextLine(reader, !onePass);
     if (result == 1) break;
-    FillDelimitedRecord(types, reader.fields, records + size_t(*read) * size_t(recordUnits));
+    uint32_t* record = records + size_t(*read) * size_t(recordUnits);
+    if (!onePass) {
+      FillDelimitedRecord(types, reader.fields, record);
+    } else if (int status = FillDelimitedLine({reader.buffer, reader.length}, reader.delimiters, reader.merge, types,
+                                              record)) {
+      reader.status = status;
+      return 1;
+    }
     ++*read;
     if (result == 2) break;
   }

@@ -22,11 +22,6 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-const char* SkipDigits(const char* p, const char* end, int* digits) {
-  for (; p < end && IsDigit(*p); ++p) ++*digits;
-  return p;
-}
-
 bool AddType(ColumnTypeList* list, char type, int16_t width) {
   if (list->count >= list->capacity) return false;
   list->types[list->count] = type;
@@ -44,27 +39,22 @@ struct Conversion {
 }  // namespace
 
 void ParseFloatField(float* value, std::string_view field) {
-  UtlMissingFloat(value);
-  field = TrimBlanks(field);
+  constexpr uint32_t kMissing = kUtlMissingBits;
+  std::memcpy(value, &kMissing, sizeof kMissing);
   const char* p = field.data();
   const char* end = p + field.size();
-  const char* q = p < end && (*p == '+' || *p == '-') ? p + 1 : p;
-  int digits = 0;
-  q = SkipDigits(q, end, &digits);
-  if (q < end && *q == '.') q = SkipDigits(q + 1, end, &digits);
-  if (digits == 0) return;
-  if (q < end && (*q == 'e' || *q == 'E')) {
-    ++q;
-    if (q < end && (*q == '+' || *q == '-')) ++q;
-    int exponent = 0;
-    q = SkipDigits(q, end, &exponent);
-    if (exponent == 0) return;
-  }
-  if (q != end) return;
-  float number = 0;
-  auto [stop, error] = fast_float::from_chars(*p == '+' ? p + 1 : p, end, number);
+  while (p < end && IsBlank(*p)) ++p;
+  // fast_float reads a "-" but no "+"; it also reads words such as "inf",
+  // which are no numbers here, so a digit or a point must follow the sign.
+  const char* number = p < end && *p == '+' ? p + 1 : p;
+  const char* first = p < end && (*p == '+' || *p == '-') ? p + 1 : p;
+  if (first == end || !(IsDigit(*first) || *first == '.')) return;
+  float read = 0;
+  auto [stop, error] = fast_float::from_chars(number, end, read);
+  if (error != std::errc()) return;
+  while (stop < end && IsBlank(*stop)) ++stop;
   // Beyond the float range there is no value to keep.
-  if (error == std::errc() && stop == end && std::isfinite(number)) *value = number;
+  if (stop == end && std::isfinite(read)) *value = read;
 }
 
 void PutRecordText(uint32_t* cell, std::string_view text) {

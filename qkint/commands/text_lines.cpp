@@ -41,8 +41,10 @@ DelimiterSet MakeDelimiterSet(const char* delimiters) {
       ++d;
     }
     set.text[n++] = c;
-    set.in[static_cast<unsigned char>(c)] = true;
+    set.in[static_cast<unsigned char>(c)] = set.stops[static_cast<unsigned char>(c)] = true;
   }
+  set.stops[static_cast<unsigned char>('"')] = true;
+  set.inNumbers = std::strpbrk(set.text, "0123456789.eE+-") != nullptr;
   return set;
 }
 
@@ -64,11 +66,10 @@ int SplitTextLine(std::string_view line, const DelimiterSet& delimiters, bool me
     while (p < end && delimiter(p)) ++p;
     if (p == end) return 0;
     const char* start = p;
-    while (p < end && !delimiter(p)) {
-      if (*p != '"') {
-        ++p;
-        continue;
-      }
+    for (;;) {
+      while (p < end && !delimiters.stops[static_cast<unsigned char>(*p)]) ++p;
+      if (p == end || delimiter(p)) break;
+      // A double quote: the field runs on to the next one.
       const auto* close = static_cast<const char*>(std::memchr(p + 1, '"', size_t(end - p - 1)));
       if (!close) return 59;
       p = close + 1;

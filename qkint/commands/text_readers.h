@@ -27,6 +27,8 @@ void FreeTextFields(TextFields* fields);
 struct DelimiterSet {
   char text[10] = {};
   bool in[256] = {};
+  bool stops[256] = {};  // the delimiters and the double quote
+  bool inNumbers = false;  // a delimiter can stand inside a number (a digit, ".", "e", "+", "-")
 };
 DelimiterSet MakeDelimiterSet(const char* delimiters);
 
@@ -95,8 +97,13 @@ int64_t SumColumnWidths(const ColumnTypeList* types);
 // bytes (8 words) of text and its NUL; '*' takes none.
 // Fills the record from the split line's fields.
 int FillDelimitedRecord(const ColumnTypeList* types, const TextFields& fields, uint32_t* record);
-// Reads split lines into records until wanted are read or the file ends;
-// the last ReadTextLine result.
+// The same from the line itself in one pass, as if it were split first
+// (for delimiter sets that cannot stand inside a number): 0, or 59 for a
+// double quote that does not close.
+int FillDelimitedLine(std::string_view line, const DelimiterSet& delimiters, bool merge, const ColumnTypeList* types,
+                      uint32_t* record);
+// Reads lines into records until wanted are read or the file ends; the last
+// ReadTextLine result.
 int ReadDelimitedRecords(TextLineReader& reader, int32_t recordUnits, int32_t wanted, const ColumnTypeList* types,
                          int32_t* read, uint32_t* records);
 // One field of a fixed record: at most the width, never past the record's

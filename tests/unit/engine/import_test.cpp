@@ -443,3 +443,68 @@ TEST_F(Imports, OldWorksheetsAreNotReadYet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record as the split gives it and as the one-pass reading gives it; a
+// record that failed is not used.
+struct Filled {
+  int status;
+  std::vector<uint32_t> words;
+  bool operator==(const Filled& other) const {
+    return status == other.status && (status != 0 || words == other.words);
+  }
+};
+
+void PrintTo(const Filled& filled, std::ostream* out) {
+  *out << "status " << filled.status << ":";
+  for (uint32_t word : filled.words) *out << " " << std::hex << word << std::dec;
+}
+
+ColumnTypeList* TypesOf(const char* letters) {
+  ColumnTypeList* list = NewColumnTypeList(int32_t(std::strlen(letters)));
+  for (const char* l = letters; *l; ++l) list->types[list->count++] = *l;
+  return list;
+}
+
+Filled BySplit(std::string_view line, const DelimiterSet& set, bool merge, const ColumnTypeList* types) {
+  Filled filled{0, std::vector<uint32_t>(size_t(types->count) * 8, 0xABABABABu)};
+  TextFields fields;
+  filled.status = SplitTextLine(line, set, merge, &fields);
+  if (filled.status == 0) FillDelimitedRecord(types, fields, filled.words.data());
+  FreeTextFields(&fields);
+  return filled;
+}
+
+Filled InOnePass(std::string_view line, const DelimiterSet& set, bool merge, const ColumnTypeList* types) {
+  Filled filled{0, std::vector<uint32_t>(size_t(types->count) * 8, 0xABABABABu)};
+  filled.status = FillDelimitedLine(line, set, merge, types, filled.words.data());
+  return filled;
+}
+
+TEST(ImportRecords, OnePassFillsAsTheSplitDoes) {
+  const char* lines[] = {
+      "1,2,3",          "1,,3",          " 1.5 , -2e3 ,x", "\"1\",2",      "\"a, b\",\"c\",4",
+      "1 2\t3",         "1.5x 7",        "+7 -.5 .",       "inf nan 1e39", "1e 5e 1e-",
+      "a\"b c\"d 1",    "1,2,\"open",    "\"open, 1",      ",,,",          "  ",
+      "12 34 56 78 90", "1\"2\" 3",      "- + ++1 +-1",    "0x10 1,5 1d3", "3, \"x\"",
+  };
+  const char* sets[] = {nullptr, ",", ";\\t", " "};
+  const char* typeLists[] = {"FFF", "SSS", "F*SF", "*F", "FSFSFS", "S", "FFFFFF"};
+  for (const char* line : lines)
+    for (const char* delimiters : sets) {
+      DelimiterSet set = MakeDelimiterSet(delimiters);
+      for (bool merge : {true, false})
+        for (const char* letters : typeLists) {
+          ColumnTypeList* types = TypesOf(letters);
+          EXPECT_EQ(InOnePass(line, set, merge, types), BySplit(line, set, merge, types))
+              << "[" << line << "] " << (delimiters ? delimiters : "default") << " merge " << merge << " " << letters;
+          FreeColumnTypeList(types);
+        }
+    }
+  EXPECT_TRUE(MakeDelimiterSet(".").inNumbers);
+  EXPECT_TRUE(MakeDelimiterSet(";-").inNumbers);
+  EXPECT_FALSE(MakeDelimiterSet(nullptr).inNumbers);
+}
+
+}  // namespace
