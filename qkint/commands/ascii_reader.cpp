@@ -28,6 +28,7 @@ class AsciiRun {
     context_ = CurrentContext();
     if (context_) {
       savedSize_ = context_->lineBufferSize;
+      savedBuffer_ = context_->lineBuffer;
       context_->lineBuffer = buffer;
       context_->lineBufferSize = size;
     }
@@ -38,7 +39,10 @@ class AsciiRun {
   }
   ~AsciiRun() {
     ReportReaderStatus(lines.status);
-    if (context_) context_->lineBufferSize = savedSize_;
+    if (context_) {
+      context_->lineBufferSize = savedSize_;
+      context_->lineBuffer = savedBuffer_;
+    }
     if (captioned) UtlSetProgressCaption(nullptr, "", 0);
     if (file.Close() != 0) UtlReportMessage(209, path_, GetCurrentLine(), kUtlNoPosition);
     FreeColumnTypeList(candidate);
@@ -76,6 +80,7 @@ class AsciiRun {
   std::string path_;
   InterpContext* context_ = nullptr;
   uint16_t savedSize_ = 0;
+  char* savedBuffer_ = nullptr;
 };
 
 }  // namespace

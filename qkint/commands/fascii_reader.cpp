@@ -23,8 +23,13 @@ bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // What the reader holds while it runs, given back however it ends.
 class FasciiRun {
  public:
-  explicit FasciiRun(const char* path) : path_(path ? path : "") { SetReaderMessageText(""); }
+  FasciiRun(const char* path, InterpContext* context, char* buffer) : path_(path ? path : ""), context_(context) {
+    SetReaderMessageText("");
+    saved_ = context_->lineBuffer;
+    context_->lineBuffer = buffer;
+  }
   ~FasciiRun() {
+    context_->lineBuffer = saved_;
     ReportReaderStatus(status);
     if (captioned) UtlSetProgressCaption(nullptr, "", 0);
     if (file.Close() != 0) UtlReportMessage(209, path_, GetCurrentLine(), kUtlNoPosition);
@@ -68,6 +73,8 @@ class FasciiRun {
 
  private:
   std::string path_;
+  InterpContext* context_;
+  char* saved_ = nullptr;
 };
 
 // The kept default text format comes back however the sheet's making ends.
@@ -143,7 +150,7 @@ int16_t ImportFasciiFile(const char* path, const char* sheetName, const char* co
   }
   DsDefaultFormat kept{};
   DsGetDefaultFormat('S', &kept);
-  FasciiRun run(path);
+  FasciiRun run(path, context, buffer);
   int& status = run.status;
   if (int code = run.file.Open(path)) {
     UtlReportMessage(code, code == 20046 ? "" : path, GetCurrentLine(), kUtlNoPosition);
