@@ -17,74 +17,6 @@
 #include "qkint.h"
 #include "qkutl.h"
 
-namespace {
-
-// What a reader holds while it runs, given back however it ends: the
-// context's line buffer as it was, the caption, the file (209 when it
-// cannot be closed) and the lists.
-class AsciiRun {
- public:
-  AsciiRun(const char* path, char* buffer, uint16_t size) : path_(path ? path : "") {
-    context_ = CurrentContext();
-    if (context_) {
-      savedSize_ = context_->lineBufferSize;
-      savedBuffer_ = context_->lineBuffer;
-      context_->lineBuffer = buffer;
-      context_->lineBufferSize = size;
-    }
-    lines.file = &file;
-    lines.buffer = buffer;
-    lines.size = size;
-    SetReaderMessageText("");
-  }
-  ~AsciiRun() {
-    ReportReaderStatus(lines.status);
-    if (context_) {
-      context_->lineBufferSize = savedSize_;
-      context_->lineBuffer = savedBuffer_;
-    }
-    if (captioned) UtlSetProgressCaption(nullptr, "", 0);
-    if (file.Close() != 0) UtlReportMessage(209, path_, GetCurrentLine(), kUtlNoPosition);
-    FreeColumnTypeList(candidate);
-    FreeColumnTypeList(types);
-    UtlFree(typeText);
-    CloseImportFrame(&frame);
-    FreeTextFields(&lines.fields);
-  }
-  AsciiRun(const AsciiRun&) = delete;
-  AsciiRun& operator=(const AsciiRun&) = delete;
-
-  // Drops rows until `rows` rows in all have been read: false at the end of
-  // the file or after a read error.
-  bool SkipTo(int32_t rows) {
-    while (lines.rows < rows)
-      if (SkipTextLine(lines) <= 0) return false;
-    return true;
-  }
-  bool Rewind() {
-    lines.rows = lines.lines = 0;
-    if (file.Rewind()) return true;
-    lines.status = 208;
-    return false;
-  }
-
-  TextFile file;
-  TextLineReader lines;
-  bool captioned = false;
-  ColumnTypeList* candidate = nullptr;  // the guessed types of the names row
-  ColumnTypeList* types = nullptr;
-  char* typeText = nullptr;
-  ImportFrame frame;
-
- private:
-  std::string path_;
-  InterpContext* context_ = nullptr;
-  uint16_t savedSize_ = 0;
-  char* savedBuffer_ = nullptr;
-};
-
-}  // namespace
-
 int FillDelimitedRecord(const ColumnTypeList* types, const TextFields& fields, uint32_t* record) {
   for (int16_t k = 0; k < types->count; ++k) {
     char type = types->types[k];
@@ -214,15 +146,10 @@ int16_t ImportAsciiFile(const char* path, const char* sheetName, const char* col
     UtlReportMessage(75, "ImportAsciiFile", GetCurrentLine(), kUtlNoPosition);
     return kNoSheet;
   }
-  AsciiRun run(path, buffer, size);
+  TextReaderRun run(path, buffer, size);
   TextLineReader& lines = run.lines;
-  int& status = lines.status;
-  if (int code = run.file.Open(path)) {
-    UtlReportMessage(code, code == 20046 ? "" : path, GetCurrentLine(), kUtlNoPosition);
-    return kNoSheet;
-  }
-  UtlSetProgressCaption(nullptr, "Importing ASCII file", 1);
-  run.captioned = true;
+  int& status = run.status;
+  if (!run.Open("Importing ASCII file")) return kNoSheet;
   lines.delimiters = MakeDelimiterSet(delimiters);
   lines.merge = merge != 0;
 

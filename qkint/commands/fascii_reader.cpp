@@ -20,62 +20,23 @@ namespace {
 
 bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// What the reader holds while it runs, given back however it ends.
-class FasciiRun {
- public:
-  FasciiRun(const char* path, InterpContext* context, char* buffer) : path_(path ? path : ""), context_(context) {
-    SetReaderMessageText("");
-    saved_ = context_->lineBuffer;
-    context_->lineBuffer = buffer;
-  }
-  ~FasciiRun() {
-    context_->lineBuffer = saved_;
-    ReportReaderStatus(status);
-    if (captioned) UtlSetProgressCaption(nullptr, "", 0);
-    if (file.Close() != 0) UtlReportMessage(209, path_, GetCurrentLine(), kUtlNoPosition);
-    FreeColumnTypeList(types);
-    UtlFree(typeText);
-    CloseImportFrame(&frame);
-  }
-  FasciiRun(const FasciiRun&) = delete;
-  FasciiRun& operator=(const FasciiRun&) = delete;
-
-  bool Rewind() {
-    if (file.Rewind()) return true;
-    status = 208;
-    return false;
-  }
-
-  // Reads up to `records` records of `length` bytes a buffer at a time:
-  // the records met, a last one cut short by the end of the file included.
-  int64_t Count(char* buffer, uint32_t size, int32_t length, int64_t records) {
-    const uint32_t perRead = size / uint32_t(length) * uint32_t(length);
-    int64_t counted = 0;
-    while (counted < records) {
-      uint32_t want = uint32_t(std::min<int64_t>(perRead / length, records - counted) * length);
-      uint32_t got = 0;
-      if (file.ReadBytes(buffer, want, &got) == TextFile::kError) {
-        status = 208;
-        return counted;
-      }
-      counted += got / uint32_t(length) + (got % uint32_t(length) ? 1 : 0);
-      if (got < want) break;
+// Reads up to `records` records of `length` bytes a buffer at a time: the
+// records met, a last one cut short by the end of the file included.
+int64_t CountRecords(TextReaderRun& run, char* buffer, uint32_t size, int32_t length, int64_t records) {
+  const uint32_t perRead = size / uint32_t(length) * uint32_t(length);
+  int64_t counted = 0;
+  while (counted < records) {
+    uint32_t want = uint32_t(std::min<int64_t>(perRead / length, records - counted) * length);
+    uint32_t got = 0;
+    if (run.file.ReadBytes(buffer, want, &got) == TextFile::kError) {
+      run.status = 208;
+      return counted;
     }
-    return counted;
+    counted += got / uint32_t(length) + (got % uint32_t(length) ? 1 : 0);
+    if (got < want) break;
   }
-
-  TextFile file;
-  int status = 0;
-  bool captioned = false;
-  ColumnTypeList* types = nullptr;
-  char* typeText = nullptr;
-  ImportFrame frame;
-
- private:
-  std::string path_;
-  InterpContext* context_;
-  char* saved_ = nullptr;
-};
+  return counted;
+}
 
 // The kept default text format comes back however the sheet's making ends.
 class DefaultFormatHold {
@@ -150,14 +111,9 @@ int16_t ImportFasciiFile(const char* path, const char* sheetName, const char* co
   }
   DsDefaultFormat kept{};
   DsGetDefaultFormat('S', &kept);
-  FasciiRun run(path, context, buffer);
+  TextReaderRun run(path, buffer, static_cast<uint16_t>(size));
   int& status = run.status;
-  if (int code = run.file.Open(path)) {
-    UtlReportMessage(code, code == 20046 ? "" : path, GetCurrentLine(), kUtlNoPosition);
-    return kNoSheet;
-  }
-  UtlSetProgressCaption(nullptr, "Importing FASCII file", 1);
-  run.captioned = true;
+  if (!run.Open("Importing FASCII file")) return kNoSheet;
 
   // The record layout: from the format's widths, or text fields of the
   // default width over the first line's length.
@@ -204,7 +160,7 @@ int16_t ImportFasciiFile(const char* path, const char* sheetName, const char* co
 
   startRow = std::max(startRow, 1);
   if (endRow > 0 && endRow < startRow) return kNoSheet;
-  int64_t records = run.Count(buffer, size, length, endRow > 0 ? endRow : INT64_MAX);
+  int64_t records = CountRecords(run, buffer, size, length, endRow > 0 ? endRow : INT64_MAX);
   if (status || !run.Rewind()) return kNoSheet;
   auto rows = static_cast<int32_t>(std::clamp<int64_t>(records - (startRow - 1), 0, INT32_MAX));
 
@@ -220,7 +176,7 @@ int16_t ImportFasciiFile(const char* path, const char* sheetName, const char* co
 
   if ((status = OpenImportFrame(&run.frame, sheet, run.typeText, rows))) return static_cast<int16_t>(sheet);
   // The records before the start row; the file may end among them.
-  if (run.Count(buffer, size, length, startRow - 1) < startRow - 1) return static_cast<int16_t>(sheet);
+  if (CountRecords(run, buffer, size, length, startRow - 1) < startRow - 1) return static_cast<int16_t>(sheet);
   ImportFrame& frame = run.frame;
   for (int32_t done = 0; done < rows && status == 0;) {
     if (UtlPollUserBreak()) {

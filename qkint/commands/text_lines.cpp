@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands/text_readers.h"
+#include "engine/context.h"
 #include "qkutl.h"
 
 namespace {
@@ -117,4 +118,56 @@ int SkipTextLine(TextLineReader& reader) {
   int result = ReadTextLine(reader, false);
   if (reader.status) return -1;
   return result == 1 ? 0 : 1;
+}
+
+TextReaderRun::TextReaderRun(const char* path, char* buffer, uint16_t size)
+    : path_(path ? path : ""), context_(CurrentContext()) {
+  if (context_) {
+    savedBuffer_ = context_->lineBuffer;
+    savedSize_ = context_->lineBufferSize;
+    context_->lineBuffer = buffer;
+    context_->lineBufferSize = size;
+  }
+  lines.file = &file;
+  lines.buffer = buffer;
+  lines.size = size;
+  SetReaderMessageText("");
+}
+
+TextReaderRun::~TextReaderRun() {
+  ReportReaderStatus(status);
+  if (context_) {
+    context_->lineBuffer = savedBuffer_;
+    context_->lineBufferSize = savedSize_;
+  }
+  if (captioned_) UtlSetProgressCaption(nullptr, "", 0);
+  if (file.Close() != 0) UtlReportMessage(209, path_, GetCurrentLine(), kUtlNoPosition);
+  FreeColumnTypeList(candidate);
+  FreeColumnTypeList(types);
+  UtlFree(typeText);
+  CloseImportFrame(&frame);
+  FreeTextFields(&lines.fields);
+}
+
+bool TextReaderRun::Open(const char* caption) {
+  if (int code = file.Open(path_.c_str())) {
+    UtlReportMessage(code, code == 20046 ? "" : path_, GetCurrentLine(), kUtlNoPosition);
+    return false;
+  }
+  UtlSetProgressCaption(nullptr, caption, 1);
+  captioned_ = true;
+  return true;
+}
+
+bool TextReaderRun::Rewind() {
+  lines.rows = lines.lines = 0;
+  if (file.Rewind()) return true;
+  status = 208;
+  return false;
+}
+
+bool TextReaderRun::SkipTo(int32_t rows) {
+  while (lines.rows < rows)
+    if (SkipTextLine(lines) <= 0) return false;
+  return true;
 }

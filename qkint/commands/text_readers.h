@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "builtins/toolbox.h"
+#include "commands/import.h"
 #include "commands/text_file.h"
+
+struct InterpContext;
 
 // ---------------------------------------------------------------- lines
 // The fields of a split line: spans [start, end) into the line buffer.
@@ -61,6 +65,40 @@ int ReadTextLine(TextLineReader& reader, bool split);
 // Drops the next line that is not empty: 1, 0 at the end of the file, -1
 // after 208.
 int SkipTextLine(TextLineReader& reader);
+
+// What a text reader holds while it runs, given back however it ends: its
+// pending status reported, the context's line buffer as it was, the caption
+// cleared, the file closed (209 when that fails) and its lists freed.
+class TextReaderRun {
+ public:
+  TextReaderRun(const char* path, char* buffer, uint16_t size);
+  ~TextReaderRun();
+  TextReaderRun(const TextReaderRun&) = delete;
+  TextReaderRun& operator=(const TextReaderRun&) = delete;
+
+  // Opens the file and shows the caption; false after -24 or 20046.
+  bool Open(const char* caption);
+  // Back to the first line, no rows read; false after 208.
+  bool Rewind();
+  // Drops rows until `rows` rows in all have been read: false at the end of
+  // the file or after 208.
+  bool SkipTo(int32_t rows);
+
+  TextFile file;
+  TextLineReader lines;
+  int& status = lines.status;
+  ColumnTypeList* candidate = nullptr;  // the guessed types of a names row
+  ColumnTypeList* types = nullptr;
+  char* typeText = nullptr;
+  ImportFrame frame;
+
+ private:
+  std::string path_;
+  InterpContext* context_ = nullptr;
+  char* savedBuffer_ = nullptr;
+  uint16_t savedSize_ = 0;
+  bool captioned_ = false;
+};
 
 // ---------------------------------------------------------------- values
 // The field as a float: blanks and tabs around it are skipped and the rest

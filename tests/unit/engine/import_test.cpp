@@ -71,7 +71,7 @@ TEST(ImportValues, ColumnValuesAreNumbersOrSpreadsheetLetters) {
 TEST(ImportValues, DatesHaveEightDigitsInRange) {
   struct Case {
     const char* text;
-    int result, year, month, day;
+    int result, year = 0, month = 0, day = 0;
   };
   const Case cases[] = {
       {"19941231", 0, 1994, 12, 31}, {"19940000", 0, 1994, 0, 0}, {"209912319", 0, 2099, 12, 31},
@@ -81,7 +81,9 @@ TEST(ImportValues, DatesHaveEightDigitsInRange) {
   for (const Case& c : cases) {
     int year = -1, month = -1, day = -1;
     EXPECT_EQ(ParseDateYYYYMMDD(c.text, &year, &month, &day), c.result) << c.text;
-    if (c.result == 0) EXPECT_EQ((std::vector<int>{year, month, day}), (std::vector<int>{c.year, c.month, c.day}));
+    if (c.result == 0) {
+      EXPECT_EQ((std::vector<int>{year, month, day}), (std::vector<int>{c.year, c.month, c.day}));
+    }
   }
   int year = 0, month = 0, day = 0;
   EXPECT_EQ(ParseDateYYYYMMDD(nullptr, &year, &month, &day), -1);
@@ -405,7 +407,9 @@ TEST_F(Imports, EveryAllocationThatFailsIsReportedAndLeavesNothing) {
       UtlFailAllocationAt(0);
       // The sheet S is the fixture's: an import either filled it or said why not.
       succeeded = !failed;
-      if (succeeded) EXPECT_EQ(Layout("S"), layout) << k;
+      if (succeeded) {
+        EXPECT_EQ(Layout("S"), layout) << k;
+      }
       EXPECT_EQ(SheetCount(), before) << text << " " << k;
     }
     EXPECT_TRUE(succeeded) << text;
