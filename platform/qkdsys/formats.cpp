@@ -9,21 +9,22 @@
 
 namespace {
 
-DsDefaultFormat g_floatDefault{'F', 'R', 12, 'D', 2, 10};
-DsDefaultFormat g_textDefault{'S', 'L', 12, 'C', 0, 10};
+DsDisplayFormat g_floatDefault{'F', 'R', 12, 'D', 2};
+DsDisplayFormat g_textDefault{'S', 'L', 12, 'C', 0};
+int16_t g_columnCount = 10;
 
 }  // namespace
 
-int DsGetDefaultFormat(char type, DsDefaultFormat* format) {
-  if (!format) return kDsInternal;
-  *format = type == 'S' ? g_textDefault : g_floatDefault;
+int DsGetDefaultFormat(char type, DsDisplayFormat* format, int16_t* columnCount) {
+  if (format) *format = type == 'S' ? g_textDefault : g_floatDefault;
+  if (columnCount) *columnCount = g_columnCount;
   return 0;
 }
 
-int DsSetDefaultFormat(const DsDefaultFormat& format) {
+int DsSetDefaultFormat(const DsDisplayFormat& format, int16_t columnCount) {
   if (!DsIsColumnType(format.type)) return kDsBadType;
   (format.type == 'S' ? g_textDefault : g_floatDefault) = format;
-  g_floatDefault.columnCount = g_textDefault.columnCount = format.columnCount;
+  g_columnCount = columnCount;
   return 0;
 }
 

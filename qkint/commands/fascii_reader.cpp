@@ -41,17 +41,18 @@ int64_t CountRecords(TextReaderRun& run, char* buffer, uint32_t size, int32_t le
 // The kept default text format comes back however the sheet's making ends.
 class DefaultFormatHold {
  public:
-  explicit DefaultFormatHold(const DsDefaultFormat& format) : kept_(format) {
-    DsDefaultFormat left = format;
+  DefaultFormatHold(const DsDisplayFormat& format, int16_t columnCount) : kept_(format), columnCount_(columnCount) {
+    DsDisplayFormat left = format;
     left.justification = 'L';
-    DsSetDefaultFormat(left);
+    DsSetDefaultFormat(left, columnCount);
   }
-  ~DefaultFormatHold() { DsSetDefaultFormat(kept_); }
+  ~DefaultFormatHold() { DsSetDefaultFormat(kept_, columnCount_); }
   DefaultFormatHold(const DefaultFormatHold&) = delete;
   DefaultFormatHold& operator=(const DefaultFormatHold&) = delete;
 
  private:
-  DsDefaultFormat kept_;
+  DsDisplayFormat kept_;
+  int16_t columnCount_;
 };
 
 }  // namespace
@@ -109,8 +110,9 @@ int16_t ImportFasciiFile(const char* path, const char* sheetName, const char* co
     UtlReportMessage(75, "ImportFasciiFile", GetCurrentLine(), kUtlNoPosition);
     return kNoSheet;
   }
-  DsDefaultFormat kept{};
-  DsGetDefaultFormat('S', &kept);
+  DsDisplayFormat kept{};
+  int16_t columnCount = 0;
+  DsGetDefaultFormat('S', &kept, &columnCount);
   TextReaderRun run(path, buffer, static_cast<uint16_t>(size));
   int& status = run.status;
   if (!run.Open("Importing FASCII file")) return kNoSheet;
@@ -136,7 +138,7 @@ int16_t ImportFasciiFile(const char* path, const char* sheetName, const char* co
       fieldCount = int32_t(n - 1) / std::max<int32_t>(kept.width, 1) + 1;
       recordLength = n;
     } else {
-      fieldCount = kept.columnCount;
+      fieldCount = columnCount;
       recordLength = int64_t{fieldCount} * kept.width;
     }
     if (!run.Rewind()) return kNoSheet;
@@ -167,7 +169,7 @@ int16_t ImportFasciiFile(const char* path, const char* sheetName, const char* co
   int sheet = -1;
   {
     std::optional<DefaultFormatHold> left;
-    if (!format) left.emplace(kept);
+    if (!format) left.emplace(kept, columnCount);
     run.typeText = MakeImportDataSheet(sheetName, columnNames != nullptr, true, true, run.types->count, rows, 1, 0,
                                        columnNames, nullptr, run.types, &sheet, &status);
   }

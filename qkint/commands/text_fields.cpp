@@ -115,8 +115,8 @@ ColumnTypeList* BuildTextColumnTypes(int32_t fieldCount, const char* format, int
     *status = 186;
     return nullptr;
   }
-  DsDefaultFormat text{};
-  DsGetDefaultFormat('S', &text);
+  DsDisplayFormat text{};
+  DsGetDefaultFormat('S', &text, nullptr);
   Conversion single;
   const char* position = format;
   if (n == 1) {

@@ -90,32 +90,33 @@ TEST_F(DsTest, FormatValueWritesTheMissingValueAsAPeriod) {
 }
 
 TEST_F(DsTest, DefaultFormatsKeepTheirTypeAndShareTheColumnCount) {
-  DsDefaultFormat floats{};
-  DsDefaultFormat texts{};
-  ASSERT_EQ(DsGetDefaultFormat('F', &floats), 0);
-  ASSERT_EQ(DsGetDefaultFormat('S', &texts), 0);
-  EXPECT_EQ(std::string({floats.justification, floats.formatType}), "RD");
+  DsDisplayFormat floats{};
+  DsDisplayFormat texts{};
+  int16_t count = 0;
+  ASSERT_EQ(DsGetDefaultFormat('F', &floats, &count), 0);
+  ASSERT_EQ(DsGetDefaultFormat('S', &texts, nullptr), 0);
+  EXPECT_EQ(std::string({floats.justification, floats.format}), "RD");
   EXPECT_EQ(floats.width, 12);
   EXPECT_EQ(floats.precision, 2);
-  EXPECT_EQ(std::string({texts.justification, texts.formatType}), "LC");
+  EXPECT_EQ(std::string({texts.justification, texts.format}), "LC");
   EXPECT_EQ(texts.width, 12);
   EXPECT_EQ(texts.precision, 0);
+  EXPECT_EQ(count, 10);
 
-  DsDefaultFormat wide = texts;
+  DsDisplayFormat wide = texts;
   wide.width = 20;
-  wide.columnCount = 4;
-  ASSERT_EQ(DsSetDefaultFormat(wide), 0);
-  DsDefaultFormat now{};
-  DsGetDefaultFormat('F', &now);
+  ASSERT_EQ(DsSetDefaultFormat(wide, 4), 0);
+  DsDisplayFormat now{};
+  DsGetDefaultFormat('F', &now, &count);
   EXPECT_EQ(now.width, 12);
-  EXPECT_EQ(now.columnCount, 4);
-  DsGetDefaultFormat('S', &now);
+  EXPECT_EQ(count, 4);
+  DsGetDefaultFormat('S', &now, nullptr);
   EXPECT_EQ(now.width, 20);
-  DsDefaultFormat bad = texts;
+  DsDisplayFormat bad = texts;
   bad.type = 'X';
-  EXPECT_EQ(DsSetDefaultFormat(bad), kDsBadType);
-  ASSERT_EQ(DsSetDefaultFormat(texts), 0);
-  ASSERT_EQ(DsSetDefaultFormat(floats), 0);
+  EXPECT_EQ(DsSetDefaultFormat(bad, 4), kDsBadType);
+  ASSERT_EQ(DsSetDefaultFormat(texts, 10), 0);
+  ASSERT_EQ(DsSetDefaultFormat(floats, 10), 0);
 }
 
 TEST_F(DsTest, ASheetsColumnListFollowsItsPlaces) {
