@@ -659,6 +659,13 @@ BOOL LineTo(HDC dc, int x, int y) {
   }
   if (d->rop2 == R2_NOP) return 1;
   PaintState st = ResolveState(*d, true, false);
+  // A thin line holds its first pixel and leaves out its last. Qt paints
+  // an upright or level one from its smaller end, so one drawn toward the
+  // smaller end moves by a pixel.
+  if (st.pen.width <= 1) {
+    if (pts[0].x() == pts[1].x() && pts[1].y() < pts[0].y()) pts = {pts[0] + QPoint(0, 1), pts[1] + QPoint(0, 1)};
+    if (pts[0].y() == pts[1].y() && pts[1].x() < pts[0].x()) pts = {pts[0] + QPoint(1, 0), pts[1] + QPoint(1, 0)};
+  }
   PaintPolyline(*d, st, pts);
   Accumulate(*d, PointsBox(pts, st.pen.width));
   return 1;
