@@ -920,31 +920,45 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xs, i
   bool srcMono = s->Mono(), dstMono = d->Mono();
   QRgb text = ToQColor(d->textColor).rgb(), bk = ToQColor(d->bkColor).rgb();
   QRgb srcBk = ToQColor(s->bkColor).rgb() & 0xFFFFFF;
+  // Row by row through the scan lines: the source pixel is turned into the
+  // destination's colours, then combined by the operation.
+  auto convert = [&](QRgb sp) -> QRgb {
+    if (srcMono && !dstMono) return (sp & 0xFFFFFF) ? bk : text;
+    if (!srcMono && dstMono) return (sp & 0xFFFFFF) == srcBk ? 0xFFFFFFFF : 0xFF000000;
+    return sp;
+  };
+  const QRgb outside = dstMono ? 0xFFFFFFFF : bk;
   for (const QRect& part : clip) {
     for (int yy = part.top(); yy <= part.bottom(); ++yy) {
       int sy = from.y() + (yy - to.top());
       auto* out = reinterpret_cast<QRgb*>(dst.scanLine(yy));
-      for (int xx = part.left(); xx <= part.right(); ++xx) {
-        int sx = from.x() + (xx - to.left());
-        QRgb sp;
-        if (sx < 0 || sy < 0 || sx >= src.width() || sy >= src.height())
-          sp = dstMono ? 0xFFFFFFFF : bk;
-        else
-          sp = src.pixel(sx, sy);
-        if (srcMono && !dstMono)
-          sp = (sp & 0xFFFFFF) ? bk : text;
-        else if (!srcMono && dstMono)
-          sp = (sp & 0xFFFFFF) == srcBk ? 0xFFFFFFFF : 0xFF000000;
+      const QRgb* in = sy >= 0 && sy < src.height() ? reinterpret_cast<const QRgb*>(src.constScanLine(sy)) : nullptr;
+      int x0 = part.left(), x1 = part.right() + 1;
+      int dx = from.x() - to.left();
+      // The source columns inside the bitmap; the rest reads as outside.
+      int in0 = std::clamp(-dx, x0, x1), in1 = std::clamp(src.width() - dx, x0, x1);
+      if (!in) in0 = in1 = x1;
+      auto combine = [&](int xx, QRgb sp) {
         QRgb dp = out[xx];
-        QRgb r;
         switch (rop) {
-          case SRCAND: r = dp & sp; break;
-          case SRCPAINT: r = dp | sp; break;
-          case SRCINVERT: r = dp ^ sp; break;
-          default: r = sp; break;
+          case SRCAND: dp &= sp; break;
+          case SRCPAINT: dp |= sp; break;
+          case SRCINVERT: dp ^= sp; break;
+          default: dp = sp; break;
         }
-        out[xx] = r | 0xFF000000;
+        out[xx] = dp | 0xFF000000;
+      };
+      for (int xx = x0; xx < in0; ++xx) combine(xx, convert(outside));
+      if (srcMono == dstMono && rop == SRCPAINT) {
+        for (int xx = in0; xx < in1; ++xx) out[xx] |= in[xx + dx];
+      } else if (srcMono == dstMono && rop == SRCAND) {
+        for (int xx = in0; xx < in1; ++xx) out[xx] = (out[xx] & in[xx + dx]) | 0xFF000000;
+      } else if (srcMono && !dstMono && rop == SRCAND) {
+        for (int xx = in0; xx < in1; ++xx) out[xx] = (out[xx] & ((in[xx + dx] & 0xFFFFFF) ? bk : text)) | 0xFF000000;
+      } else {
+        for (int xx = in0; xx < in1; ++xx) combine(xx, convert(in[xx + dx]));
       }
+      for (int xx = std::max(in1, x0); xx < x1; ++xx) combine(xx, convert(outside));
     }
   }
   Accumulate(*d, to);
