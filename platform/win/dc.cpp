@@ -2,6 +2,7 @@
 // device-space primitives to the painting back end.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "win_internal.h"
 
@@ -88,6 +89,26 @@ std::string BltRopName(DWORD rop) {
     case PATCOPY: return "PATCOPY";
     default: return std::to_string(rop);
   }
+}
+
+// A row ANDed or ORed with a source row, two pixels at a time. Where the
+// source changes nothing (white under AND, black under OR) the destination
+// is not touched, so a sparse plot's repaint mostly reads its two bitmaps.
+// The rows never overlap: a blit onto itself reads a copy.
+template <bool And>
+void CombineRow(QRgb* out, const QRgb* in, int n) {
+  constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
+  constexpr uint64_t kSame = And ? ~0ull : kAlpha;
+  int k = 0;
+  for (; k + 2 <= n; k += 2) {
+    uint64_t source, target;
+    std::memcpy(&source, in + k, sizeof source);
+    if (source == kSame) continue;
+    std::memcpy(&target, out + k, sizeof target);
+    target = And ? (target & source) | kAlpha : target | source;
+    std::memcpy(out + k, &target, sizeof target);
+  }
+  for (; k < n; ++k) out[k] = And ? (out[k] & in[k]) | 0xFF000000u : out[k] | in[k];
 }
 
 }  // namespace
@@ -949,10 +970,12 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xs, i
         out[xx] = dp | 0xFF000000;
       };
       for (int xx = x0; xx < in0; ++xx) combine(xx, convert(outside));
+      // A mask over black text and a white background is a plain AND.
+      bool plainMask = srcMono && !dstMono && rop == SRCAND && bk == 0xFFFFFFFF && text == 0xFF000000;
       if (srcMono == dstMono && rop == SRCPAINT) {
-        for (int xx = in0; xx < in1; ++xx) out[xx] |= in[xx + dx];
-      } else if (srcMono == dstMono && rop == SRCAND) {
-        for (int xx = in0; xx < in1; ++xx) out[xx] = (out[xx] & in[xx + dx]) | 0xFF000000;
+        CombineRow<false>(out + in0, in + in0 + dx, in1 - in0);
+      } else if ((srcMono == dstMono || plainMask) && rop == SRCAND) {
+        CombineRow<true>(out + in0, in + in0 + dx, in1 - in0);
       } else if (srcMono && !dstMono && rop == SRCAND) {
         for (int xx = in0; xx < in1; ++xx) out[xx] = (out[xx] & ((in[xx + dx] & 0xFFFFFF) ? bk : text)) | 0xFF000000;
       } else {
