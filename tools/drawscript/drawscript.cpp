@@ -12,8 +12,10 @@
 // are at most 16384 pixels, resolutions at most 1200 dpi.
 // Besides surface operations and "gdi FUNC args": NAME = LogicalFont h w esc
 // orient weight italic underline strikeout charset outprec clipprec quality
-// pitch "face"; NAME = LoadMetafile "F"; TextMetrics; FontFile; GlyphOutline
-// "c"; DumpMetafile [NAME]; record OP args; Records; Replay; Echo text.
+// pitch "face"; NAME = LoadMetafile "F"; NAME = OutlineFont dx dy (moves
+// every glyph point); TextMetrics; FontFile; GlyphOutline "c"; DumpMetafile
+// [NAME]; record OP args; Records; Replay; Echo text; Rings and Resolve L T R
+// B followed by a poly-polygon (the ring lists and the polygon resolver).
 #include <cxxabi.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "qkoutline.h"
 #include "qkrecords.h"
 #include "win/win.h"
 
@@ -227,8 +230,10 @@ struct Named {
   CQkGdiObject* region = nullptr;  // a region the surface handed out or keeps
   CQkLogicalFont* logical = nullptr;
   CQkGdiFont* font = nullptr;  // made from the logical font, or handed out by the surface
+  CQkObject* outline = nullptr;  // an outline font
 
   void Clear() {
+    QkHandOut<CQkObject>(&outline, nullptr);
     QkHandOut<CQkGdiObject>(&region, nullptr);
     QkHandOut<CQkLogicalFont>(&logical, nullptr);
     QkHandOut<CQkGdiFont>(&font, nullptr);
@@ -328,6 +333,19 @@ class RecordProbe : public CQkDrawingSurface {
   CQkRenderQueue* queue_;
 };
 
+// An outline font that moves every control point by (dx, dy).
+class ShiftedOutline : public CQkOutlineFont {
+ public:
+  ShiftedOutline(float dx, float dy) : dx_(dx), dy_(dy) {}
+  void TransformPoint(float& x, float& y) override {
+    x += dx_;
+    y += dy_;
+  }
+
+ private:
+  float dx_, dy_;
+};
+
 class ProbeItem : public CQkClientItem {
  public:
   int Draw(CDC*, const RECT* r, int aspect) override {
@@ -348,6 +366,7 @@ class Script {
   void Surface(Args& a, const std::string& op, CQkDrawingSurface* s, bool print);
   bool Query(Args& a, const std::string& op);
   bool Probe(Args& a, const std::string& op);
+  bool Polygons(Args& a, const std::string& op);
   void Make(Args& a, const std::string& what, const std::string& name);
   void Record(Args& a, const std::string& op);
   HANDLE Handle(const std::string& name);
@@ -614,7 +633,7 @@ void Script::Run(const std::string& line) {
     Make(a, t[at], keep);
     return;
   }
-  if (Query(a, t[at]) || Probe(a, t[at])) return;
+  if (Query(a, t[at]) || Probe(a, t[at]) || Polygons(a, t[at])) return;
   if (!surface_) Fail("no surface");
   Surface(a, t[at], surface_, true);
 }
@@ -647,8 +666,15 @@ void Script::Make(Args& a, const std::string& what, const std::string& name) {
     Named& n = names_[name];
     n.Clear();
     n.handle = m;
+  } else if (what == "OutlineFont") {
+    float dx = a.Float(), dy = a.Float();
+    a.End();
+    UtlRef<CQkObject> outline(new ShiftedOutline(dx, dy));
+    Named& n = names_[name];
+    n.Clear();
+    QkHandOut(&n.outline, outline.get());
   } else {
-    Fail("only gdi lines, LogicalFont and LoadMetafile make objects");
+    Fail("only gdi lines, LogicalFont, OutlineFont and LoadMetafile make objects");
   }
 }
 
@@ -729,6 +755,49 @@ bool Script::Probe(Args& a, const std::string& op) {
   } else {
     return false;
   }
+  return true;
+}
+
+// Rings L T R B P COUNT... X Y...: the ring list built, split and nested
+// against the rectangle; Resolve: the same set resolved into polygons.
+bool Script::Polygons(Args& a, const std::string& op) {
+  if (op != "Rings" && op != "Resolve") return false;
+  QkRect r = a.Rect();
+  std::vector<POINT> pts;
+  std::vector<int16_t> counts;
+  a.PolyPolygon(&pts, &counts);
+  a.End();
+  for (int16_t count : counts)
+    if (count < 0) Fail("bad count");
+  auto points = [](const POINT* p, int n) { return std::to_string(n) + (n ? " " + Points(p, n) : ""); };
+  if (op == "Rings") {
+    QkRingList list;
+    int k = 0;
+    if (QkBuildRingList(pts.data(), counts.data(), static_cast<int>(counts.size()), &list) &&
+        QkSplitSelfCrossings(&list))
+      k = QkNestRings(&list, {r.x0, r.y0, r.x1, r.y1});
+    std::printf("Rings: %d\n", k);
+    for (int32_t at = 0; k > 0 && at < list.count; at = QkNextRing(list, at)) {
+      int32_t n = list.entries[at].a;
+      if (n <= 0) continue;
+      std::vector<POINT> ring;
+      for (int32_t i = 1; i <= n; ++i)
+        ring.push_back({static_cast<int16_t>(list.entries[at + i].a), static_cast<int16_t>(list.entries[at + i].b)});
+      std::printf("ring %d %s\n", list.entries[at].b, points(ring.data(), n).c_str());
+    }
+    return true;
+  }
+  // The resolver frees the arrays it is given and makes new ones.
+  auto* p = static_cast<POINT*>(UtlTaskAlloc(sizeof(POINT) * std::max<size_t>(pts.size(), 1)));
+  auto* c = static_cast<int16_t*>(UtlTaskAlloc(sizeof(int16_t) * std::max<size_t>(counts.size(), 1)));
+  std::copy(pts.begin(), pts.end(), p);
+  std::copy(counts.begin(), counts.end(), c);
+  int16_t n = static_cast<int16_t>(counts.size());
+  int result = QkResolvePolyPolygon(&p, &c, &n, r.x0, r.y0, r.x1, r.y1);
+  std::printf("Resolve: %d\n", result);
+  for (int i = 0, at = 0; result && i < n; at += c[i++]) std::printf("polygon %s\n", points(p + at, c[i]).c_str());
+  UtlTaskFree(p);
+  UtlTaskFree(c);
   return true;
 }
 
@@ -1191,8 +1260,14 @@ void Script::Surface(Args& a, const std::string& op, CQkDrawingSurface* s, bool 
     QkHandOut(&n.font, holder);
     QkHandOut<CQkGdiFont>(&holder, nullptr);
   } else if (op == "SetOutlineFont") {
-    if (a.Next() != "null") Fail("outline fonts are not made here");
-    result = s->SetOutlineFont(nullptr);
+    std::string name = a.Next();
+    CQkObject* outline = nullptr;
+    if (name != "null") {
+      auto it = names_.find(name);
+      if (it == names_.end() || !it->second.outline) Fail("not an outline font: " + name);
+      outline = it->second.outline;
+    }
+    result = s->SetOutlineFont(outline);
   } else if (op == "GetOutlineFont") {
     CQkObject* holder = nullptr;
     result = s->GetOutlineFont(&holder);
