@@ -2,14 +2,15 @@
 // prints results, GDI traces, pixels, text metrics and metafile records.
 //
 //   drawscript [--device D] [--map sheet|text|none] [--surface dc|nodc|base|none]
-//              [--trace] [--bbox L T R B] [--upi N] [-e TEXT] [-o F.png|F.wmf|F.pdf]
+//              [--trace] [--bbox L T R B] [--upi N] [-e TEXT] [-o F.png|F.wmf|F.pdf|F.eps]
 //
 // Lines come from TEXT or standard input; ";" also ends a line.
 //
 // Devices: window:WxH, bitmap:WxH, mono:WxH, printer:WxH@DPI, pdf:WxH@DPI
-// (written to -o F.pdf) and metafile (recorded; a 640x480 bitmap at 96 dpi
-// answers its queries; -o F.wmf with --bbox writes a placeable file). Sides
-// are at most 16384 pixels, resolutions at most 1200 dpi.
+// (written to -o F.pdf), eps:WxH@DPI (written to -o F.eps) and metafile
+// (recorded; a 640x480 bitmap at 96 dpi answers its queries; -o F.wmf with
+// --bbox writes a placeable file). Sides are at most 16384 pixels,
+// resolutions at most 1200 dpi.
 // Besides surface operations and "gdi FUNC args": NAME = LogicalFont h w esc
 // orient weight italic underline strikeout charset outprec clipprec quality
 // pitch "face"; NAME = LoadMetafile "F"; NAME = OutlineFont dx dy (moves
@@ -438,9 +439,10 @@ Script::Script(const Options& options) : options_(options) {
   } else if (kind == "printer") {
     dc_ = CreatePrinterPageDC(w, h, dpi);
     pair_.m_bPrinting = 1;
-  } else if (kind == "pdf") {
+  } else if (kind == "pdf" || kind == "eps") {
+    // The page file: the -o file when it has the device's extension.
     pdfPath_ = options.out;
-    if (pdfPath_.size() < 4 || pdfPath_.compare(pdfPath_.size() - 4, 4, ".pdf") != 0) {
+    if (pdfPath_.size() < 4 || pdfPath_.compare(pdfPath_.size() - 4, 4, "." + kind) != 0) {
       char name[] = "/tmp/drawscript-XXXXXX";
       int fd = mkstemp(name);
       if (fd < 0) Fail("no temporary file");
@@ -448,7 +450,7 @@ Script::Script(const Options& options) : options_(options) {
       pdfPath_ = name;
       pdfTemporary_ = true;
     }
-    dc_ = CreatePdfDC(pdfPath_.c_str(), w, h, dpi);
+    dc_ = (kind == "pdf" ? &CreatePdfDC : &CreateEpsDC)(pdfPath_.c_str(), w, h, dpi);
     pair_.m_bPrinting = 1;
   } else if (kind == "metafile") {
     // Recorded into memory; a 640x480 bitmap at 96 dpi answers the queries.
@@ -561,6 +563,9 @@ void Script::Save(const std::string& path) {
     if (!out) Fail("cannot write " + path);
   } else if (ends(".pdf")) {
     if (pdfPath_ != path || EndDoc(dc_) <= 0) Fail("-o F.pdf needs --device pdf:WxH@DPI");
+  } else if (ends(".eps")) {
+    if (pdfPath_ != path) Fail("-o F.eps needs --device eps:WxH@DPI");
+    if (EndDoc(dc_) <= 0) Fail("cannot write " + path);
   } else if (!Image().save(QString::fromStdString(path), "PNG")) {
     Fail("cannot write " + path);
   }
