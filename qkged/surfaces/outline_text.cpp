@@ -291,8 +291,10 @@ void QkAdvanceByPrefix(CQkDrawingSurface* surface, CDC* dc, POINT* position, con
     return;
   double d = std::trunc((whole.cx - one.cx) / double(scale) + 0.5);
   double a = -Escapement(surface) * 3.141592654 / 1800;
-  position->x = static_cast<int16_t>(position->x + std::trunc(d * std::cos(a) + 0.5));
-  position->y = static_cast<int16_t>(position->y + std::trunc(d * std::sin(a) + 0.5));
+  // Rounded half up, as the runs of markup text are placed, so that a
+  // turned run keeps its advances whichever way it points.
+  position->x = static_cast<int16_t>(position->x + std::floor(d * std::cos(a) + 0.5));
+  position->y = static_cast<int16_t>(position->y + std::floor(d * std::sin(a) + 0.5));
 }
 
 void QkDrawOutlineText(const QkOutlineTextRequest* request) {
