@@ -38,6 +38,14 @@ struct Pieces {
 POINT Pt(int32_t x, int32_t y) { return {static_cast<int16_t>(x), static_cast<int16_t>(y)}; }
 bool Same(POINT p, POINT q) { return p.x == q.x && p.y == q.y; }
 
+// num / den to the nearest whole number, halves away from zero, on either
+// sign: adding half the divisor before a truncating division would move
+// negative quotients the wrong way by up to a unit.
+int64_t RoundedQuotient(int64_t num, int64_t den) {
+  if (den < 0) num = -num, den = -den;
+  return num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
+}
+
 int32_t Perimeter(const QkClipRect& r) { return 2 * ((r.right - r.left) + (r.bottom - r.top)); }
 
 POINT Corner(const QkClipRect& r, int k) {
@@ -79,7 +87,7 @@ int QkClipSegment(const QkClipRect& r, POINT from, POINT to, POINT* p, POINT* q)
   }
   if (c0 & c1) return 4;
   bool oneInside = !c0 || !c1;
-  POINT found[2];
+  POINT found[4];
   int n = 0;
   for (int side : {1, 2, 4, 8}) {
     if (!((c0 ^ c1) & side)) continue;
@@ -88,11 +96,13 @@ int QkClipSegment(const QkClipRect& r, POINT from, POINT to, POINT* p, POINT* q)
     int32_t a0 = vertical ? from.y : from.x, a1 = vertical ? to.y : to.x;
     int32_t e0 = vertical ? from.x : from.y, e1 = vertical ? to.x : to.y;
     if (e1 == e0) continue;
+    // The crossing rounded as a coordinate, so that an edge gives the same
+    // point walked either way.
     int64_t a = a0;
-    if (a1 != a0 && k != e0) a = a0 + (int64_t(k - e0) * (a1 - a0) + (e1 - e0) / 2) / (e1 - e0);
+    if (a1 != a0 && k != e0) a = RoundedQuotient(int64_t(a0) * (e1 - e0) + int64_t(k - e0) * (a1 - a0), e1 - e0);
     if (a < (vertical ? r.top : r.left) || a > (vertical ? r.bottom : r.right)) continue;
     found[n++] = vertical ? Pt(k, static_cast<int32_t>(a)) : Pt(static_cast<int32_t>(a), k);
-    if (oneInside || n == 2) break;
+    if (oneInside) break;
   }
   if (n == 0 || (!oneInside && n < 2)) return 4;
   int code;
@@ -101,26 +111,31 @@ int QkClipSegment(const QkClipRect& r, POINT from, POINT to, POINT* p, POINT* q)
   } else if (!c0) {
     *p = from, *q = found[0], code = 2;
   } else {
+    // Every side is tried: near a corner two rounded crossings can stand for
+    // one, and the way out lies beyond them.
     auto d2 = [&](POINT v) { return int64_t(v.x - from.x) * (v.x - from.x) + int64_t(v.y - from.y) * (v.y - from.y); };
-    bool firstNearer = d2(found[0]) <= d2(found[1]);
-    *p = found[firstNearer ? 0 : 1], *q = found[firstNearer ? 1 : 0], code = 3;
+    int nearest = 0, farthest = 0;
+    for (int i = 1; i < n; ++i) {
+      if (d2(found[i]) < d2(found[nearest])) nearest = i;
+      if (d2(found[i]) > d2(found[farthest])) farthest = i;
+    }
+    *p = found[nearest], *q = found[farthest], code = 3;
   }
   if (code < 3 && Same(*p, *q)) code += 4;
   return code;
 }
 
+// The centre rather than a corner: a ring that does not cross the
+// rectangle may still pass a corner within a unit, where the side it lies on
+// is lost to rounding.
 bool QkRectInsideRing(const QkClipRect& r, const QkRingEntry* p, int32_t n) {
-  int above = 0, below = 0, crossings = 0;
-  for (int32_t k = 0; k + 1 < n; ++k) {
-    int32_t x0 = p[k].a, y0 = p[k].b, x1 = p[k + 1].a, y1 = p[k + 1].b;
-    if (r.top < std::min(y0, y1) || r.top > std::max(y0, y1) || (y0 == r.top && y1 == r.top)) continue;
-    double x = x0 + std::trunc(0.5 + double(x1 - x0) / double(y1 - y0) * (r.top - y0));
-    if (!(x > r.right)) continue;
-    if (y0 < r.top || y1 < r.top) ++above;
-    if (y0 > r.top || y1 > r.top) ++below;
-    if (above && below) --above, --below, ++crossings;
+  double cx = (double(r.left) + r.right) / 2, cy = (double(r.top) + r.bottom) / 2;
+  bool inside = false;
+  for (int32_t i = 0; i + 1 < n; ++i) {
+    const QkRingEntry &a = p[i], &b = p[i + 1];
+    if ((a.b > cy) != (b.b > cy) && a.a + (cy - a.b) * (b.a - a.a) / double(b.b - a.b) > cx) inside = !inside;
   }
-  return crossings % 2 == 1;
+  return inside;
 }
 
 // ---------------------------------------------------------------- one ring against the rectangle
@@ -185,10 +200,18 @@ bool ClipRing(const QkClipRect& r, const QkRingEntry* ring, int32_t n, int flag,
       out.list.back().exit = QkBoundaryPosition(r, p.x, p.y);
       open = false, exited = true;
     }
+    // An edge that clips a corner by less than a unit gives a piece of one
+    // point: it crossed, but it encloses nothing to join.
+    if (code == 3 && Same(p, q) && out.list.back().count == 2 &&
+        Same(out.points[out.list.back().first], out.points[out.list.back().first + 1])) {
+      out.points.Resize(out.list.back().first);
+      out.list.Resize(out.list.size() - 1);
+    }
     prev = code;
   }
-  if (!exited) {
-    // The ring never crosses the boundary.
+  if (!exited || out.list.size() == firstPiece) {
+    // The ring never crosses the boundary, or only clips corners by less
+    // than a unit.
     out.list.Resize(firstPiece);
     out.points.Resize(firstPoint);
     if (allInside) {

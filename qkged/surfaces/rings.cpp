@@ -142,34 +142,26 @@ int TurningNumber(const QkRingEntry* p, int32_t n) {
   return static_cast<int>(std::fabs(sum) * 0.31830988614222805 + 0.5);
 }
 
-double Slope(const QkRingEntry& from, const QkRingEntry& to) {
-  return to.a == from.a ? 4095.0 : double(to.b - from.b) / double(to.a - from.a);
-}
-
 // Is the pair (l, j) a cut of the ring: edge l from p[l-1] to p[l] against
-// edge j from p[j-1] to p[j]?
+// edge j from p[j-1] to p[j]? The edges must cross inside the first one,
+// or meet at the vertex that ends it; the crossing is rounded to the
+// nearest point.
 bool Candidate(const QkRingEntry* p, int32_t n, int32_t l, int32_t j, QkRingCrossing* out) {
   const QkRingEntry &a = p[l - 1], &b = p[l], &c = p[j - 1], &d = p[j];
-  auto [ax0, ax1] = std::minmax(a.a, b.a);
-  auto [ay0, ay1] = std::minmax(a.b, b.b);
-  if (ax1 < std::min(c.a, d.a) || std::max(c.a, d.a) < ax0) return false;
-  if (ay1 < std::min(c.b, d.b) || std::max(c.b, d.b) < ay0) return false;
+  if (std::max(a.a, b.a) < std::min(c.a, d.a) || std::max(c.a, d.a) < std::min(a.a, b.a)) return false;
+  if (std::max(a.b, b.b) < std::min(c.b, d.b) || std::max(c.b, d.b) < std::min(a.b, b.b)) return false;
   if (n + l - j <= 2) return false;
   if (QkSamePoint(b, c)) {
     *out = {l, j, b.a, b.b, true};
     return true;
   }
-  // The boxes may meet where the edges do not: the crossing of the lines
-  // then lies beyond the second edge.
-  if (Sign(Cross(c, d, a)) * Sign(Cross(c, d, b)) > 0 || Sign(Cross(a, b, c)) * Sign(Cross(a, b, d)) > 0)
-    return false;
-  double s1 = Slope(a, b), s2 = Slope(c, d);
-  double x = s1 == s2 ? a.a : a.a + std::trunc(0.5 + (s2 * (a.a - d.a) - a.b + d.b) / (s1 - s2));
-  if (!(ax0 < x && x < ax1)) return false;
-  // Along the second edge, unless its slope stands for a vertical edge.
-  double y = c.a == d.a ? a.b + std::trunc(0.5 + s1 * (x - a.a)) : c.b + std::trunc(0.5 + s2 * (x - c.a));
-  if (!(ay0 < y && y < ay1)) return false;
-  *out = {l, j, static_cast<int32_t>(x), static_cast<int32_t>(y), false};
+  // The first edge's ends on either side of the second edge's line, and the
+  // second edge's ends not both on one side of the first's.
+  int64_t da = Cross(c, d, a), db = Cross(c, d, b), dc = Cross(a, b, c), dd = Cross(a, b, d);
+  if (Sign(da) * Sign(db) >= 0 || Sign(dc) * Sign(dd) > 0) return false;
+  double t = double(da) / double(da - db);
+  *out = {l, j, static_cast<int32_t>(std::round(a.a + t * (b.a - a.a))),
+          static_cast<int32_t>(std::round(a.b + t * (b.b - a.b))), false};
   return true;
 }
 
@@ -317,7 +309,13 @@ int QkRingOrientation(const QkRingEntry* p, int32_t n) {
   int32_t v = 0;
   for (int32_t i = 1; i < m; ++i)
     if (p[i].b > p[v].b) v = i;
-  const QkRingEntry &V = p[v], &P = p[(v + m - 1) % m], &N = p[v + 1];
+  // The neighbours are the nearest vertices apart from V: a repeated point
+  // would leave the orientation undecided, and an outer ring would turn over
+  // each time it is nested.
+  int32_t before = (v + m - 1) % m, after = (v + 1) % m;
+  for (int32_t k = 0; k < m && QkSamePoint(p[before], p[v]); ++k) before = (before + m - 1) % m;
+  for (int32_t k = 0; k < m && QkSamePoint(p[after], p[v]); ++k) after = (after + 1) % m;
+  const QkRingEntry &V = p[v], &P = p[before], &N = p[after];
   double vnx = N.a - V.a, vny = N.b - V.b, vpx = P.a - V.a, vpy = P.b - V.b;
   double toN = vnx * vnx + vny * vny, toP = vpx * vpx + vpy * vpy;
   auto compare = [](double a, double b) { return a > b ? 1 : a < b ? -1 : 0; };
@@ -403,6 +401,35 @@ bool InsideRing(const QkRingEntry& t, const QkRingEntry* p, int32_t n) {
   return (std::llabs(halves) / 2) % 2 == 1;
 }
 
+bool OnRing(const QkRingEntry& t, const QkRingEntry* p, int32_t n) {
+  for (int32_t k = 0; k + 1 < n; ++k) {
+    const QkRingEntry &a = p[k], &b = p[k + 1];
+    if (Cross(a, b, t) == 0 && t.a >= std::min(a.a, b.a) && t.a <= std::max(a.a, b.a) &&
+        t.b >= std::min(a.b, b.b) && t.b <= std::max(a.b, b.b))
+      return true;
+  }
+  return false;
+}
+
+// Does ring j lie inside ring i? Its test vertex says, unless that vertex
+// lies on ring i (clipped rings often touch along the rectangle's sides):
+// then the first vertex of ring j off ring i says, if there is one.
+bool Contains(const QkRingList& list, const NestRecord& i, const NestRecord& j) {
+  const QkRingEntry* pi = list.entries + i.at + 1;
+  int32_t ni = list.entries[i.at].a;
+  QkRingEntry t = j.test;
+  if (OnRing(t, pi, ni)) {
+    const QkRingEntry* pj = list.entries + j.at + 1;
+    int32_t nj = list.entries[j.at].a;
+    for (int32_t k = 0; k + 1 < nj; ++k)
+      if (!OnRing(pj[k], pi, ni)) {
+        t = pj[k];
+        break;
+      }
+  }
+  return InsideRing(t, pi, ni);
+}
+
 }  // namespace
 
 int QkNestRings(QkRingList* list, const QkClipRect& rect) {
@@ -437,7 +464,7 @@ int QkNestRings(QkRingList* list, const QkClipRect& rect) {
     for (size_t i = 0; i < j; ++i) {
       const NestRecord& r = rec[i];
       if (t.a < r.x0 || t.a > r.x1 || t.b < r.y0 || t.b > r.y1) continue;
-      if (!InsideRing(t, list->entries + r.at + 1, list->entries[r.at].a)) continue;
+      if (!Contains(*list, r, rec[j])) continue;
       if (!containers.Push(static_cast<int32_t>(i))) return -1;
       ++rec[i].inner;
       ++depth[j];

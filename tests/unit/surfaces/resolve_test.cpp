@@ -29,8 +29,9 @@ TEST(ClipSegment, CodesAndClippedEnds) {
       {{-50, 150}, {50, 250}, 4, "", ""},
       {{-10, 50}, {0, 50}, 5, "0 50", "0 50"},
       {{100, 50}, {150, 50}, 6, "100 50", "100 50"},
-      // Across the left-top corner, the crossings rounded as the integer steps go.
-      {{-20, 80}, {80, -20}, 3, "0 61", "60 0"},
+      {{-20, 80}, {80, -20}, 3, "0 60", "60 0"},  // across the left-top corner
+      // Crossings go to the nearest unit whatever the sign: 80 - 16.07 is 64.
+      {{56, 80}, {349, -27}, 2, "56 80", "100 64"},
   };
   for (const Case& c : cases) {
     POINT p{-1, -1}, r{-1, -1};
@@ -59,13 +60,15 @@ TEST(BoundaryPosition, RunsCounterClockwiseFromTheRightBottomCorner) {
   EXPECT_EQ(QkBoundaryPosition(all, 0, INT16_MAX), 2 * 65535 + 65535 + 32768);
 }
 
-TEST(RectInsideRing, CastsARayFromTheRightTopCorner) {
+TEST(RectInsideRing, AsksTheCentre) {
   std::vector<QkRingEntry> around = {{-10, -10}, {110, -10}, {110, 110}, {-10, 110}, {-10, -10}};
   std::vector<QkRingEntry> beside = {{150, -10}, {200, -10}, {200, 110}, {150, 110}, {150, -10}};
-  std::vector<QkRingEntry> notch = {{-10, -10}, {90, -10}, {90, 10}, {120, 10}, {120, 110}, {-10, 110}, {-10, -10}};
+  // Around the rectangle but for a corner clipped by less than a unit:
+  // at the corner itself the ring's side is lost to rounding.
+  std::vector<QkRingEntry> corner = {{-20, -60}, {72, -52}, {130, 56}, {130, 130}, {-20, 130}, {-20, -60}};
   EXPECT_TRUE(QkRectInsideRing(kRect, around.data(), 5));
   EXPECT_FALSE(QkRectInsideRing(kRect, beside.data(), 5));
-  EXPECT_FALSE(QkRectInsideRing(kRect, notch.data(), 7));
+  EXPECT_TRUE(QkRectInsideRing(kRect, corner.data(), 6));
 }
 
 // Resolves polygons given as point lists; the polygons or "none".
