@@ -8,7 +8,8 @@
 //   header {n, flag}  point ...
 //
 // The search for a ring's first crossing tries the pairs of edges in (l, j)
-// order; long rings use a grid of their edges, which finds the same pair.
+// order; long rings use a tree of their edges' boxes, which finds the same
+// pair.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -172,63 +173,95 @@ int FindByTrying(const QkRingEntry* p, int32_t n, QkRingCrossing* out) {
   return 0;
 }
 
-// A grid of the edges' boxes over the ring's box: an edge is asked only
-// about the edges that share a cell with it.
-int FindByGrid(const QkRingEntry* p, int32_t n, QkRingCrossing* out) {
-  int32_t x0 = p[0].a, x1 = p[0].a, y0 = p[0].b, y1 = p[0].b;
-  for (int32_t i = 1; i < n; ++i) {
-    x0 = std::min(x0, p[i].a), x1 = std::max(x1, p[i].a);
-    y0 = std::min(y0, p[i].b), y1 = std::max(y1, p[i].b);
-  }
-  int32_t side = std::clamp<int32_t>(static_cast<int32_t>(std::ceil(std::sqrt(double(n)))), 1, 512);
-  int64_t cw = (int64_t(x1) - x0) / side + 1, ch = (int64_t(y1) - y0) / side + 1;
-  auto cellX = [&](int32_t x) { return static_cast<int32_t>((int64_t(x) - x0) / cw); };
-  auto cellY = [&](int32_t y) { return static_cast<int32_t>((int64_t(y) - y0) / ch); };
-  int32_t gx = cellX(x1) + 1, gy = cellY(y1) + 1;
-  struct Span {
-    int32_t cx0, cx1, cy0, cy1;
+// A tree of the edges' boxes: each node holds the box of its edges, split
+// at the median along the longer side. An edge is asked only about the
+// edges whose boxes meet its own.
+struct EdgeBox {
+  int32_t x0, y0, x1, y1;
+  bool Meets(const EdgeBox& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
+};
+
+struct BoxNode {
+  EdgeBox box;
+  int32_t first, count;  // a leaf's edges in the order; 0 for an inner node
+  int32_t left, right;
+};
+
+EdgeBox BoxOf(const QkRingEntry* p, int32_t e) {
+  const QkRingEntry &a = p[e - 1], &b = p[e];
+  return {std::min(a.a, b.a), std::min(a.b, b.b), std::max(a.a, b.a), std::max(a.b, b.b)};
+}
+
+int FindByTree(const QkRingEntry* p, int32_t n, QkRingCrossing* out) {
+  constexpr int32_t kLeaf = 8;
+  int32_t edges = n - 1;
+  QkBlock<int32_t> order;
+  QkBlock<BoxNode> nodes;
+  QkBlock<EdgeBox> boxes;  // by edge number
+  if (!order.Resize(edges) || !nodes.Reserve(2 * size_t(edges) / kLeaf + 2) || !boxes.Resize(n)) return -1;
+  for (int32_t e = 0; e < edges; ++e) order[e] = e + 1, boxes[e + 1] = BoxOf(p, e + 1);
+  // Built without recursion: each pending node is split in turn.
+  struct Pending {
+    int32_t node, first, count;
   };
-  auto span = [&](int32_t e) {
-    const QkRingEntry &a = p[e - 1], &b = p[e];
-    return Span{cellX(std::min(a.a, b.a)), cellX(std::max(a.a, b.a)), cellY(std::min(a.b, b.b)),
-                cellY(std::max(a.b, b.b))};
-  };
-  QkBlock<int32_t> start, edges, seen;
-  if (!start.Zeroed(size_t(gx) * gy + 1) || !seen.Zeroed(n)) return -1;
-  size_t total = 0;
-  for (int32_t e = 1; e < n; ++e) {
-    Span s = span(e);
-    for (int32_t cy = s.cy0; cy <= s.cy1; ++cy)
-      for (int32_t cx = s.cx0; cx <= s.cx1; ++cx) ++start[size_t(cy) * gx + cx + 1];
-    total += size_t(s.cx1 - s.cx0 + 1) * (s.cy1 - s.cy0 + 1);
-  }
-  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  if (!edges.Resize(total)) return -1;
-  {
-    QkBlock<int32_t> fill;
-    if (!fill.Resize(start.size())) return -1;
-    std::copy(start.begin(), start.end(), fill.begin());
-    for (int32_t e = 1; e < n; ++e) {
-      Span s = span(e);
-      for (int32_t cy = s.cy0; cy <= s.cy1; ++cy)
-        for (int32_t cx = s.cx0; cx <= s.cx1; ++cx) edges[fill[size_t(cy) * gx + cx]++] = e;
+  QkBlock<Pending> pending;
+  auto make = [&](int32_t first, int32_t count) {
+    EdgeBox box = boxes[order[first]];
+    for (int32_t k = first + 1; k < first + count; ++k) {
+      const EdgeBox& b = boxes[order[k]];
+      box = {std::min(box.x0, b.x0), std::min(box.y0, b.y0), std::max(box.x1, b.x1), std::max(box.y1, b.y1)};
     }
+    if (!nodes.Push({box, first, count, -1, -1})) return int32_t(-1);
+    int32_t at = static_cast<int32_t>(nodes.size() - 1);
+    if (count > kLeaf && !pending.Push({at, first, count})) return int32_t(-1);
+    return at;
+  };
+  if (make(0, edges) < 0) return -1;
+  while (!pending.empty()) {
+    Pending job = pending.back();
+    pending.Resize(pending.size() - 1);
+    // Split along the longer side of the edges' centres: long edges make
+    // the boxes themselves say little.
+    int32_t* from = order.data() + job.first;
+    int64_t cx0 = INT64_MAX, cx1 = INT64_MIN, cy0 = INT64_MAX, cy1 = INT64_MIN;
+    for (int32_t k = 0; k < job.count; ++k) {
+      const EdgeBox& b = boxes[from[k]];
+      cx0 = std::min(cx0, int64_t(b.x0) + b.x1), cx1 = std::max(cx1, int64_t(b.x0) + b.x1);
+      cy0 = std::min(cy0, int64_t(b.y0) + b.y1), cy1 = std::max(cy1, int64_t(b.y0) + b.y1);
+    }
+    bool wide = cx1 - cx0 >= cy1 - cy0;
+    int32_t half = job.count / 2;
+    std::nth_element(from, from + half, from + job.count, [&](int32_t a, int32_t b) {
+      const EdgeBox &ba = boxes[a], &bb = boxes[b];
+      return wide ? int64_t(ba.x0) + ba.x1 < int64_t(bb.x0) + bb.x1 : int64_t(ba.y0) + ba.y1 < int64_t(bb.y0) + bb.y1;
+    });
+    int32_t left = make(job.first, half), right = make(job.first + half, job.count - half);
+    if (left < 0 || right < 0) return -1;
+    nodes[job.node].count = 0;
+    nodes[job.node].left = left;
+    nodes[job.node].right = right;
   }
+  QkBlock<int32_t> stack;
   for (int32_t l = 1; l < n - 1; ++l) {
-    Span s = span(l);
+    const EdgeBox& query = boxes[l];
     int32_t best = n;
     QkRingCrossing found{};
-    for (int32_t cy = s.cy0; cy <= s.cy1; ++cy)
-      for (int32_t cx = s.cx0; cx <= s.cx1; ++cx) {
-        size_t cell = size_t(cy) * gx + cx;
-        for (int32_t k = start[cell]; k < start[cell + 1]; ++k) {
-          int32_t j = edges[k];
-          if (j < l + 2 || j >= best || seen[j] == l) continue;
-          seen[j] = l;
-          QkRingCrossing c;
-          if (Candidate(p, n, l, j, &c)) best = j, found = c;
-        }
+    stack.Clear();
+    if (!stack.Push(0)) return -1;
+    while (!stack.empty()) {
+      const BoxNode& node = nodes[stack.back()];
+      stack.Resize(stack.size() - 1);
+      if (!node.box.Meets(query)) continue;
+      if (node.count == 0) {
+        if (!stack.Push(node.left) || !stack.Push(node.right)) return -1;
+        continue;
       }
+      for (int32_t k = node.first; k < node.first + node.count; ++k) {
+        int32_t j = order[k];
+        QkRingCrossing c;
+        if (j >= l + 2 && j < best && Candidate(p, n, l, j, &c)) best = j, found = c;
+      }
+    }
     if (best < n) {
       *out = found;
       return 1;
@@ -246,7 +279,7 @@ bool AppendDistinct(QkBlock<QkRingEntry>& part, const QkRingEntry& v) {
 
 int QkFindRingCrossing(const QkRingEntry* points, int32_t n, bool indexed, QkRingCrossing* out) {
   if (n < 4) return 0;
-  return indexed ? FindByGrid(points, n, out) : FindByTrying(points, n, out);
+  return indexed ? FindByTree(points, n, out) : FindByTrying(points, n, out);
 }
 
 int QkSplitRingAtCrossing(QkRingList* list, int32_t at) {

@@ -133,6 +133,26 @@ TEST(SplitSelfCrossings, LeavesTrianglesAndCutsFigureEights) {
             (std::vector<std::string>{"0: 0 2 5 5 5 10 0 10 0 2", "0: 5 5 10 8 10 0 5 0 5 5"}));
 }
 
+// Three thin fingers leave one vertex and come back to it, on a ring whose
+// way back curls once the other way: every cut leaves a ring turning
+// through 0, which is cut again.
+TEST(SplitSelfCrossings, CutsEveryTimeARingMeetsItself) {
+  Ring ring = {{-1500, -1500}, {-1400, -1540}, {-1300, -1500}, {0, 0}};
+  for (auto [x, y] : {std::pair{-1700, 300}, {-1650, 400}, {0, 0}, {-200, 1700}, {-100, 1700}, {0, 0},
+                      {1700, 300}, {1650, 400}, {0, 0}})
+    ring.push_back({x, y});
+  for (auto [x, y] : {std::pair{-2000, 0}, {-2000, -500}, {-2200, -700}, {-2200, -550}, {-2000, -750},
+                      {-2000, -1600}, {-1500, -1600}})
+    ring.push_back({x, y});
+  QkRingList list = Build({ring});
+  ASSERT_EQ(QkSplitSelfCrossings(&list), 1);
+  EXPECT_EQ(list.rings, 5);  // three fingers and the two lobes of the rest
+  for (int32_t at = 0; at < list.count; at = QkNextRing(list, at)) {
+    QkRingCrossing c;
+    EXPECT_EQ(QkFindRingCrossing(list.entries + at + 1, list.entries[at].a, false, &c), 0);
+  }
+}
+
 TEST(SplitSelfCrossings, ACrossingOfTheLinesBeyondTheSecondEdgeIsNoCut) {
   // Edges 2 and 4 have meeting boxes and their lines cross inside edge 2,
   // beyond the end of edge 4; edges 2 and 6 do cross, at (4, 6).
