@@ -19,7 +19,7 @@ class QPrinter;
 
 namespace win {
 
-enum class Kind : uint8_t { None, Pen, Brush, Region, Bitmap, DC, Window, Font, MetaFile };
+enum class Kind : uint8_t { None, Pen, Brush, Region, Bitmap, DC, Window, Font, MetaFile, Cursor };
 
 class EpsDevice;
 

@@ -33,6 +33,12 @@ TEST(ClipSegment, CodesAndClippedEnds) {
       // Crossings go to the nearest unit whatever the sign: 80 - 16.07 is 64.
       {{56, 80}, {349, -27}, 2, "56 80", "100 64"},
   };
+  // Past a corner, every side is tried: the two crossings that round to the
+  // left-top corner are one, and the way out is the bottom.
+  POINT p{}, r{};
+  EXPECT_EQ(QkClipSegment({185, 86, 493, 294}, {128, 0}, {354, 343}, &p, &r), 3);
+  EXPECT_EQ(Text(p), "185 86");
+  EXPECT_EQ(Text(r), "322 294");
   for (const Case& c : cases) {
     POINT p{-1, -1}, r{-1, -1};
     int code = QkClipSegment(kRect, c.from, c.to, &p, &r);
@@ -136,6 +142,15 @@ TEST(ResolvePolyPolygon, ABottomOfZeroKeepsTheWholePlane) {
   auto out = Resolve({{{-20000, -20000}, {32000, -20000}, {32000, 30000}, {-20000, 30000}}}, {0, 0, 0, 0}, &result);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(Text(out), "-20000 -20000 32000 -20000 32000 30000 -20000 30000 -20000 -20000");
+}
+
+// A ring around the rectangle but for an edge that clips its right-top
+// corner by less than a unit: the crossings round onto the corner.
+TEST(ResolvePolyPolygon, ACornerClippedByLessThanAUnitLeavesTheRectangle) {
+  int result = 0;
+  auto out = Resolve({{{-20, -60}, {72, -52}, {130, 56}, {130, 130}, {-20, 130}}}, kRect, &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(Text(out), "0 0 100 0 100 100 0 100 0 0");
 }
 
 TEST(ResolvePolyPolygon, AnEmptyRectangleDrawsNothing) {

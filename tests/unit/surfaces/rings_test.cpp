@@ -108,6 +108,8 @@ TEST(RingOrientation, ComparesTheNeighboursOfTheLowestVertex) {
       // V->P longer and slanted: a point at |VN| along it against N.
       {{{0, 10}, {1, 0}, {20, 20}, {0, 10}}, 1},
       {{{0, 0}, {5, 0}, {10, 0}, {0, 0}}, 0},
+      // A repeated lowest vertex: its neighbours are the points apart from it.
+      {{{0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}}, 1},
   };
   for (const Case& c : cases) {
     std::vector<QkRingEntry> e = Entries(c.ring);
@@ -200,6 +202,16 @@ TEST(NestRings, TwoRectanglesTracingTheClipCancel) {
   QkRingList three = Build({{{100, 0}, {0, 0}, {0, 100}, {100, 100}}, rect, {{10, 10}, {20, 10}, {20, 20}}});
   EXPECT_EQ(QkNestRings(&three, kRect), 1);
   EXPECT_EQ(three.rings, 1);
+}
+
+// Clipped rings often touch along the rectangle's sides: a hole whose
+// lowest vertex lies on its outer ring is still inside it.
+TEST(NestRings, ATestVertexOnTheContainerIsPassedOver) {
+  QkRingList list = Build({{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {{30, 30}, {70, 30}, {50, 100}}});
+  ASSERT_EQ(QkNestRings(&list, kRect), 1);
+  std::vector<std::string> rings = Rings(list);
+  ASSERT_EQ(rings.size(), 2u);
+  EXPECT_EQ(rings[1].substr(0, 2), "0:");
 }
 
 TEST(NestRings, OuterRingsTurnClockwiseAndHolesTheOtherWay) {
