@@ -141,6 +141,9 @@ int16_t fn_GETOPTIONVALUESs(), fn_GETOPTIONVALUESss();
 int16_t fn_GETSUBCOMMANDNAMESs(), fn_GETNAMELISTs();
 int16_t fn_GETCOMMANDINFOsSSSSS(), fn_GETCOMMANDINFOsSSSSSl();
 
+// IMPORT: a data file read into a data sheet.
+int16_t fn_IMPORTc();
+
 // Numeric built-ins of float columns: a new column of the function's
 // values (missing where the argument is), or for the tests and LENGTH a
 // long. DIFF(c, k) differences k times; FIND gives the rows of the values
