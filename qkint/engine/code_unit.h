@@ -28,7 +28,7 @@ struct CodeUnit : UserFunctionKey {
   CORE_TABLE* scopeStack = nullptr;      // 16-bit scope ids, innermost last
   CORE_TABLE* scopeBindings = nullptr;   // ScopeBinding: script-local data sheets
   CORE_TABLE* namePool = nullptr;        // bytes
-  CORE_TABLE* stringTemporaries = nullptr;
+  CORE_TABLE* stringTemporaries = nullptr;  // 16-bit indices of records whose values a clone releases
   CORE_TABLE* savedSheets = nullptr;     // current sheets saved on entering scopes
   uint8_t inUse = 0;                     // a call frame runs the unit
   // Holders of a user function's unit: the user-function table, the calls
