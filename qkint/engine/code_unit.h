@@ -93,6 +93,9 @@ const char* ParameterName(const CodeUnit* unit, uint32_t i);  // null beyond the
 // Converts a value or global holding l to f, or f to l (truncating), when
 // the letter asks for it; anything else stays. 1.
 int TypeCoerceRecord(CodeUnit* unit, VariableRecord* record, char letter);
+// The record as a value of its own: strings copied, a global's value read,
+// a column held by a use of its own. 1, or -1 reported.
+int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record);
 // Makes a returned record a value of its own that outlives the function,
 // converted to the unit's result letter; 1, or -1 with the message given.
 int CheckReturnValue(CodeUnit* unit, VariableRecord* record);
