@@ -350,6 +350,9 @@ int PostFileRun(char* text, char* path, const FileRunPost& post, const FileRunOp
 int RunFileRequest(void* argument, intptr_t) {
   auto* request = static_cast<FileRunRequest*>(argument);
   int success = 1;
+  // A stop left from posting (a break between the files of a pattern) must
+  // not refuse this run.
+  ResetRunStop();
   UtlRef<CQkObject> earlier(UtlGetOutputTarget());
   if (!request->target) request->target = DefaultOutputTarget();
   CQkObject* copy = request->output ? request->output : request->history;
