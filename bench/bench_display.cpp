@@ -1,5 +1,6 @@
-// Display lists and metafiles as they grow, and the cost of character widths
-// once a realised font has them.
+// Display lists and metafiles as they grow, the cost of character widths
+// once a realised font has them, and drawing through batched and composite
+// surfaces against drawing directly.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "qkdisplay.h"
 #include "qkrecords.h"
 #include "win/win.h"
 
@@ -140,5 +142,82 @@ void CharWidthRepeated(benchmark::State& state) {
   DeleteObject(font);
 }
 BENCHMARK(CharWidthRepeated)->Name("BM_CharWidth/repeated");
+
+// ---------------------------------------------------------------- batched and composite surfaces
+
+constexpr int kCalls = 10000;
+
+// A DC surface on its own bitmap.
+struct BitmapSurface {
+  BitmapSurface() : target(800, 800) {
+    pair.Attach(target.dc);
+    surface = UtlRef<CQkDCSurface>(new CQkDCSurface(&pair, nullptr, 0));
+  }
+  Bitmap target;
+  CDC pair;
+  UtlRef<CQkDCSurface> surface;
+};
+
+void Rectangles(CQkDrawingSurface* s) {
+  std::mt19937 random(17);
+  for (int i = 0; i < kCalls; ++i) {
+    POINT a = RandomPoint(random), b = Near(random, a);
+    QkRect r{a.x, a.y, b.x, b.y};
+    s->DrawRectangle(&r);
+  }
+}
+
+void RectanglesDirect(benchmark::State& state) {
+  BitmapSurface on;
+  for (auto _ : state) {
+    Rectangles(on.surface.get());
+    on.target.Finish();
+  }
+}
+BENCHMARK(RectanglesDirect)->Name("BM_BatchedSurface/baseline_direct")->Unit(benchmark::kMillisecond);
+
+void RectanglesBatched(benchmark::State& state) {
+  BitmapSurface on;
+  for (auto _ : state) {
+    {
+      UtlRef<CQkBatchedSurface> batch(new CQkBatchedSurface(on.surface.get(), 64));
+      Rectangles(batch.get());
+    }  // the last batch is drawn here
+    on.target.Finish();
+  }
+}
+BENCHMARK(RectanglesBatched)->Name("BM_BatchedSurface/limit_64")->Unit(benchmark::kMillisecond);
+
+void Polylines(CQkDrawingSurface* s) {
+  std::mt19937 random(19);
+  for (int i = 0; i < kCalls; ++i) {
+    POINT p[4];
+    p[0] = RandomPoint(random);
+    for (int k = 1; k < 4; ++k) p[k] = Near(random, p[k - 1]);
+    s->DrawPolyline(p, 4);
+  }
+}
+
+void PolylinesThreePasses(benchmark::State& state) {
+  BitmapSurface on[3];
+  for (auto _ : state) {
+    for (auto& b : on) {
+      Polylines(b.surface.get());
+      b.target.Finish();
+    }
+  }
+}
+BENCHMARK(PolylinesThreePasses)->Name("BM_CompositeFanOut/baseline_three_passes")->Unit(benchmark::kMillisecond);
+
+void PolylinesComposite(benchmark::State& state) {
+  BitmapSurface on[3];
+  UtlRef<CQkCompositeSurface> composite(
+      new CQkCompositeSurface(on[0].surface.get(), on[1].surface.get(), on[2].surface.get()));
+  for (auto _ : state) {
+    Polylines(composite.get());
+    for (auto& b : on) b.target.Finish();
+  }
+}
+BENCHMARK(PolylinesComposite)->Name("BM_CompositeFanOut/composite")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -76,6 +76,11 @@ void InstallProgress() {
   if (isatty(STDERR_FILENO)) UtlSetProgressHook(Progress);
 }
 
+// BEL on a terminal; a redirected standard error gets nothing.
+void InstallBeep() {
+  if (isatty(STDERR_FILENO)) UtlSetBeepSink([] { (void)!write(STDERR_FILENO, "\a", 1); });
+}
+
 void InstallBreakHandler() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;

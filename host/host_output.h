@@ -17,6 +17,7 @@ void SetReportFile(std::string file);
 void SetSourceFileProvider(const char* (*provider)());
 void InstallHostSink();
 void InstallProgress();
+void InstallBeep();  // the beep is heard only on a terminal
 // Ctrl-C asks for a user break; a second one before the first was seen ends
 // the program.
 void InstallBreakHandler();

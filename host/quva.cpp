@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   // Messages of a file's code name that file.
   SetSourceFileProvider(GetSourceFileName);
   InstallProgress();
+  InstallBeep();
   InstallBreakHandler();
   QKINTINIT();
   OpenFirstDataSheet();

@@ -106,6 +106,15 @@ void* DsLockBlock(COL* column, int32_t block);
 const void* DsLockBlockForReading(const COL* column, int32_t block);
 void DsUnlockBlock(const COL* column, int32_t block);
 
+// ---------------------------------------------------------------- rows by block
+// Bytes of one cell of a type letter: 4 for 'F' and 'L', kDsTextCellSize for
+// 'S', 0 for any other letter.
+uint32_t DsElementSize(char type);
+// Where the 1-based row lies among blocks of cells of elementSize bytes: the
+// block index, the 0-based position in it and the cells a block holds. 0, or
+// kDsBadArgument for a row below 1 or a size of 0.
+int DsRowToBlock(int32_t row, uint32_t elementSize, int32_t* block, int32_t* position, int32_t* perBlock);
+
 // ---------------------------------------------------------------- data sets and sheets
 // Kind 1 is the main data set (sheets 1-8191), kind 0 the second, invisible
 // data set (sheets from 8192). Sheet names are unique in the main data set.
@@ -141,6 +150,10 @@ COL* DsGetColumn(int32_t sheet, int32_t column);  // no new use
 // there; the column's type becomes col's. On failure nothing changes.
 int DsStoreColumn(int32_t sheet, int32_t column, COL* col);
 int DsColumnExists(int32_t sheet, int32_t column);
+// Each sheet keeps an index of its column names, so a look-up by name takes
+// the same time for any number of columns. The index relies on the name
+// compare finding names equal only when they agree with A-Z folded to a-z
+// (the default and an exact compare both do).
 int DsFindColumnByName(int32_t sheet, const char* name);  // number, 0 not found, or a negative code
 int DsGetLastColumn(int32_t sheet, int16_t* column);      // 0; -1 when the sheet has no column
 int32_t DsGetColumnCount(int32_t sheet);                  // slots, or a negative code
@@ -164,6 +177,43 @@ int DsGetColumnType(int32_t sheet, int32_t column, char* type);
 int DsSetCellFloat(int32_t sheet, int32_t column, int32_t row, float value);
 int DsSetCellString(int32_t sheet, int32_t column, int32_t row, const char* text);
 
+// ---------------------------------------------------------------- whole rows and columns
+// k > 0 inserts k rows before the 1-based row in every column of the sheet
+// that holds that row (the new cells missing or empty); k < 0 deletes -k rows
+// from the row on, as far as each column reaches. Every column changes or
+// none does. 0, or kDsNoSuchSheet, kDsBadArgument (a row below 1, a length
+// past 32 bits) or kDsOutOfMemory.
+int DsInsertDeleteRows(int32_t sheet, int32_t row, int32_t k);
+// col becomes the sheet's column (made to exist with col's type; a name it
+// had stays) and the sheet takes over the caller's use of it; the values held
+// there before lose the sheet's use. On failure nothing changes and the
+// caller keeps its use: kDsNoSuchSheet, kDsBadColumnNumber, kDsTooManyColumns,
+// kDsNoSuchColumn (no column given, or refused), kDsOutOfMemory.
+int DsReplaceColumn(int32_t sheet, int32_t column, COL* col);
+// Non-zero when the name has the form of a sheet name (DsCheckSheetName of
+// data set 0: not empty and below kDsNameSize bytes).
+int DsIsValidSheetName(const char* name);
+
+// ---------------------------------------------------------------- whole columns between places
+// A place is a (sheet, column) pair. Names stay with places: a destination
+// that has a name keeps it; an unnamed or new one takes the source's name
+// unless another place of the destination sheet has it (then it stays
+// unnamed). A destination place that does not exist is made; a source place
+// that holds no column gives kDsNoSuchColumn. Copying a place onto itself,
+// or moving it there, changes nothing.
+// The destination gets a use of the source's column object with its type
+// and display format; values are copied only when one side is written.
+int DsCopyColumnTo(int32_t sheet, int32_t column, int32_t toSheet, int32_t toColumn);
+// The copy, in which the source place's own name is no clash; then the
+// column leaves the source place, which holds no column and loses its name
+// only when the destination took it. No place moves.
+int DsMoveColumnTo(int32_t sheet, int32_t column, int32_t toSheet, int32_t toColumn);
+// Appends the source's values after the destination's last row (mode 1, the
+// only one) and leaves names alone. A destination without values takes the
+// source's type (and shares its values); columns of different types that
+// both hold values give kDsTypeMismatch with nothing changed.
+int DsAppendColumnValues(int32_t sheet, int32_t column, int32_t toSheet, int32_t toColumn, int mode);
+
 // ---------------------------------------------------------------- lists
 // (sheet, column) references; DsAddColumnRef grows the list as needed.
 struct ColumnRefList {
@@ -175,6 +225,13 @@ struct ColumnRefList {
 ColumnRefList* DsNewColumnRefList(int32_t capacity);  // null when memory is short
 int DsAddColumnRef(ColumnRefList* list, int32_t sheet, int32_t column);
 void DsFreeColumnRefList(ColumnRefList* list);  // null accepted
+// The references (sheet, 1) .. (sheet, count); null for a count below 0 or
+// above 32767, or when memory is short.
+ColumnRefList* DsRefsInSheet(int32_t sheet, int32_t count);
+// Calls back for each reference of the list in order; a non-zero result of
+// the callback ends the walk and is returned.
+using DsColumnCallback = int (*)(int32_t sheet, int32_t column, void* data);
+int DsForEachColumn(const ColumnRefList* list, DsColumnCallback callback, void* data);
 
 // Column handles; the list holds no uses of its columns.
 struct ColumnList {
@@ -193,8 +250,12 @@ int32_t DsGetCommonLength(const ColumnList* list, int* status);
 // ---------------------------------------------------------------- data-sheet files
 // The format is this library's own (see platform/qkdsys/sheet_file.cpp).
 // Saving writes a temporary file beside the target and renames it over it, so
-// a failed save leaves the old file as it was.
+// a failed save leaves the old file as it was. A file that cannot be made,
+// written or renamed gives kDsWriteFailed, and DsSaveErrorText then says why.
 int DsSaveSheetFile(int32_t sheet, const char* path);
+// The calling thread's last failed save: "PATH: REASON", with the system's
+// reason; empty when that save succeeded or failed for another cause.
+const char* DsSaveErrorText();
 // Builds the whole sheet first; only then does it become a new sheet of the
 // data set, or replace the contents of the main data set's sheet of that name
 // (which keeps its number). name null or empty: the name saved in the file.
@@ -209,7 +270,8 @@ int DsSetBlockBytes(uint32_t bytes);
 uint64_t DsColumnStorageBytes(const COL* column);
 // Makes one call of the operation fail as if refused, after `after` more
 // calls have succeeded: a block lock (for writing or for reading) gives
-// null, a column store kDsNoSuchColumn with nothing changed. A negative
-// count disarms it.
-enum class DsFault { kLockBlock, kStoreColumn };
+// null, a column store kDsNoSuchColumn with nothing changed; a whole-column
+// copy or move and a new sheet give kDsOutOfMemory with nothing changed. A
+// negative count disarms it.
+enum class DsFault { kLockBlock, kStoreColumn, kCopyColumnTo, kMoveColumnTo, kNewDataSheet };
 void DsFailAfter(DsFault operation, int32_t after);

@@ -3,12 +3,14 @@
 // The numbers in comments are the original export ordinals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 class CQkDeferredCall;
 class CQkObject;
 struct COL;
+struct COLLIST;
 struct CodeUnit;
 struct InterpContext;
 
@@ -118,6 +120,16 @@ int SetCurrentDataSheet(int32_t sheet);  // 23
 // The current sheet, fetched from the data system when there is none;
 // -5 (with the data system's code reported) when it has none either.
 int FetchCurrentDataSheet();  // 24
+// Copies every column of the source sheet, in order, into the destination
+// from column 1 (where < 0), after its last column (0) or from column where;
+// each destination takes its source's name unless another column there has
+// it. 1 when every column was copied (also for a source without columns),
+// else 0 after a message.
+int COPYDS(int16_t source, int16_t destination, int16_t where);  // 15
+// COPYDS into a new sheet of that name, in the invisible data set when
+// invisible is not 0. 1 with the new sheet's number in *sheet; else 0 with
+// *sheet -1 and no new sheet left.
+int COPYTONEWDS(int16_t source, const char* name, int16_t invisible, int16_t where, int16_t* sheet);  // 16
 
 // Results of handlers: a new temporary pushed onto the current frame's
 // argument stack; 1, or 0 when a table cannot grow.
@@ -140,3 +152,43 @@ int SetGlobalFLOAT(const char* name, float value);         // 139
 int32_t ForwardUtlService(int32_t value);                  // 140
 // The largest byte size work matrices are sized to.
 uint32_t MaxBlockBYTES();
+
+// ---------------------------------------------------------------- strings
+// A copy from UtlAlloc, freed with UtlFree; null after 45504 at the current
+// position when memory is short.
+char* DupString(const char* text);  // 66
+// Copies source into destination of n bytes (n at least 1), cut to n - 1.
+void CopyStringBounded(size_t n, char* destination, const char* source);  // 64
+// Appends text to the string in a buffer of n bytes, cut to n - 1 in all;
+// the string is shorter than n.
+void AppendStringBounded(size_t n, char* string, const char* text);  // 65
+
+// ---------------------------------------------------------------- row ranges
+// Row ranges of a parsed row specification: per range a data sheet, a first
+// and a last row (a descending range has last below first), rows from 1.
+struct ColRowRangeList {
+  int32_t capacity;
+  int32_t count;
+  int32_t current;    // the range a walk is in
+  int32_t backwards;  // non-zero: walks go from the last range to the first
+  int16_t* sheets;
+  int32_t* firstRows;
+  int32_t* lastRows;  // -1: the end, where END alone gives it without existing rows
+};
+
+// 74. Capacity n, 2 when n < 1; null after 20046.
+ColRowRangeList* NewColRowRangeList(int32_t n);
+void FreeColRowRangeList(ColRowRangeList* list);  // 75; null accepted
+// 76. Capacity n (1 when n <= 0), the count cut to it; 1, or 0 after 20046.
+int ResizeColRowRangeList(ColRowRangeList* list, int32_t n);
+// 77. One entry is always kept spare. 1, or 0 when the list cannot grow.
+int AddColRowRange(ColRowRangeList* list, int16_t sheet, int32_t first, int32_t last);
+// 78. The ranges of a COLLIST of row items, END alone being the sheet's last
+// row (the row after it with append); null after a message.
+ColRowRangeList* ColRowRangeListFromCOLLIST(const COLLIST* list, int append);
+// 79. A new column of the sheet from n values ('F' and 'L' 4 bytes each, 'S'
+// 32-byte cells, whose texts are cut to 31 bytes on a character boundary);
+// a column number of 0 or below becomes the one after the sheet's last and is
+// written back. 1, or 0 after a message with the text "WriteArrayToCol"
+// (-5 no such sheet, 20046, or the data system's refusal).
+int WriteArrayToCol(int16_t sheet, int16_t* column, int32_t n, const void* values, char type);

@@ -76,8 +76,23 @@ struct FLOATMAT {
 static_assert(sizeof(FLOATMAT) == 8);
 
 // Values not cleared; null when negative, too large or memory is short.
-FLOATMAT* NewFLOATMAT(int32_t rows, int32_t cols);
-void FreeFLOATMAT(FLOATMAT** matrix);  // clears the pointer; null ignored
+FLOATMAT* NewFLOATMAT(int32_t rows, int32_t cols);  // 42
+void FreeFLOATMAT(FLOATMAT** matrix);  // 43; clears the pointer; null ignored
+// 44. A new cols x rows matrix with (j, i) = (i, j); a 0 x 0 matrix for a
+// null one; null when it cannot be made.
+FLOATMAT* TransposeFLOATMAT(const FLOATMAT* matrix);
+// 54. The largest matrix of rowBytes / elementSize columns that fits, of at
+// most wantedRows rows, of no more rows than a data block holds elements and
+// of at most 64512 bytes of rows; tried one row fewer at a time while memory is
+// short, holding a reserve of reserveBytes meanwhile. Null when even one row
+// cannot be had, or for a size of 0.
+FLOATMAT* NewLargestFLOATMAT(uint16_t reserveBytes, uint16_t rowBytes, uint16_t wantedRows, uint16_t elementSize);
+// A buffer (UtlFree) for as many records of size bytes as fit, at most count
+// and at most 32767 bytes, stepping down one record at a time while memory is
+// short and holding a reserve of reserveBytes meanwhile; *made gets the
+// records. Null with *made 0 for a size or count of 0, a size or reserve
+// above 32767, or no memory.
+void* AllocLargestRecordBuffer(uint32_t size, uint32_t count, uint32_t reserveBytes, int32_t* made);
 
 // ---------------------------------------------------------------- double matrices
 // Rows x cols doubles row after row; at most 8190 elements.
@@ -153,9 +168,46 @@ void FreeRegressionResult(RegressionResult** record);
 // the pointer; null ignored.
 void FreeConfidenceBounds(ConfidenceBounds** bounds);
 
-// ---------------------------------------------------------------- columns
-// A new float column start, start + step, ... (summed in double precision),
-// or null.
+// ---------------------------------------------------------------- columns and matrices
+// Error words are set only on failure; callers clear them first.
+
+// Element routines copying one block into a matrix being filled: the block's
+// values, the output cursor (advanced past what is written), the number
+// written, and the block length; the mask family also gets the mask block.
+using PlainCopyRoutine = void (*)(const float* values, float** cursor, int32_t* written, int32_t n);
+using MaskCopyRoutine = void (*)(const float* values, float** cursor, const float* mask, int32_t* written,
+                                 int32_t n);
+void CopyValuesNotMissing(const float* values, float** cursor, int32_t* written, int32_t n);  // 50
+void CopyValuesAll(const float* values, float** cursor, int32_t* written, int32_t n);         // 51
+// 45. Mask values that are 0.0 or unordered leave their rows out.
+void CopyValuesWhereMaskNonzero(const float* values, float** cursor, const float* mask, int32_t* written,
+                                int32_t n);
+// 46. The first value n times.
+void FillWithFirstValue(const float* values, float** cursor, const float* mask, int32_t* written, int32_t n);
+
+// 47. The values that are not the missing pattern; -1 after reporting a
+// break (20273) or a bad block (75).
+int32_t CountValidInCOL(const COL* column);
+// 52. An n x 1 matrix of the column's values through the routine: n is the
+// valid count when countValid is set, else the length. 195 not a float
+// column, 327 no memory, 75 a bad block, 20273 a break.
+FLOATMAT* COLToFLOATMATWith(const COL* column, int16_t* code, int countValid, PlainCopyRoutine routine);
+FLOATMAT* COLToFLOATMATNoMissing(const COL* column, int16_t* code);  // 53
+// 48. The same under a mask column; n is the column's length unless useN is
+// set. A matrix that cannot be made gives null with the code untouched; a
+// routine that would write more than n values, or a mask block shorter than
+// the column's, gives 75 (20046 when a block that might not fit cannot be
+// set aside to be checked); a bad block 75, a break 20273.
+FLOATMAT* COLToFLOATMATUnder(const COL* column, const COL* mask, int32_t n, int16_t* code, int useN,
+                             MaskCopyRoutine routine);
+// 49. The values of the rows whose mask is not 0; n is the number of such rows.
+FLOATMAT* COLToFLOATMATByMask(const COL* column, const COL* mask, int32_t n, int16_t* code);
+// 63. A new float column of the matrix's values in storage order; 20046, 75.
+COL* FLOATMATToCOL(const FLOATMAT* matrix, int16_t* code);
+
+// 69. A new float column start, start + step, ... (summed in double
+// precision); null when it cannot be made or the walk stopped on a break
+// (20273) or a bad block (75).
 COL* NewSequenceCOL(int32_t n, float start, float step);
 
 // ---------------------------------------------------------------- curve fits

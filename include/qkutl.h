@@ -332,6 +332,13 @@ void UtlSetDdeAvailable(int available);
 int UtlIsDdeAvailable();
 void UtlShutDownDde();
 
+// ---------------------------------------------------------------- beep
+// The standard system beep. The host installs the sink that makes it heard;
+// with none installed (the default) it is silent.
+using UtlBeepSink = void (*)();
+UtlBeepSink UtlSetBeepSink(UtlBeepSink sink);  // gives the previous one; null: silent
+void UtlBeep();
+
 // ---------------------------------------------------------------- task allocation
 // Through the hooks: a null allocation raises std::bad_alloc, so callers
 // never see null; a null block is ignored when freed.

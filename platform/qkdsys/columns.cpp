@@ -11,7 +11,7 @@ namespace {
 
 uint32_t g_blockBytes = kDsDefaultBlockBytes;
 int64_t g_liveColumns = 0;  // the block size may change only while this is 0
-int32_t g_faultAfter[2] = {-1, -1};  // calls to let pass before one fails; -1 none
+int32_t g_faultAfter[5] = {-1, -1, -1, -1, -1};  // calls to let pass before one fails; -1 none
 
 DsBlock* NewBlock(uint32_t bytes) {
   auto* block = static_cast<DsBlock*>(UtlAlloc(sizeof(DsBlock) + bytes));
@@ -263,6 +263,29 @@ const void* DsLockBlockForReading(const COL* column, int32_t block) {
 
 // Blocks never move while a column lives, so a lock pins nothing.
 void DsUnlockBlock(const COL*, int32_t) {}
+
+int DsAppendCells(COL* destination, const COL* source) {
+  const int32_t old = destination->length;
+  const int64_t total = int64_t{old} + source->length;
+  if (total > INT32_MAX) return kDsOutOfMemory;
+  if (int code = DsResizeColumn(destination, static_cast<int32_t>(total), DsVectorFill(destination->type))) return code;
+  // Whole runs of cells that lie in one block on both sides.
+  const int64_t per = DsCellsPerBlock(source->type);
+  const uint32_t cell = DsCellSize(source->type);
+  for (int64_t row = 0; row < source->length;) {
+    int64_t to = old + row;
+    auto from = static_cast<uint32_t>(row / per);
+    auto into = static_cast<uint32_t>(to / per);
+    int64_t run = std::min({per - row % per, per - to % per, int64_t{source->length} - row});
+    // The blocks from the old last one on are the destination's own after
+    // the resize, so this cannot fail.
+    PrepareWrite(destination, into);
+    std::memcpy(DsBlockCells(destination->store->blocks[into]) + (to % per) * cell,
+                DsBlockCells(source->store->blocks[from]) + (row % per) * cell, static_cast<size_t>(run * cell));
+    row += run;
+  }
+  return 0;
+}
 
 uint64_t DsColumnStorageBytes(const COL* column) {
   if (!column) return 0;

@@ -51,9 +51,11 @@ size_t DsTextCutLength(const char* text);
 void DsPutTextCell(unsigned char* cell, const char* text);
 
 // ---------------------------------------------------------------- sheets
+struct DsNameIndex;
+
 struct DsColumnEntry {
   COL* values;  // null while the column holds no values
-  char name[kDsNameSize];
+  char name[kDsNameSize];  // set through DsNameSlot on sheets in a data set
   char type;
   uint8_t format[4];  // display format: width, justification, format type, precision
   bool exists;
@@ -66,6 +68,7 @@ struct DsSheet {
   int32_t count;     // column slots
   int32_t capacity;  // slots allocated
   DsColumnEntry* columns;  // slot c is columns[c - 1]
+  DsNameIndex* names;      // null until a look-up by name builds it
 };
 
 inline constexpr uint16_t kDsMainSet = 1;
@@ -85,3 +88,18 @@ int DsAttachSheet(DsSheet* sheet, uint16_t dataSet, int16_t* number);
 // Moves the detached sheet's name and columns into target and frees the rest.
 void DsReplaceSheetContents(DsSheet* target, DsSheet* source);
 bool DsIsDataSet(uint16_t dataSet);
+
+// ---------------------------------------------------------------- name index
+// A sheet's column names hashed to their places. Entries are checked
+// against the slots when looked up, so a name cleared or overwritten leaves
+// only a harmless stale entry; a name given without DsNameSlot, or slots
+// that move, need DsForgetNameIndex.
+void DsNameSlot(DsSheet* sheet, int32_t column, const char* name);
+// Frees the index; the next look-up builds it again.
+void DsForgetNameIndex(DsSheet* sheet);
+// The lowest place other than except whose name compares equal to name
+// (only places that hold a column when existingOnly); 0 when none.
+int32_t DsPlaceNamed(DsSheet* sheet, const char* name, int32_t except, bool existingOnly);
+// Appends the source's cells after the destination's last row; 0, or
+// kDsOutOfMemory with the destination unchanged. The two must differ.
+int DsAppendCells(COL* destination, const COL* source);

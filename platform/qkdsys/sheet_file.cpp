@@ -8,8 +8,11 @@
 //   column slots       u16
 //   per slot           u8: 0 no column there, 1 a column, which follows:
 //                        name (u8 length, bytes), type 'F' or 'S',
-//                        4 display-format bytes, u32 length, the values:
-//                        'F' 4 bytes each, 'S' u8 length (at most 31) and the bytes
+//                        4 display-format bytes, u32 length (0 for an empty
+//                        column), the values: 'F' 4 bytes each, 'S' u8 length
+//                        (at most 31) and the bytes;
+//                        2 a column that holds no values yet: name, type and
+//                        format bytes as for 1, nothing more
 //   checksum           u32, CRC-32 of every byte before it
 //
 // A load checks the size and the checksum before it reads any content, then
@@ -25,6 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "dsys_internal.h"
 #include "qkutl.h"
@@ -37,6 +41,8 @@ constexpr size_t kHeaderSize = 20;
 constexpr size_t kSmallestFile = kHeaderSize + 1 + 2 + 4;
 constexpr uint32_t kBufferSize = 1 << 16;
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+// What a column slot holds.
+constexpr uint64_t kNoColumn = 0, kColumn = 1, kColumnWithoutValues = 2;
 
 // ---------------------------------------------------------------- CRC-32 (the zlib polynomial)
 constexpr std::array<uint32_t, 256> MakeCrcTable() {
@@ -99,13 +105,18 @@ class Writer {
       ssize_t n = write(fd_, buffer_ + done, used_ - done);
       if (n > 0) done += static_cast<size_t>(n);
       else if (n < 0 && errno == EINTR) continue;
-      else failed_ = true;
+      else Fail(n < 0 ? errno : ENOSPC);  // a write that makes no progress has no room
     }
     used_ = 0;
     return !failed_;
   }
+  void Fail(int error) {
+    if (!failed_) error_ = error;
+    failed_ = true;
+  }
   uint64_t Written() const { return written_; }
   uint32_t Crc() const { return crc_; }
+  int Error() const { return error_; }
 
  private:
   int fd_ = -1;
@@ -114,7 +125,15 @@ class Writer {
   uint64_t written_ = 0;
   uint32_t crc_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
+
+thread_local std::string g_saveError;
+
+int SaveFailed(const char* path, int error) {
+  g_saveError = std::string(path) + ": " + std::strerror(error);
+  return kDsWriteFailed;
+}
 
 void PutName(Writer& out, const char* name) {
   size_t length = std::strlen(name);
@@ -155,13 +174,14 @@ void PutSheet(Writer& out, const DsSheet* sheet, uint64_t fileSize) {
   out.PutLittle(static_cast<uint64_t>(sheet->count), 2);
   for (int32_t c = 0; c < sheet->count; ++c) {
     const DsColumnEntry& slot = sheet->columns[c];
-    out.PutLittle(slot.exists ? 1 : 0, 1);
+    out.PutLittle(!slot.exists ? kNoColumn : slot.values ? kColumn : kColumnWithoutValues, 1);
     if (!slot.exists) continue;
     PutName(out, slot.name);
     out.Put(&slot.type, 1);
     out.Put(slot.format, sizeof slot.format);
-    out.PutLittle(static_cast<uint64_t>(slot.values ? slot.values->length : 0), 4);
-    if (slot.values) PutValues(out, slot.values);
+    if (!slot.values) continue;
+    out.PutLittle(static_cast<uint64_t>(slot.values->length), 4);
+    PutValues(out, slot.values);
   }
 }
 
@@ -287,19 +307,20 @@ int GetValues(Reader& in, COL* column) {
 int GetColumn(Reader& in, DsColumnEntry* slot) {
   uint64_t flag = 0, type = 0, length = 0;
   DS_TRY(in.GetLittle(&flag, 1));
-  if (flag == 0) return 0;
-  if (flag != 1) return kDsFileInvalid;
+  if (flag == kNoColumn) return 0;
+  if (flag != kColumn && flag != kColumnWithoutValues) return kDsFileInvalid;
   slot->exists = true;
   DS_TRY(GetName(in, slot->name));
   DS_TRY(in.GetLittle(&type, 1));
   if (!DsIsColumnType(static_cast<char>(type))) return kDsFileInvalid;
   slot->type = static_cast<char>(type);
   DS_TRY(in.Get(slot->format, sizeof slot->format));
+  if (flag == kColumnWithoutValues) return 0;
   DS_TRY(in.GetLittle(&length, 4));
   if (length > INT32_MAX) return kDsFileInvalid;
   // The least each value takes in the file: 4 bytes, or 1 for a text.
   if (length * (slot->type == 'F' ? 4 : 1) > in.Remaining()) return kDsFileLengthBeyondEnd;
-  if (length == 0) return 0;
+  // An empty column is a column all the same.
   slot->values = DsMakeColumn(static_cast<int32_t>(length), slot->type, 0);
   if (!slot->values) return kDsOutOfMemory;
   return GetValues(in, slot->values);
@@ -355,7 +376,10 @@ int ReadSheetFile(int fd, uint64_t fileSize, unsigned char* buffer, DsSheet** bu
 
 }  // namespace
 
+const char* DsSaveErrorText() { return g_saveError.c_str(); }
+
 int DsSaveSheetFile(int32_t sheet, const char* path) {
+  g_saveError.clear();
   const DsSheet* source = DsFindSheet(sheet);
   if (!source) return kDsNoSuchSheet;
   if (!path || !*path) return kDsInternal;
@@ -378,16 +402,20 @@ int DsSaveSheetFile(int32_t sheet, const char* path) {
   int code = 0;
   int fd = mkstemp(temporary);
   if (fd < 0) {
-    code = kDsFileNotReadable;
+    code = SaveFailed(path, errno);
   } else {
     Writer out(fd, buffer);
     PutSheet(out, source, fileSize);
     out.PutLittle(out.Crc(), 4);
-    bool written = out.Flush() && out.Written() == fileSize;
-    if (!written || fchmod(fd, NewFileMode(path)) != 0 || fsync(fd) != 0) code = kDsWriteFailed;
-    if (close(fd) != 0 && code == 0) code = kDsWriteFailed;
-    if (code == 0 && std::rename(temporary, path) != 0) code = kDsFileNotReadable;
-    if (code != 0) unlink(temporary);
+    if (out.Flush() && out.Written() != fileSize) out.Fail(EIO);
+    if (!out.Error() && fchmod(fd, NewFileMode(path)) != 0) out.Fail(errno);
+    if (!out.Error() && fsync(fd) != 0) out.Fail(errno);
+    if (close(fd) != 0) out.Fail(errno);
+    if (!out.Error() && std::rename(temporary, path) != 0) out.Fail(errno);
+    if (out.Error()) {
+      code = SaveFailed(path, out.Error());
+      unlink(temporary);
+    }
   }
   UtlFree(temporary);
   UtlFree(buffer);

@@ -1,6 +1,8 @@
 // The device-context surface: construction and release, clip regions,
 // coordinate conversion and DC access.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "qkrecords.h"
@@ -8,6 +10,26 @@
 
 namespace {
 const QKCMDMAP_ENTRY kNoEntries[] = {{0, 0, nullptr}};
+
+int16_t Saturated(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+
+// DPtoLP of one device coordinate in 32 bits (rounded half away from zero,
+// as the DC rounds): the 16-bit conversion saturates on large devices.
+int32_t DeviceToLogical(int32_t device, int16_t viewportOrg, int16_t viewportExt, int16_t windowOrg,
+                        int16_t windowExt) {
+  if (viewportExt == 0) return windowOrg;
+  int64_t num = int64_t{device - viewportOrg} * windowExt, den = viewportExt;
+  if (den < 0) num = -num, den = -den;
+  int64_t q = num / den, r = num % den;
+  if (2 * (r < 0 ? -r : r) >= den) q += num < 0 ? -1 : 1;
+  return static_cast<int32_t>(windowOrg + q);
+}
+
+// One device pixel in logical units: device coordinates 0 and 1 converted.
+int32_t PixelSize(int16_t viewportOrg, int16_t viewportExt, int16_t windowOrg, int16_t windowExt) {
+  return DeviceToLogical(1, viewportOrg, viewportExt, windowOrg, windowExt) -
+         DeviceToLogical(0, viewportOrg, viewportExt, windowOrg, windowExt);
+}
 }  // namespace
 
 const QKCMDMAP CQkDCSurface::commandMap = {&CQkDrawingSurface::commandMap, kNoEntries};
@@ -80,11 +102,13 @@ int CQkDCSurface::GetClipBounds(QkRect* bounds) {
   if (!current_ || !bounds) return 0;
   RECT box{};
   dc_.GetClipBox(&box);
-  POINT px[2] = {{0, 0}, {1, 1}};
-  dc_.DPtoLP(px, 2);
-  int dx = px[1].x - px[0].x, dy = px[1].y - px[0].y;
-  *bounds = {static_cast<int16_t>(box.left - dx), static_cast<int16_t>(box.bottom + dy),
-             static_cast<int16_t>(box.right + dx), static_cast<int16_t>(box.top - dy)};
+  HDC attrib = dc_.m_hAttribDC;
+  DWORD wo = GetWindowOrg(attrib), we = GetWindowExt(attrib), vo = GetViewportOrg(attrib),
+        ve = GetViewportExt(attrib);
+  int32_t dx = PixelSize(LOWORD_S(vo), LOWORD_S(ve), LOWORD_S(wo), LOWORD_S(we));
+  int32_t dy = PixelSize(HIWORD_S(vo), HIWORD_S(ve), HIWORD_S(wo), HIWORD_S(we));
+  *bounds = {Saturated(int64_t{box.left} - dx), Saturated(int64_t{box.bottom} + dy), Saturated(int64_t{box.right} + dx),
+             Saturated(int64_t{box.top} - dy)};
   return 1;
 }
 

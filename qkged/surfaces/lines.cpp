@@ -204,6 +204,9 @@ CQkDCSurface::Ink CQkDCSurface::UseLineInk() {
   SetLineWidth(&zero);
   SetLineStyle(&solid);
   SetFillPattern(&zero);
+  // The thin outline is of the fill's colour, black on two-colour devices
+  // too; the next line-width setting makes the line colour's pen again.
+  if (ink != lineColor_) MakePen(ColorIndexToRGB(ink), 0, true);
   return saved;
 }
 

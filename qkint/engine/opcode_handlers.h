@@ -51,3 +51,11 @@ int16_t fn_EXECUTESCRIPTFILEssl();  // (name, output file, clear globals)
 int16_t fn_EXECUTESCRIPTFILEsll();  // (name, output named after it, clear globals)
 int16_t fn_EXECUTESTRINGs();
 int16_t fn_REDIRECTOUTPUTc();  // FILE = name [TRACE] redirects the output, OFF ends it
+
+// Column commands: whole columns copied, moved, appended, stacked and
+// exchanged between the places two column groups name.
+int16_t fn_COPYCOLc();
+int16_t fn_MOVECOLc();
+int16_t fn_APPENDCOLc();
+int16_t fn_STACKCOLc();
+int16_t fn_EXCHANGECOLc();

@@ -1,6 +1,9 @@
 #include "engine/range_lists.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/column_lists.h"
 #include "engine/context.h"
@@ -101,11 +104,12 @@ ColRowRangeList* MakeColRowRangeList(const COLLIST* items, int append, int exist
         break;
       case kItemNumberStart:
       case kItemEndRangeStart:
-        // A range start takes its end with it.
-        first = kind == kItemNumberStart ? items->numbers[i] : rows;
+        // A range start takes its end with it; without one it is a single
+        // row, and the next item is read for itself.
+        first = last = kind == kItemNumberStart ? items->numbers[i] : rows;
         if (nextKind == kItemNumberEnd) last = nextNumber;
         else if (nextKind == kItemEndRangeEnd) last = rows;
-        ++i;
+        if (nextKind == kItemNumberEnd || nextKind == kItemEndRangeEnd) ++i;
         break;
       case kItemEnd:
         first = last = existingRows ? rows + (append ? 1 : 0) : -1;
@@ -124,10 +128,85 @@ ColRowRangeList* MakeColRowRangeList(const COLLIST* items, int append, int exist
       break;
     }
   }
-  if (message != 0) UtlReportMessage(message, kept, GetCurrentLine(), GetCurrentColumn());
+  if (message != 0) {
+    // A command must not act on part of the rows it was given.
+    UtlReportMessage(message, kept, GetCurrentLine(), GetCurrentColumn());
+    FreeColRowRangeList(list);
+    return nullptr;
+  }
   return list;
 }
 
 ColRowRangeList* ColRowRangeListFromCOLLIST(const COLLIST* list, int append) {
   return MakeColRowRangeList(list, append, 1);
+}
+
+int32_t CountRowsInRanges(const ColRowRangeList* list) {
+  int64_t rows = 0;
+  for (int32_t i = 0; list && i < list->count; ++i) rows += std::llabs(int64_t{list->lastRows[i]} - list->firstRows[i]) + 1;
+  return static_cast<int32_t>(std::min<int64_t>(rows, INT32_MAX));
+}
+
+int NextRowInRanges(ColRowRangeList* list, int32_t* row, int16_t* sheet) {
+  if (!list || list->current < 0 || list->current >= list->count) return 0;
+  int32_t r = list->current;
+  const bool backwards = list->backwards != 0;
+  const int32_t end = backwards ? list->firstRows[r] : list->lastRows[r];
+  if (*row == end) {
+    const int32_t final = backwards ? 0 : list->count - 1;
+    if (r == final) return 0;
+    r += backwards ? -1 : 1;
+    list->current = r;
+    *row = backwards ? list->lastRows[r] : list->firstRows[r];
+  } else {
+    const int32_t start = backwards ? list->lastRows[r] : list->firstRows[r];
+    *row += start < end ? 1 : -1;
+  }
+  *sheet = list->sheets[r];
+  return 1;
+}
+
+int InsertDeleteRowRanges(const ColRowRangeList* list, char mode) {
+  struct Rows {
+    int16_t sheet;
+    int32_t low;
+    int32_t high;
+  };
+  std::vector<Rows> ranges;
+  for (int32_t i = 0; list && i < list->count; ++i) {
+    const int32_t first = list->firstRows[i], last = list->lastRows[i];
+    ranges.push_back({list->sheets[i], std::min(first, last), std::max(first, last)});
+  }
+  // Per sheet from the highest lower row down: a range done never moves the
+  // rows of one still to do, whatever order the user named them in.
+  std::stable_sort(ranges.begin(), ranges.end(), [](const Rows& a, const Rows& b) {
+    return a.sheet != b.sheet ? a.sheet < b.sheet : a.low > b.low;
+  });
+  if (mode == 'D') {
+    // Rows named twice are deleted once.
+    std::vector<Rows> merged;
+    for (const Rows& range : ranges) {
+      if (!merged.empty() && merged.back().sheet == range.sheet && range.high >= merged.back().low - 1) {
+        merged.back().low = range.low;
+        merged.back().high = std::max(merged.back().high, range.high);
+      } else {
+        merged.push_back(range);
+      }
+    }
+    ranges.swap(merged);
+  }
+  for (const Rows& range : ranges) {
+    if (UtlPollUserBreak()) {
+      UtlReportMessage(20273, "", GetCurrentLine(), kUtlNoPosition);
+      return 0;
+    }
+    const int64_t rows = int64_t{range.high} - range.low + 1;
+    const int32_t k = static_cast<int32_t>(std::min<int64_t>(rows, INT32_MAX));
+    const int code = DsInsertDeleteRows(range.sheet, range.low, mode == 'D' ? -k : k);
+    if (code < 0) {
+      UtlReportMessage(code, "", GetCurrentLine(), kUtlNoPosition);
+      return 0;
+    }
+  }
+  return 1;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "qkint.h"
+
 // Name compares order like strcmp. The folded compare makes A-Z equal to
 // a-z; every other byte, UTF-8 included, compares as it is, unsigned.
 int FoldedNameCompare(const char* first, const char* second);
@@ -21,16 +23,9 @@ int NameCompareN(const char* first, const char* second, size_t n);
 void SetExactNameCompares(bool exact);
 bool NameComparesAreExact();
 
-// A copy in memory from UtlAlloc, freed with UtlFree; when memory is short
-// reports 45504 at the current position and gives null. text is not null.
-char* DupString(const char* text);
-// The same without a report: null when memory is short.
+// DupString, CopyStringBounded and AppendStringBounded are exported (qkint.h).
+// A copy like DupString's without a report: null when memory is short.
 char* CopyText(std::string_view text);
-// Copies source into destination of n bytes (n at least 1), cut to n - 1.
-void CopyStringBounded(size_t n, char* destination, const char* source);
-// Appends text to the string in a buffer of n bytes, cut to n - 1 in all;
-// the string is shorter than n.
-void AppendStringBounded(size_t n, char* string, const char* text);
 // How many leading bytes of text fit in n bytes without splitting a UTF-8
 // character.
 size_t CutLength(std::string_view text, size_t n);

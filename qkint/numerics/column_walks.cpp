@@ -114,7 +114,9 @@ FLOATMAT* COLToFLOATMATUnder(const COL* column, const COL* mask, int32_t n, int1
   if (!useN) n = column->length;
   FLOATMAT* matrix = NewFLOATMAT(n, 1);
   if (!matrix) return nullptr;
+  float* const end = matrix->Values() + n;
   float* cursor = matrix->Values();
+  float* spare = nullptr;  // takes a block that might not fit in the rows left
   const int32_t blocks = DsGetBlockCount(column);
   for (int32_t i = 0; i < blocks && !*code; ++i) {
     if (UtlPollUserBreak()) {
@@ -125,11 +127,27 @@ FLOATMAT* COLToFLOATMATUnder(const COL* column, const COL* mask, int32_t n, int1
     const auto* maskValues = static_cast<const float*>(DsLockBlockForReading(mask, i));
     const auto* values = static_cast<const float*>(DsLockBlockForReading(column, i));
     int32_t written = 0;
-    if (maskValues && values) routine(values, &cursor, maskValues, &written, length);
-    else *code = kCodeInternal;
+    if (!maskValues || !values || DsGetBlockLength(mask, i) < length) {
+      *code = kCodeInternal;
+    } else if (end - cursor >= length) {
+      routine(values, &cursor, maskValues, &written, length);
+    } else if (!spare && !(spare = static_cast<float*>(UtlAlloc(sizeof(float) * uint32_t(length))))) {
+      *code = kCodeNoMemory;
+    } else {
+      // The caller's n may be short of what the mask selects: never past it.
+      float* into = spare;
+      routine(values, &into, maskValues, &written, length);
+      if (written > end - cursor) {
+        *code = kCodeInternal;
+      } else {
+        std::memcpy(cursor, spare, sizeof(float) * size_t(written));
+        cursor += written;
+      }
+    }
     DsUnlockBlock(mask, i);
     DsUnlockBlock(column, i);
   }
+  UtlFree(spare);
   if (*code) FreeFLOATMAT(&matrix);
   return matrix;
 }
@@ -178,13 +196,28 @@ COL* NewSequenceCOL(int32_t n, float start, float step) {
   S.source = column;
   S.sum = start;
   S.step = step;
-  ForEachBlockOfSourceCOL(SequenceBlock, true);
+  // A walk cut short would leave values that are not the sequence's.
+  if (!ForEachBlockOfSourceCOL(SequenceBlock, true)) {
+    DsFreeColumn(&column);
+    S.source = nullptr;
+  }
   return column;
 }
 
 void MissingRowTest(void*) {
   for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock, ++S.maskBlock) {
     if (AllExponentBits(*S.sourceBlock)) *S.maskBlock = 0.0f;
+    if (*S.maskBlock != 0.0f) ++S.count;
+  }
+}
+
+void RangeRowTest(void* data) {
+  const auto* bounds = static_cast<const RowTestData*>(data);
+  const float low = bounds->low[bounds->k];
+  const float high = bounds->high[bounds->k];
+  for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock, ++S.maskBlock) {
+    const float value = *S.sourceBlock;
+    if (AllExponentBits(value) || low > value || high < value) *S.maskBlock = 0.0f;
     if (*S.maskBlock != 0.0f) ++S.count;
   }
 }

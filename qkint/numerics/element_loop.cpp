@@ -60,21 +60,22 @@ bool Valid(float value) { return !UtlIsMissing(value); }
 
 }  // namespace
 
-void ForEachBlockOfSourceCOL(BlockRoutine routine, bool forWriting) {
+bool ForEachBlockOfSourceCOL(BlockRoutine routine, bool forWriting) {
   ElementWalk walk;
   S.blockCount = DsGetBlockCount(S.source);
   for (int32_t i = 0; i < S.blockCount; ++i) {
-    if (BreakRequested()) return;
+    if (BreakRequested()) return false;
     S.valuesInBlock = DsGetBlockLength(S.source, i);
     S.sourceBlock = Lock(S.source, i, forWriting);
     if (!S.sourceBlock) {
       DsUnlockBlock(S.source, i);
       ReportBadBlock();
-      return;
+      return false;
     }
     routine();
     DsUnlockBlock(S.source, i);
   }
+  return true;
 }
 
 void ForEachBlockOfTwoCOLs(BlockRoutine routine) {

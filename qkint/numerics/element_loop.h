@@ -11,8 +11,9 @@ using BlockRoutine = ElementRoutine;
 using BlockRoutineWithData = void (*)(void* data);
 
 // Every block of the source column. A break reports 20273 (no position), a
-// block that cannot be locked 75 (current line); either ends the walk.
-void ForEachBlockOfSourceCOL(BlockRoutine routine, bool forWriting = false);
+// block that cannot be locked 75 (current line); either ends the walk and
+// gives false.
+bool ForEachBlockOfSourceCOL(BlockRoutine routine, bool forWriting = false);
 // The source and the mask column together; they must be of one length (75).
 // The mask is locked for writing.
 void ForEachBlockOfTwoCOLs(BlockRoutine routine);

@@ -3,7 +3,9 @@
 # "setup:" (a shell command run first), "stdin:" (yes: the script comes on
 # standard input), "filter:" (a shell pipeline over the output, which may run
 # "$DRAWSCRIPT" again), "status:" and "stderr:" lines, then a line "---" and
-# the exact expected output. Everything runs in a fresh temporary directory.
+# the exact expected output. Standard error must be empty unless "stderr:"
+# gives it, so a sanitizer's report or a stray warning fails the case.
+# Everything runs in a fresh temporary directory.
 set -uo pipefail
 drawscript=$1
 case_file=$2
@@ -19,6 +21,9 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"
 export DRAWSCRIPT=$drawscript
+# Qt warns on standard error without a runtime directory of its own.
+export XDG_RUNTIME_DIR=$tmp/.runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 if [ -n "$setup" ]; then bash -c "$setup" || { echo "setup failed"; exit 1; }; fi
 if [ "$stdin" = yes ]; then
   # shellcheck disable=SC2086
@@ -31,8 +36,8 @@ rc=$?
 if [ "$rc" != "${status:-0}" ]; then
   echo "exit status $rc, expected ${status:-0}"; cat err.txt; exit 1
 fi
-if [ -n "$errors" ] && [ "$(grep -v '^QStandardPaths' err.txt)" != "$errors" ]; then
-  echo "standard error differs:"; cat err.txt; exit 1
+if [ "$(cat err.txt)" != "$errors" ]; then
+  echo "standard error differs:"; diff <(echo "$errors") err.txt; exit 1
 fi
 if [ -n "$filter" ]; then
   actual=$(bash -c "$filter" <out.txt)

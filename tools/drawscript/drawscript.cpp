@@ -4,11 +4,21 @@
 //   drawscript [--device D] [--map sheet|text|none] [--surface dc|nodc|base|none]
 //              [--trace] [--bbox L T R B] [--upi N] [-e TEXT] [-o F.png|F.wmf|F.pdf]
 //
+// Surfaces over targets: rec[:T] records onto the list of record, Records
+// and Replay (Replay draws it onto the target); batch:N[:T] draws in batches
+// of N (Records shows the pending batch); comp:T[,T[,T]] hands every call to
+// up to three targets. T is dc (the default), log (a dc that prints each
+// call as "tK NAME ARGS -> RESULT", K its place), fail (prints, draws
+// nothing, answers 0), base, rec (recording over a dc) or "-" (none, comp
+// only). "target OP args" runs OP on the first target; Destroy drops the
+// surface. The surface is destroyed at the end of the script, before -o.
+//
 // Lines come from TEXT or standard input; ";" also ends a line.
 //
 // Devices: window:WxH, bitmap:WxH, mono:WxH, printer:WxH@DPI, pdf:WxH@DPI
 // (written to -o F.pdf) and metafile (recorded; a 640x480 bitmap at 96 dpi
-// answers its queries; -o F.wmf with --bbox writes a placeable file).
+// answers its queries; -o F.wmf with --bbox writes a placeable file). Sides
+// are at most 16384 pixels, resolutions at most 1200 dpi.
 // Besides surface operations and "gdi FUNC args": NAME = LogicalFont h w esc
 // orient weight italic underline strikeout charset outprec clipprec quality
 // pitch "face"; NAME = LoadMetafile "F"; TextMetrics; FontFile; GlyphOutline
@@ -34,6 +44,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "log_surface.h"
+#include "qkdisplay.h"
 #include "qkrecords.h"
 #include "win/win.h"
 
@@ -45,6 +57,9 @@ struct Failure {
 };
 
 [[noreturn]] void Fail(const std::string& text, int status = 2) { throw Failure{text, status}; }
+
+// The largest side of an image, in pixels.
+constexpr int kMaxSide = 16384;
 
 std::string Hex(COLORREF c) {
   char buf[8];
@@ -148,11 +163,23 @@ class Args {
  public:
   explicit Args(std::vector<std::string> tokens, size_t from) : t_(std::move(tokens)), i_(from) {}
   bool More() const { return i_ < t_.size(); }
+  // Takes the next argument when it is word.
+  bool Take(const char* word) {
+    if (i_ >= t_.size() || t_[i_] != word) return false;
+    ++i_;
+    return true;
+  }
   const std::string& Next() {
     if (i_ >= t_.size()) Fail("missing argument");
     return t_[i_++];
   }
   int Int() { return static_cast<int>(Number(Next())); }
+  // The width or height of an image.
+  int Side() {
+    int v = Int();
+    if (v > kMaxSide) Fail("sides are at most " + std::to_string(kMaxSide) + " pixels");
+    return v;
+  }
   int16_t Short() { return static_cast<int16_t>(Int()); }
   COLORREF Col() { return Colour(Next()); }
   float Float() { return Real(Next()); }
@@ -326,6 +353,8 @@ class Script {
   ~Script();
   void Run(const std::string& line);
   void Save(const std::string& path);
+  // The end of the script: the surface and its targets are destroyed.
+  void Finish();
 
  private:
   void Gdi(Args& a, const std::string& func, bool show, const std::string& keep);
@@ -357,9 +386,41 @@ class Script {
   bool surfaceHasWindowDC_ = false;
   std::map<std::string, Named> names_;
   UtlRef<CQkRenderQueue> queue_{new CQkRenderQueue};
+
+  // Recording, batched and composite surfaces and their targets.
+  void MakeIndirect(const std::string& spec);
+  CQkDrawingSurface* MakeTarget(const std::string& kind, int place);
+  bool Indirect(Args& a, const std::string& op);
+  void DropSurface();
+  std::string NameOf(const void* object) const;
+  std::vector<UtlRef<CQkDrawRecord>> Listed();
+  UtlRef<CQkDrawingSurface> targets_[3];
+  UtlRef<CQkRenderQueue> list_;  // the list Records and Replay walk
+  bool replayOnTarget_ = false;
+  HDC lastHDC_ = 0;  // what the last GetHDC line was given
 };
 
 void TraceLine(const char* line, void*) { std::printf("%s\n", line); }
+
+// WxH or WxH@DPI: a device's image takes at most 16384 pixels a side, and
+// page devices at most 1200 dpi.
+bool DeviceSize(const std::string& text, int* w, int* h, int* dpi) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  auto number = [&](int* out, int most) {
+    auto [p, ec] = std::from_chars(at, end, *out);
+    at = p;
+    return ec == std::errc() && *out >= 1 && *out <= most;
+  };
+  auto take = [&](char c) {
+    if (at == end || *at != c) return false;
+    ++at;
+    return true;
+  };
+  if (!number(w, kMaxSide) || !take('x') || !number(h, kMaxSide)) return false;
+  if (take('@') && !number(dpi, 1200)) return false;
+  return at == end;
+}
 
 void Callback(CQkObject*) { std::printf("callback\n"); }
 
@@ -368,10 +429,8 @@ Script::Script(const Options& options) : options_(options) {
   const std::string& surface = options.surface;
   std::string kind = device.substr(0, device.find(':'));
   int w = 640, h = 480, dpi = 96;
-  if (device.find(':') != std::string::npos) {
-    std::string size = device.substr(device.find(':') + 1);
-    if (std::sscanf(size.c_str(), "%dx%d@%d", &w, &h, &dpi) < 2 || w <= 0 || h <= 0) Fail("bad device: " + device);
-  }
+  if (device.find(':') != std::string::npos && !DeviceSize(device.substr(device.find(':') + 1), &w, &h, &dpi))
+    Fail("bad device: " + device);
   std::string map = options.map.empty() ? (kind == "metafile" ? "none" : "sheet") : options.map;
   if (kind == "window") {
     window_ = CreateClientWindow(w, h);
@@ -425,6 +484,8 @@ Script::Script(const Options& options) : options_(options) {
     surface_ = new CQkDCSurface(nullptr, nullptr, 0);
   else if (surface == "base")
     surface_ = new CQkDrawingSurface;
+  else if (surface.rfind("rec", 0) == 0 || surface.rfind("batch:", 0) == 0 || surface.rfind("comp:", 0) == 0)
+    MakeIndirect(surface);
   else if (surface != "none")
     Fail("bad surface: " + surface);
   if (surface_) surface_->AddReference();
@@ -440,6 +501,7 @@ Script::~Script() {
   queue_->Reset();
   for (auto& [name, n] : names_) n.Clear();
   if (surface_) surface_->ReleaseReference();
+  for (auto& t : targets_) t = UtlRef<CQkDrawingSurface>();
   if (window_) {
     // A DC surface made for the window gives the DC back itself.
     if (!surfaceHasWindowDC_) ReleaseDC(window_, dc_);
@@ -580,7 +642,7 @@ void Script::Run(const std::string& line) {
     Make(a, t[at], keep);
     return;
   }
-  if (Query(a, t[at]) || Probe(a, t[at])) return;
+  if (Indirect(a, t[at]) || Query(a, t[at]) || Probe(a, t[at])) return;
   if (!surface_) Fail("no surface");
   Surface(a, t[at], surface_, true);
 }
@@ -679,19 +741,17 @@ bool Script::Probe(Args& a, const std::string& op) {
     Record(a, a.Next());
   } else if (op == "Records") {
     a.End();
-    queue_->Stop();
-    for (QueuePosition at = queue_->WaitHead(); at;) {
-      auto* record = static_cast<CQkDrawRecord*>(queue_->WaitNext(&at));
+    for (const auto& listed : Listed()) {
+      CQkDrawRecord* record = listed.get();
       RECT b{};
       std::string bounds = record->GetBounds(&b) ? RectText(b.left, b.top, b.right, b.bottom) : "none";
       std::printf("%s %s\n", ClassName(typeid(*record)).c_str(), bounds.c_str());
     }
   } else if (op == "Replay") {
     a.End();
-    if (!surface_) Fail("no surface");
-    queue_->Stop();
-    for (QueuePosition at = queue_->WaitHead(); at;)
-      surface_->DrawRecord(static_cast<CQkDrawRecord*>(queue_->WaitNext(&at)));
+    CQkDrawingSurface* onto = replayOnTarget_ ? targets_[0].get() : surface_;
+    if (!onto) Fail("no surface");
+    for (const auto& record : Listed()) onto->DrawRecord(record.get());
   } else {
     return false;
   }
@@ -710,6 +770,115 @@ void Script::Record(Args& a, const std::string& op) {
   RecordProbe probe(queue_.get());
   probe.AddReference();  // on the stack: never deleted by its count
   Surface(a, op, &probe, false);
+}
+
+// ---------------------------------------------------------------- recording, batched and composite surfaces
+// rec[:T], batch:N[:T] and comp:T[,T[,T]], where a target T is dc, log,
+// fail, base, rec (a recording surface over a dc) or, for comp only, "-".
+
+void Script::MakeIndirect(const std::string& spec) {
+  auto bad = [&]() { Fail("bad surface: " + spec); };
+  std::vector<std::string> parts;
+  for (size_t from = 0;;) {
+    size_t colon = spec.find(':', from);
+    parts.push_back(spec.substr(from, colon - from));
+    if (colon == std::string::npos) break;
+    from = colon + 1;
+  }
+  if (parts[0] == "rec" && parts.size() <= 2) {
+    targets_[0] = UtlRef<CQkDrawingSurface>(MakeTarget(parts.size() == 2 ? parts[1] : "dc", 1));
+    if (!targets_[0]) bad();
+    surface_ = new CQkRecordingSurface(targets_[0].get(), queue_.get());
+    list_ = queue_;
+    replayOnTarget_ = true;
+  } else if (parts[0] == "batch" && (parts.size() == 2 || parts.size() == 3)) {
+    int limit = 0;
+    const std::string& n = parts[1];
+    auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), limit);
+    if (n.empty() || ec != std::errc() || p != n.data() + n.size() || limit < INT16_MIN || limit > INT16_MAX) bad();
+    targets_[0] = UtlRef<CQkDrawingSurface>(MakeTarget(parts.size() == 3 ? parts[2] : "dc", 1));
+    if (!targets_[0]) bad();
+    auto* batch = new CQkBatchedSurface(targets_[0].get(), static_cast<int16_t>(limit));
+    surface_ = batch;
+    list_ = UtlRef<CQkRenderQueue>(batch->GetList());
+    replayOnTarget_ = true;
+  } else if (parts[0] == "comp" && parts.size() == 2) {
+    std::vector<std::string> kinds;
+    std::stringstream list(parts[1]);
+    for (std::string kind; std::getline(list, kind, ',');) kinds.push_back(kind);
+    if (kinds.empty() || kinds.size() > 3 || parts[1].back() == ',') bad();
+    for (size_t k = 0; k < kinds.size(); ++k)
+      if (kinds[k] != "-") {
+        targets_[k] = UtlRef<CQkDrawingSurface>(MakeTarget(kinds[k], static_cast<int>(k) + 1));
+        if (!targets_[k]) bad();
+      }
+    surface_ = new CQkCompositeSurface(targets_[0].get(), targets_[1].get(), targets_[2].get());
+    list_ = queue_;
+  } else {
+    bad();
+  }
+}
+
+// Null for a kind that is not a target. Every DC surface knows the window,
+// as the dc surface does (its line widths depend on it); the first one
+// destroyed gives the window's DC back.
+CQkDrawingSurface* Script::MakeTarget(const std::string& kind, int place) {
+  if (kind == "base") return new CQkDrawingSurface;
+  if (kind != "dc" && kind != "log" && kind != "fail" && kind != "rec") return nullptr;
+  surfaceHasWindowDC_ = window_ != 0;
+  if (kind == "dc") return new CQkDCSurface(&pair_, nullptr, window_);
+  if (kind == "rec") return new CQkRecordingSurface(new CQkDCSurface(&pair_, nullptr, window_), queue_.get());
+  return new LogSurface(&pair_, window_, place, kind == "fail", [this](const void* o) { return NameOf(o); });
+}
+
+// "target OP ARGS" and "Destroy".
+bool Script::Indirect(Args& a, const std::string& op) {
+  if (op == "target") {
+    if (!targets_[0]) Fail("no target");
+    std::string name = a.Next();
+    Surface(a, name, targets_[0].get(), true);
+  } else if (op == "Destroy") {
+    a.End();
+    if (!surface_) Fail("no surface");
+    DropSurface();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Script::DropSurface() {
+  if (surface_) surface_->ReleaseReference();
+  surface_ = nullptr;
+}
+
+void Script::Finish() {
+  WinSetTraceSink(nullptr, nullptr);
+  DropSurface();
+  for (auto& t : targets_) t = UtlRef<CQkDrawingSurface>();
+}
+
+std::string Script::NameOf(const void* object) const {
+  if (!object) return "null";
+  for (const auto& [name, n] : names_)
+    if (n.font == object || n.region == object) return name;
+  return "object";
+}
+
+// The records of the list in order. A running list is left running, with the
+// same records: a batched surface flushes early once its list is stopped.
+std::vector<UtlRef<CQkDrawRecord>> Script::Listed() {
+  CQkRenderQueue* list = list_ ? list_.get() : queue_.get();
+  bool running = !list->IsStopped();
+  list->Stop();
+  std::vector<UtlRef<CQkDrawRecord>> records;
+  for (QueuePosition at = list->WaitHead(); at;)
+    records.emplace_back(static_cast<CQkDrawRecord*>(list->WaitNext(&at)));
+  if (running) {
+    list->Reset();
+    for (const auto& record : records) list->Put(record.get());
+  }
+  return records;
 }
 
 bool Script::Query(Args& a, const std::string& op) {
@@ -765,7 +934,14 @@ bool Script::Query(Args& a, const std::string& op) {
     GetDIBits(dc_, bm, 0, 0, nullptr, &info, DIB_RGB_COLORS);
     std::vector<BYTE> data(info.bmiHeader.biSizeImage);
     int rows = GetDIBits(dc_, bm, 0, img.height(), data.data(), &info, DIB_RGB_COLORS);
-    std::printf("DumpDIB: %d %d %d\n", static_cast<int>(info.bmiHeader.biWidth), rows, bits);
+    // The header: width, rows, bits per pixel, the size of the bits, then the palette.
+    std::string header = RectText(static_cast<int>(info.bmiHeader.biWidth), rows, bits,
+                                  static_cast<int>(info.bmiHeader.biSizeImage));
+    for (DWORD i = 0; i < info.bmiHeader.biClrUsed && i < std::size(info.bmiColors); ++i) {
+      const RGBQUAD& c = info.bmiColors[i];
+      header += " " + Hex(RGB(c.rgbRed, c.rgbGreen, c.rgbBlue));
+    }
+    std::printf("DumpDIB: %s\n", header.c_str());
     size_t rowBytes = rows ? data.size() / rows : 0;
     for (int r = 0; r < rows; ++r) {
       std::string s;
@@ -801,12 +977,13 @@ void Script::Gdi(Args& a, const std::string& f, bool show, const std::string& ke
   else if (f == "SetBkMode") num(pair_.SetBkMode(a.Int()));
   else if (f == "SetBkColor") result = Hex(pair_.SetBkColor(a.Col()));
   else if (f == "SetTextColor") result = Hex(pair_.SetTextColor(a.Col()));
+  else if (f == "GetTextColor") result = Hex(pair_.GetTextColor());
   else if (f == "SetPolyFillMode") num(pair_.SetPolyFillMode(a.Int()));
   else if (f == "SetMapMode") num(pair_.SetMapMode(a.Int()));
   else if (f == "SetWindowOrg" || f == "SetWindowExt" || f == "SetViewportOrg" || f == "SetViewportExt") {
     int x = a.Int(), y = a.Int();
-    DWORD old = f == "SetWindowOrg" ? SetWindowOrg(dc_, x, y) : f == "SetWindowExt" ? SetWindowExt(dc_, x, y)
-                : f == "SetViewportOrg" ? SetViewportOrg(dc_, x, y) : SetViewportExt(dc_, x, y);
+    DWORD old = f == "SetWindowOrg" ? pair_.SetWindowOrg(x, y) : f == "SetWindowExt" ? pair_.SetWindowExt(x, y)
+                : f == "SetViewportOrg" ? pair_.SetViewportOrg(x, y) : pair_.SetViewportExt(x, y);
     result = std::to_string(LOWORD_S(old)) + " " + std::to_string(HIWORD_S(old));
   } else if (f == "LPtoDP" || f == "DPtoLP") {
     std::vector<POINT> pts;
@@ -876,11 +1053,11 @@ void Script::Gdi(Args& a, const std::string& f, bool show, const std::string& ke
   } else if (f == "CreatePatternBrush") handle(CreatePatternBrush(Handle(a.Next())));
   else if (f == "LoadBitmap") handle(LoadBitmap(0, a.Int()));
   else if (f == "CreateBitmap") {
-    int w = a.Int(), h = a.Int(), planes = a.Int();
+    int w = a.Side(), h = a.Side(), planes = a.Int();
     handle(CreateBitmap(w, h, planes, a.Int(), nullptr));
   } else if (f == "CreateCompatibleBitmap") {
-    int w = a.Int();
-    handle(CreateCompatibleBitmap(dc_, w, a.Int()));
+    int w = a.Side();
+    handle(CreateCompatibleBitmap(dc_, w, a.Side()));
   } else if (f == "CreateCompatibleDC") handle(CreateCompatibleDC(dc_));
   else if (f == "GetStockObject") handle(GetStockObject(a.Int()));
   else if (f == "SelectObject") {
@@ -973,6 +1150,9 @@ void Script::Gdi(Args& a, const std::string& f, bool show, const std::string& ke
     std::string text = Text(a.Next());
     std::vector<int> dx;
     while (a.More()) dx.push_back(a.Int());
+    // The layer reads one width per character.
+    if (!dx.empty() && dx.size() != WinTextCodes(text.data(), text.size()).size())
+      Fail("ExtTextOut takes one width per character of the text");
     num(pair_.ExtTextOut(x, y, options, withRect ? &rect : nullptr, text.data(), static_cast<UINT>(text.size()),
                          dx.empty() ? nullptr : dx.data()));
   } else if (f == "TextOut") {
@@ -1120,9 +1300,11 @@ void Script::Surface(Args& a, const std::string& op, CQkDrawingSurface* s, bool 
     value(&CQkDrawingSurface::SetCustomColors, colors);
   } else if (op == "DrawText") {
     std::string text = Text(a.Next());
-    POINT p = a.Point();
+    POINT p{};
+    bool noPoint = a.Take("null");
+    if (!noPoint) p = a.Point();
     hasResult = false;
-    s->DrawText(text, &p, a.More() ? a.Int() : 0);
+    s->DrawText(text, noPoint ? nullptr : &p, a.More() ? a.Int() : 0);
   } else if (op == "GetTextExtent") {
     std::string text = Text(a.Next());
     SIZE size{};
@@ -1157,10 +1339,12 @@ void Script::Surface(Args& a, const std::string& op, CQkDrawingSurface* s, bool 
     COLORREF c = s->ColorIndexToRGB(index);
     if (print) std::printf("ColorIndexToRGB: %s\n", Hex(c).c_str());
     return;
-  } else if (op == "GetHDC") result = s->GetHDC() ? 1 : 0;
-  else if (op == "ReleaseHDC") {
+  } else if (op == "GetHDC") {
+    lastHDC_ = s->GetHDC();
+    result = lastHDC_ ? 1 : 0;
+  } else if (op == "ReleaseHDC") {
     if (a.More()) a.Next();
-    result = s->ReleaseHDC(s->GetHDC());
+    result = s->ReleaseHDC(lastHDC_);
   } else if (op == "IsPrinting") result = s->IsPrinting();
   else if (op == "SetSurfaceFlags") result = static_cast<long>(s->SetSurfaceFlags(static_cast<uint32_t>(a.Int())));
   else if (op == "GetSurfaceFlags") result = static_cast<long>(s->GetSurfaceFlags());
@@ -1254,6 +1438,7 @@ int main(int argc, char** argv) {
         line += text[i];
       }
     }
+    script.Finish();
     if (!options.out.empty()) script.Save(options.out);
   } catch (const Failure& f) {
     std::fflush(stdout);

@@ -320,6 +320,51 @@ TEST_F(RowRanges, BadRowItemsAreReported) {
   }
 }
 
+TEST_F(RowRanges, AFailedItemGivesNoRangesAndALoneRangeStartIsOneRow) {
+  struct Item {
+    int16_t sheet;
+    int8_t kind;
+    int32_t number;
+  };
+  auto make = [](std::initializer_list<Item> items, int existingRows, int failAt = 0) {
+    COLLIST* list = NewCOLLIST(4);
+    for (const Item& item : items)
+      EXPECT_EQ(AddCOLLISTItem(list, item.sheet, nullptr, item.number, item.kind, std::to_string(item.number).c_str()), 0);
+    UtlFailAllocationAt(failAt);
+    ColRowRangeList* ranges = MakeColRowRangeList(list, 0, existingRows);
+    UtlFailAllocationAt(0);
+    DeleteCOLLIST(list);
+    return ranges;
+  };
+  auto pairs = [](ColRowRangeList* list) {
+    std::vector<std::pair<int, int>> ranges;
+    for (int i = 0; list && i < list->count; ++i) ranges.emplace_back(list->firstRows[i], list->lastRows[i]);
+    FreeColRowRangeList(list);
+    return ranges;
+  };
+  using R = std::vector<std::pair<int, int>>;
+  const int16_t s = int16_t(sheet_);
+  MessageCapture messages;
+  EXPECT_EQ(make({{s, kItemNumber, 5}, {s, kItemNumber, 7}, {-1, kItemNumber, 3}}, 0), nullptr);
+  ASSERT_EQ(messages.Count(), 1u);
+  EXPECT_EQ(messages.Last().number, -5);
+  EXPECT_EQ(messages.Last().argument, "");
+  EXPECT_EQ(pairs(make({{s, kItemNumberStart, 3}, {s, kItemNumber, 7}}, 0)), (R{{3, 3}, {7, 7}}));
+  EXPECT_EQ(pairs(make({{s, kItemEndRangeStart, -1}, {s, kItemNumber, 7}}, 1)), (R{{12, 12}, {7, 7}}));
+  EXPECT_EQ(pairs(make({{s, kItemNumberStart, 3}}, 0)), (R{{3, 3}}));
+
+  // The tenth range needs the list to grow: no memory is no list.
+  messages.Clear();
+  std::initializer_list<Item> ten = {{s, kItemNumber, 1}, {s, kItemNumber, 2}, {s, kItemNumber, 3},
+                                     {s, kItemNumber, 4}, {s, kItemNumber, 5}, {s, kItemNumber, 6},
+                                     {s, kItemNumber, 7}, {s, kItemNumber, 8}, {s, kItemNumber, 9},
+                                     {s, kItemNumber, 10}};
+  EXPECT_EQ(make(ten, 1, 5), nullptr);
+  ASSERT_GE(messages.Count(), 1u);
+  EXPECT_EQ(messages.Last().number, 20046);
+  EXPECT_EQ(pairs(make(ten, 1)).size(), 10u);
+}
+
 TEST_F(RowRanges, ListsGrowKeepingOneEntrySpare) {
   ColRowRangeList* list = NewColRowRangeList(0);
   ASSERT_NE(list, nullptr);

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,8 +63,11 @@ std::string Describe(int32_t sheet) {
     DsGetColumnType(sheet, c, &type);
     out += std::string("|") + name + ":" + type;
     const COL* values = DsGetColumn(sheet, c);
-    if (!values) continue;
-    out += ":" + std::to_string(values->length) + ":";
+    if (!values) {
+      out += ":no values";
+      continue;
+    }
+    out += std::string(":") + values->type + ":" + std::to_string(values->length) + ":";
     for (int32_t b = 0; b < DsGetBlockCount(values); ++b)
       out.append(static_cast<const char*>(DsLockBlockForReading(values, b)),
                  static_cast<size_t>(DsGetBlockLength(values, b)) * (type == 'S' ? kDsTextCellSize : 4));
@@ -123,7 +127,14 @@ class DsFile : public DsTest {
     for (int32_t row = 1; row <= 40; ++row) EXPECT_EQ(DsSetCellString(sheet, s, row, texts[row % 5]), 0);
 
     EXPECT_EQ(DsCreateColumn(sheet, s + 2, 'S'), 0);  // a slot without a column before it
-    EXPECT_EQ(DsSetColumnName(sheet, s + 2, "empty"), 0);
+    EXPECT_EQ(DsSetColumnName(sheet, s + 2, "unfilled"), 0);
+    for (char type : {'F', 'S'}) {  // columns of length 0
+      int empty = DsAppendColumn(sheet, type);
+      EXPECT_EQ(DsSetColumnName(sheet, empty, type == 'F' ? "empty F" : "empty S"), 0);
+      COL* none = DsNewColumn(0, type);
+      EXPECT_EQ(DsStoreColumn(sheet, empty, none), 0);
+      DsReleaseObject(&none);
+    }
     int unnamed = DsAppendColumn(sheet, 'F');
     for (int32_t row = 1; row <= 1000; ++row)
       EXPECT_EQ(DsSetCellFloat(sheet, unnamed, row, static_cast<float>(row) / 7), 0);
@@ -303,14 +314,46 @@ TEST_F(DsFile, MissingFileOrNoMemoryChangesNothing) {
 
 constexpr int kChildSetUpFailed = 100;
 
+struct SaveResult {
+  int status;        // the result's magnitude
+  std::string text;  // DsSaveErrorText afterwards
+};
+
 // Saves in a child process (so that it may drop privileges or limit file
-// sizes); the child's exit status is the result's magnitude.
-int SaveInChild(int16_t sheet, const std::string& path, const std::function<bool()>& setUp) {
+// sizes), which sends back its result and the reason it gives.
+SaveResult SaveInChild(int16_t sheet, const std::string& path, const std::function<bool()>& setUp) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {-1, "no pipe"};
   pid_t child = fork();
-  if (child == 0) _exit(setUp() ? -DsSaveSheetFile(sheet, path.c_str()) : kChildSetUpFailed);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    if (!setUp()) _exit(kChildSetUpFailed);
+    int code = DsSaveSheetFile(sheet, path.c_str());
+    const char* text = DsSaveErrorText();
+    ssize_t sent = write(pipeEnds[1], text, std::strlen(text));
+    _exit(sent < 0 ? kChildSetUpFailed : -code);
+  }
+  close(pipeEnds[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+TEST_F(DsFile, SaveIntoAMissingDirectorySaysWhy) {
+  int16_t sheet = RichSheet("S", main_);
+  const std::string path = PathOf("missing/s.qvd");
+  EXPECT_EQ(DsSaveSheetFile(sheet, path.c_str()), kDsWriteFailed);
+  EXPECT_EQ(std::string(DsSaveErrorText()), path + ": No such file or directory");
+  EXPECT_EQ(UtlFormatMessage(kDsWriteFailed, DsSaveErrorText()),
+            "Write to file failed: " + path + ": No such file or directory");
+  EXPECT_TRUE(Listing().empty());
+  // A save that succeeds clears the reason.
+  ASSERT_EQ(DsSaveSheetFile(sheet, PathOf("s.qvd").c_str()), 0);
+  EXPECT_STREQ(DsSaveErrorText(), "");
 }
 
 TEST_F(DsFile, SaveIntoAnUnwritableDirectoryLeavesTheOldFile) {
@@ -319,12 +362,13 @@ TEST_F(DsFile, SaveIntoAnUnwritableDirectoryLeavesTheOldFile) {
   WriteFile(path, "the old file");
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                             fs::perms::others_exec);
-  int status = SaveInChild(sheet, path, [] {
+  SaveResult result = SaveInChild(sheet, path, [] {
     // The superuser may write anywhere; an ordinary user may not write here.
     return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
   });
-  if (status == kChildSetUpFailed) GTEST_SKIP() << "cannot drop privileges";
-  EXPECT_EQ(status, -kDsFileNotReadable);
+  if (result.status == kChildSetUpFailed) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(result.status, -kDsWriteFailed);
+  EXPECT_EQ(result.text, path + ": Permission denied");
   EXPECT_EQ(ReadFile(path), "the old file");
   EXPECT_EQ(Listing(), std::vector<std::string>{"s.qvd"});
 }
@@ -336,12 +380,13 @@ TEST_F(DsFile, WriteFailureLeavesTheOldFileAndNoTemporary) {
   DsReleaseObject(&values);
   const std::string path = PathOf("big.qvd");
   WriteFile(path, "the old file");
-  int status = SaveInChild(sheet, path, [] {
+  SaveResult result = SaveInChild(sheet, path, [] {
     struct rlimit limit = {65536, 65536};
     std::signal(SIGXFSZ, SIG_IGN);
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
   });
-  EXPECT_EQ(status, -kDsWriteFailed);
+  EXPECT_EQ(result.status, -kDsWriteFailed);
+  EXPECT_EQ(result.text, path + ": File too large");
   EXPECT_EQ(ReadFile(path), "the old file");
   EXPECT_EQ(Listing(), std::vector<std::string>{"big.qvd"});
 

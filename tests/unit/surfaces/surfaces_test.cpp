@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -280,7 +281,9 @@ TEST(DCSurface, CallOnScreenSkipsPrinters) {
   DeleteDC(page);
 }
 
-TEST(DCSurface, LinesOnTwoColourDevicesAreBlack) {
+// The black pixels of a 32x32 monochrome bitmap after draw, with the line
+// colour and a width of 6.
+std::vector<bool> BlackPixelsOnMono(int16_t color, const std::function<void(CQkDCSurface&)>& draw) {
   HDC mem = CreateCompatibleDC(0);
   HBITMAP bm = CreateBitmap(32, 32, 1, 1, nullptr);
   HGDIOBJ old = SelectObject(mem, bm);
@@ -289,17 +292,44 @@ TEST(DCSurface, LinesOnTwoColourDevicesAreBlack) {
   pair.Attach(mem);
   {
     CQkDCSurface s(&pair, nullptr, 0);
-    int16_t white = 15, width = 6;
-    s.SetLineColor(&white);
+    int16_t width = 6;
+    s.SetLineColor(&color);
     s.SetLineWidth(&width);
-    POINT a{2, 16}, b{30, 16};
-    s.MoveTo(&a);
-    s.LineTo(&b);
+    draw(s);
   }
-  EXPECT_EQ(GetPixel(mem, 16, 16), 0u);
+  std::vector<bool> black;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) black.push_back(GetPixel(mem, x, y) == 0);
   SelectObject(mem, old);
   DeleteDC(mem);
   DeleteObject(bm);
+  return black;
+}
+
+TEST(DCSurface, LinesOnTwoColourDevicesAreBlack) {
+  const std::pair<const char*, std::function<void(CQkDCSurface&)>> draws[] = {
+      {"line",
+       [](CQkDCSurface& s) {
+         POINT a{2, 16}, b{30, 16};
+         s.MoveTo(&a);
+         s.LineTo(&b);
+       }},
+      {"dashed arc of the surface's own dashes",
+       [](CQkDCSurface& s) {
+         int16_t dashed = 2;
+         s.SetOutputKind(4);
+         s.SetLineStyle(&dashed);
+         QkRect r{4, 4, 28, 28};
+         POINT from{28, 16}, to{4, 16};
+         s.DrawArc(&r, &from, &to);
+       }},
+  };
+  for (const auto& [what, draw] : draws) {
+    SCOPED_TRACE(what);
+    const std::vector<bool> black = BlackPixelsOnMono(0, draw);
+    EXPECT_GT(std::count(black.begin(), black.end(), true), 60);
+    for (int16_t color : {15, 12, 9}) EXPECT_EQ(BlackPixelsOnMono(color, draw), black) << "line colour " << color;
+  }
 }
 
 TEST(PolyPolygonRecord, BoundsAndFailedArrays) {
