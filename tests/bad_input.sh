@@ -21,9 +21,11 @@ stdin=/dev/null
 out=""       # the exact standard output
 args=()      # quva's arguments; the script's name when empty
 expect=()    # one extended regular expression for each line of standard error
-# How deep the machine stack lets the compiler nest depends on the build:
-# where the code table fills first, standard error is this line instead.
-full=""
+# How deep the machine stack lets the compiler nest depends on the build
+# and on where the stack begins: where the code table fills first, or the
+# statement's guard trips before the expression's, standard error is one of
+# these lines alone instead.
+alone=()
 
 repeat() { head -c "$2" /dev/zero | tr '\0' "$1"; }       # repeat CHAR COUNT
 words() { yes "$1" | head -n "$2" | tr -d '\n'; }          # words TEXT COUNT
@@ -32,12 +34,13 @@ case $name in
   braces)  # statements nested by recursion
     { repeat '{' 50000; repeat '}' 50000; } >"$script"
     expect=('^braces\.qvs: error 586: Expression too deeply nested$')
-    full='^braces\.qvs:1:[0-9]+: error 75: Internal error: CORE_TABLE too large$' ;;
+    alone=('^braces\.qvs:1:[0-9]+: error 75: Internal error: CORE_TABLE too large$') ;;
   nested_loops)  # a condition nested as deep stops the compile after its statement
     { echo 'LONG x = 0;'; words '{ if (x) while (x) do ' 15000; echo 'x++;'; words ' while (x); }' 15000; } >"$script"
     expect=('^nested_loops\.qvs: error 586: Expression too deeply nested$'
             '^nested_loops\.qvs:2: error 302: Statement failed: (\{ |if \(x\) |while \(x\) |do ){10}')
-    full='^nested_loops\.qvs:2:[0-9]+: error 75: Internal error: CORE_TABLE too large$' ;;
+    alone=('^nested_loops\.qvs:2:[0-9]+: error 75: Internal error: CORE_TABLE too large$'
+           '^nested_loops\.qvs: error 586: Expression too deeply nested$') ;;
   full_code_table)  # every level's error recovery would read the rest again
     { echo 'LONG x = 0;'; words 'while (x < 1) ' 50000; echo 'x++;'; } >"$script"
     expect=('^full_code_table\.qvs:2:[0-9]+: error 75: Internal error: CORE_TABLE too large$') ;;
@@ -91,8 +94,10 @@ fail=0
 [ "$status" = 1 ] || { echo "exit status $status, not 1 (124: over ${time_limit} s)"; fail=1; }
 [ "$(cat out)" = "$out" ] || { echo "standard output:"; head -c 300 out; echo; fail=1; }
 lines=$(wc -l <err)
-if [ -n "$full" ] && [ "$lines" = 1 ] && [[ $(cat err) =~ $full ]]; then
-  expect=("$full")
+if [ "$lines" = 1 ]; then
+  for pattern in "${alone[@]}"; do
+    [[ $(cat err) =~ $pattern ]] && expect=("$pattern")
+  done
 fi
 if [ "$lines" != ${#expect[@]} ]; then
   echo "$lines lines of standard error, not ${#expect[@]}:"
