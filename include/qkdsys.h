@@ -76,6 +76,9 @@ struct COL {
 // the missing value or the empty text.
 COL* DsNewColumn(int32_t length, char type);
 COL* DsNewVector(int32_t length, char type);
+// The same with cells that hold whatever their memory held: for a caller
+// that writes every cell before the column is read or handed on.
+COL* DsNewUnfilledColumn(int32_t length, char type);
 // Frees the column whatever its use count and clears the pointer.
 void DsFreeColumn(COL** column);
 // Drops one use (the column goes with its last) and clears the pointer.
@@ -94,7 +97,9 @@ int DsSetColumnLength(COL* column, int32_t length, int mode);
 // ---------------------------------------------------------------- blocks
 // A block holds DsGetMaxBlockBytes() bytes of cells when full; every block but
 // the last is full. For equal lengths two columns of one type have the same
-// blocks, and float block b holds the rows of text blocks 8b to 8b+7.
+// blocks, and float block b holds the rows of text blocks 8b to 8b+7. Full
+// blocks that are freed are kept for new columns, up to 64 MB of them, until
+// the last DsExit.
 inline constexpr uint32_t kDsDefaultBlockBytes = 64512;  // 16128 floats, 2016 text cells
 uint32_t DsGetMaxBlockBytes();
 int32_t DsGetBlockCount(const COL* column);  // 0 when empty
@@ -268,6 +273,9 @@ int DsLoadSheetFile(uint16_t dataSet, const char* name, int16_t* sheet, int32_t 
 int DsSetBlockBytes(uint32_t bytes);
 // Bytes of memory the column's record, block table and blocks take.
 uint64_t DsColumnStorageBytes(const COL* column);
+// Block locks given and not yet unlocked (an unlock without its lock makes
+// the count lower).
+int64_t DsLockedBlockCount();
 // Makes one call of the operation fail as if refused, after `after` more
 // calls have succeeded: a block lock (for writing or for reading) gives
 // null, a column store kDsNoSuchColumn with nothing changed; a whole-column

@@ -31,11 +31,14 @@ uint32_t DsCellsPerBlock(char type);
 // The fill byte of new cells: missing floats are FF bytes, empty texts 00.
 inline unsigned char DsVectorFill(char type) { return type == 'F' ? 0xFF : 0x00; }
 
-// A column of the length and type with every byte of its cells set to fill.
-COL* DsMakeColumn(int32_t length, char type, unsigned char fill);
-// Lengthens (new cells set to fill) or shortens; 0, or kDsOutOfMemory with
-// the column unchanged.
-int DsResizeColumn(COL* column, int32_t length, unsigned char fill);
+// A column of the length and type with every byte of its cells set to fill
+// (left as the blocks held them without setCells).
+COL* DsMakeColumn(int32_t length, char type, unsigned char fill, bool setCells = true);
+// Lengthens (new cells set to fill unless setCells is false) or shortens; 0,
+// or kDsOutOfMemory with the column unchanged.
+int DsResizeColumn(COL* column, int32_t length, unsigned char fill, bool setCells = true);
+// Frees the blocks kept for reuse.
+void DsFreeKeptBlocks();
 // The cell of a 0-based row, writable; null when memory is short.
 unsigned char* DsWritableCell(COL* column, int32_t row);
 // True when the test hook makes this call of the operation fail.

@@ -103,6 +103,7 @@ void DsExit() {
   if (g_initCount == 0 || --g_initCount > 0) return;
   for (int32_t n = 1; n <= kLastSheet; ++n) DsRemoveDataSheet(n, 0);
   for (DataSetState& set : g_sets) set.lastIssued = set.current = 0;
+  DsFreeKeptBlocks();
   g_callback = nullptr;
   DsSetNameCompare(nullptr);
 }
