@@ -3,7 +3,7 @@
 // initialised with the one sheet Data1, in a private directory that is
 // emptied afterwards) and runs on a thread of its own with a 1 MB machine
 // stack, so that recursion without a guard shows at small depths. A run
-// that goes on for long gets the user break, as Ctrl-C would: loops are a
+// that goes on for a second gets the user break, as Ctrl-C would: loops are a
 // script's right, a hang despite the break is a fault. Output and messages
 // go nowhere; what counts is a crash, a leak or a sanitizer report.
 #include <pthread.h>
@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kStackBytes = 1u << 20;
-constexpr auto kBreakAfter = std::chrono::seconds(2);
+constexpr auto kBreakAfter = std::chrono::seconds(1);
 constexpr auto kHangAfter = std::chrono::seconds(30);
 
 class Discard : public CQkOutputSink {
