@@ -97,15 +97,15 @@ void CmdReadyHistoryOutput(CQkObject** output);
 // ---------------------------------------------------------------- engine hooks
 // The interpreter installs these at its first initialisation: the script
 // line that is running (for the positions of messages about command texts)
-// and its current data sheet. Without them the line is unknown (-1) and
-// there is no current sheet (0).
+// and its current data sheet (its FetchCurrentDataSheet). Without them the
+// line is unknown (-1) and there is no current sheet (0).
 struct CmdEngineHooks {
   int (*currentLine)() = nullptr;
   int (*fetchCurrentDataSheet)() = nullptr;
 };
 void CmdSetEngineHooks(const CmdEngineHooks& hooks);
+const CmdEngineHooks& CmdGetEngineHooks();
 int CmdCurrentLine();
-int FetchCurrentDataSheet();
 
 // ---------------------------------------------------------------- values
 // A float with a 16-bit code: a length with its unit, a position with its

@@ -129,14 +129,15 @@ int CQkCmdObject::CountChildren(std::string_view typeOrRole, int* count) const {
 }
 
 CQkCmdObject* CQkCmdObject::FindPath(std::string_view path) {
+  if (path.empty()) return nullptr;
   CQkCmdObject* at = this;
-  while (at && !path.empty()) {
+  for (;;) {
     size_t cut = path.find('\\');
     std::string_view name = path.substr(0, cut);
     at = name.empty() ? nullptr : at->FindChildByName(name);
-    path = cut == std::string_view::npos ? std::string_view() : path.substr(cut + 1);
+    if (!at || cut == std::string_view::npos) return at;
+    path.remove_prefix(cut + 1);
   }
-  return at;
 }
 
 std::string CQkCmdObject::GetPath() const {

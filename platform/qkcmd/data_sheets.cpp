@@ -61,7 +61,11 @@ int CmdRemoveInvisibleSheet(int number) {
   return DsRemoveDataSheet(number, 0) == 0 ? 1 : 0;
 }
 
-int CmdGetCurrentDataSheet() { return FetchCurrentDataSheet(); }
+int CmdGetCurrentDataSheet() {
+  const CmdEngineHooks& hooks = CmdGetEngineHooks();
+  int sheet = hooks.fetchCurrentDataSheet ? hooks.fetchCurrentDataSheet() : 0;
+  return sheet > 0 ? sheet : 0;
+}
 
 int CmdCompareWithCurrentSheet(const char* name) {
   int current = CmdGetCurrentDataSheet();

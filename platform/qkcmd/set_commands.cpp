@@ -288,7 +288,8 @@ void CmdSetEngineHooks(const CmdEngineHooks& hooks) { g_hooks = hooks; }
 
 int CmdCurrentLine() { return g_hooks.currentLine ? g_hooks.currentLine() : -1; }
 
-int FetchCurrentDataSheet() { return g_hooks.fetchCurrentDataSheet ? g_hooks.fetchCurrentDataSheet() : 0; }
+const CmdEngineHooks& CmdGetEngineHooks() { return g_hooks; }
+
 
 void CmdSetDocumentRoot(CQkDocument* document, CQkCmdObject* root) {
   if (!document) return;
