@@ -7,52 +7,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine_context.h"
-#include "engine/call_frame.h"
-#include "engine/compiler.h"
-#include "engine/context.h"
-#include "engine/executor.h"
 #include "qkdsys.h"
 #include "qkint.h"
 
 namespace {
 
-// The benchmarks' context with its sheet current once, for every script.
-InterpContext* Context() {
-  static InterpContext* context = [] {
-    InterpContext* made = BenchContext();
-    made->currentSheet = static_cast<int16_t>(FetchCurrentDataSheet());
-    return made;
-  }();
-  return context;
-}
-
-// A program compiled once whose code runs as often as asked: what is timed
-// is the executor on the statements, not the making of a run's frame.
-class Script {
- public:
-  explicit Script(const std::string& text) { CompileString(Context(), text.c_str(), &program_); }
-  ~Script() {
-    if (Context()->currentFrame->unit == program_) UnwindCallFrames(Context());
-    FreeProgram(Context(), &program_);
-  }
-  Script(const Script&) = delete;
-  Script& operator=(const Script&) = delete;
-  void Run() {
-    InterpContext* context = Context();
-    CallFrame* frame = context->currentFrame;
-    if (frame->unit != program_) PrepareProgram(context, program_);
-    frame->ip = frame->codeStart;
-    if (Exec(context) != 1) std::abort();
-  }
-
- private:
-  CodeUnit* program_ = nullptr;
-};
+using Script = BenchScript;
 
 std::string Name(const char* stem, int64_t rows) { return stem + std::to_string(rows); }
 

@@ -1,6 +1,7 @@
 // quva: runs scripts and script texts with the interpreter library.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ const char kUsage[] =
     "  --project-dir DIR   directory of projects              (QUVA_PROJECT_DIR)\n"
     "  --utility-dir DIR   directory of utility files         (QUVA_UTILITY_DIR)\n"
     "  --temp-dir DIR      directory of temporary run files   (QUVA_TEMP_DIR)\n"
+    "  --block-bytes N     bytes of a column's data block (a multiple of 32 from\n"
+    "                      32 to 64512), so that tests cross blocks\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -74,6 +77,13 @@ void OpenFirstDataSheet() {
     HostError("cannot make the data sheet Data1");
 }
 
+// A whole decimal number of the text, else -1.
+long WholeNumber(const char* text) {
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value >= 0 ? value : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +104,15 @@ int main(int argc, char** argv) {
         return 2;
       }
       runs.push_back({true, argv[++i]});
+      continue;
+    }
+    if (std::strcmp(arg, "--block-bytes") == 0) {
+      // Set before the first column exists (Data1 holds none).
+      long bytes = i + 1 < argc ? WholeNumber(argv[++i]) : -1;
+      if (bytes < 0 || bytes > UINT32_MAX || DsSetBlockBytes(static_cast<uint32_t>(bytes)) != 0) {
+        HostError("--block-bytes needs a multiple of 32 from 32 to 64512");
+        return 2;
+      }
       continue;
     }
     bool matched = false;

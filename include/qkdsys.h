@@ -76,6 +76,9 @@ struct COL {
 // the missing value or the empty text.
 COL* DsNewColumn(int32_t length, char type);
 COL* DsNewVector(int32_t length, char type);
+// The same with cells that hold whatever their memory held: for a caller
+// that writes every cell before the column is read or handed on.
+COL* DsNewUnfilledColumn(int32_t length, char type);
 // Frees the column whatever its use count and clears the pointer.
 void DsFreeColumn(COL** column);
 // Drops one use (the column goes with its last) and clears the pointer.
@@ -94,7 +97,9 @@ int DsSetColumnLength(COL* column, int32_t length, int mode);
 // ---------------------------------------------------------------- blocks
 // A block holds DsGetMaxBlockBytes() bytes of cells when full; every block but
 // the last is full. For equal lengths two columns of one type have the same
-// blocks, and float block b holds the rows of text blocks 8b to 8b+7.
+// blocks, and float block b holds the rows of text blocks 8b to 8b+7. Full
+// blocks that are freed are kept for new columns, up to 64 MB of them, until
+// the last DsExit.
 inline constexpr uint32_t kDsDefaultBlockBytes = 64512;  // 16128 floats, 2016 text cells
 uint32_t DsGetMaxBlockBytes();
 int32_t DsGetBlockCount(const COL* column);  // 0 when empty
@@ -150,6 +155,10 @@ COL* DsGetColumn(int32_t sheet, int32_t column);  // no new use
 // there; the column's type becomes col's. On failure nothing changes.
 int DsStoreColumn(int32_t sheet, int32_t column, COL* col);
 int DsColumnExists(int32_t sheet, int32_t column);
+// Each sheet keeps an index of its column names, so a look-up by name takes
+// the same time for any number of columns. The index relies on the name
+// compare finding names equal only when they agree with A-Z folded to a-z
+// (the default and an exact compare both do).
 int DsFindColumnByName(int32_t sheet, const char* name);  // number, 0 not found, or a negative code
 int DsGetLastColumn(int32_t sheet, int16_t* column);      // 0; -1 when the sheet has no column
 int32_t DsGetColumnCount(int32_t sheet);                  // slots, or a negative code
@@ -190,6 +199,26 @@ int DsReplaceColumn(int32_t sheet, int32_t column, COL* col);
 // data set 0: not empty and below kDsNameSize bytes).
 int DsIsValidSheetName(const char* name);
 
+// ---------------------------------------------------------------- whole columns between places
+// A place is a (sheet, column) pair. Names stay with places: a destination
+// that has a name keeps it; an unnamed or new one takes the source's name
+// unless another place of the destination sheet has it (then it stays
+// unnamed). A destination place that does not exist is made; a source place
+// that holds no column gives kDsNoSuchColumn. Copying a place onto itself,
+// or moving it there, changes nothing.
+// The destination gets a use of the source's column object with its type
+// and display format; values are copied only when one side is written.
+int DsCopyColumnTo(int32_t sheet, int32_t column, int32_t toSheet, int32_t toColumn);
+// The copy, in which the source place's own name is no clash; then the
+// column leaves the source place, which holds no column and loses its name
+// only when the destination took it. No place moves.
+int DsMoveColumnTo(int32_t sheet, int32_t column, int32_t toSheet, int32_t toColumn);
+// Appends the source's values after the destination's last row (mode 1, the
+// only one) and leaves names alone. A destination without values takes the
+// source's type (and shares its values); columns of different types that
+// both hold values give kDsTypeMismatch with nothing changed.
+int DsAppendColumnValues(int32_t sheet, int32_t column, int32_t toSheet, int32_t toColumn, int mode);
+
 // ---------------------------------------------------------------- lists
 // (sheet, column) references; DsAddColumnRef grows the list as needed.
 struct ColumnRefList {
@@ -201,6 +230,13 @@ struct ColumnRefList {
 ColumnRefList* DsNewColumnRefList(int32_t capacity);  // null when memory is short
 int DsAddColumnRef(ColumnRefList* list, int32_t sheet, int32_t column);
 void DsFreeColumnRefList(ColumnRefList* list);  // null accepted
+// The references (sheet, 1) .. (sheet, count); null for a count below 0 or
+// above 32767, or when memory is short.
+ColumnRefList* DsRefsInSheet(int32_t sheet, int32_t count);
+// Calls back for each reference of the list in order; a non-zero result of
+// the callback ends the walk and is returned.
+using DsColumnCallback = int (*)(int32_t sheet, int32_t column, void* data);
+int DsForEachColumn(const ColumnRefList* list, DsColumnCallback callback, void* data);
 
 // Column handles; the list holds no uses of its columns.
 struct ColumnList {
@@ -237,9 +273,13 @@ int DsLoadSheetFile(uint16_t dataSet, const char* name, int16_t* sheet, int32_t 
 int DsSetBlockBytes(uint32_t bytes);
 // Bytes of memory the column's record, block table and blocks take.
 uint64_t DsColumnStorageBytes(const COL* column);
+// Block locks given and not yet unlocked (an unlock without its lock makes
+// the count lower).
+int64_t DsLockedBlockCount();
 // Makes one call of the operation fail as if refused, after `after` more
 // calls have succeeded: a block lock (for writing or for reading) gives
-// null, a column store kDsNoSuchColumn with nothing changed. A negative
-// count disarms it.
-enum class DsFault { kLockBlock, kStoreColumn };
+// null, a column store kDsNoSuchColumn with nothing changed; a whole-column
+// copy or move and a new sheet give kDsOutOfMemory with nothing changed. A
+// negative count disarms it.
+enum class DsFault { kLockBlock, kStoreColumn, kCopyColumnTo, kMoveColumnTo, kNewDataSheet };
 void DsFailAfter(DsFault operation, int32_t after);

@@ -120,6 +120,16 @@ int SetCurrentDataSheet(int32_t sheet);  // 23
 // The current sheet, fetched from the data system when there is none;
 // -5 (with the data system's code reported) when it has none either.
 int FetchCurrentDataSheet();  // 24
+// Copies every column of the source sheet, in order, into the destination
+// from column 1 (where < 0), after its last column (0) or from column where;
+// each destination takes its source's name unless another column there has
+// it. 1 when every column was copied (also for a source without columns),
+// else 0 after a message.
+int COPYDS(int16_t source, int16_t destination, int16_t where);  // 15
+// COPYDS into a new sheet of that name, in the invisible data set when
+// invisible is not 0. 1 with the new sheet's number in *sheet; else 0 with
+// *sheet -1 and no new sheet left.
+int COPYTONEWDS(int16_t source, const char* name, int16_t invisible, int16_t where, int16_t* sheet);  // 16
 
 // Results of handlers: a new temporary pushed onto the current frame's
 // argument stack; 1, or 0 when a table cannot grow.

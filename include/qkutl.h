@@ -30,6 +30,9 @@ int UtlReallocByRef(void** block, uint32_t size);
 void UtlFailNextAllocations(int n);
 // Test hook: only the k-th allocation from now fails (k >= 1; 0 disarms).
 void UtlFailAllocationAt(int k);
+// For allocators that hand out memory they keep for reuse: counts one
+// allocation against the two hooks above; true when it is the one to fail.
+bool UtlAllocationFails();
 
 // ---------------------------------------------------------------- missing values
 // Missing, Auto and Data are NaN bit patterns; test them by bits, never with ==.

@@ -22,5 +22,11 @@ check nosuch 1 '"nosuch\.qvs" could not be found' -- nosuch.qvs
 check unknown-option 2 'unknown option --bogus' -- --bogus
 check no-arguments 2 '^usage: quva' --
 check e-needs-text 2 '-e needs a script text' -- -e
+check help-block-bytes 0 '--block-bytes N' -- --help
+check block-bytes 0 '^ +9$' -- --block-bytes 32 -e 'FLOATCOL x = addseq(9); Print x;'
+for bad in 33 0 64544 -32 12x ''; do
+  check "block-bytes-$bad" 2 '--block-bytes needs a multiple of 32' -- --block-bytes "$bad" -e 'Print 1.;'
+done
+check block-bytes-missing 2 '--block-bytes needs a multiple of 32' -- --block-bytes
 [ "$("$quva" --version | wc -l)" = 1 ] || { echo "FAIL version: not one line"; fail=1; }
 exit $fail

@@ -1,28 +1,81 @@
 // Columns and their blocks. A copy shares its original's store; the first
 // write to either side gives that side a store of its own (a table of the
 // same blocks) and then a private copy of the one block it writes.
+//
+// Freed blocks of the full size are kept, up to kKeptBytesLimit, and handed
+// out again before new memory is asked for: a column made while another of
+// its size goes (c = a + b, run again and again) then reuses pages that are
+// already mapped instead of faulting in fresh ones. A kept block counts as an
+// allocation for the failure hooks, and under AddressSanitizer its cells are
+// poisoned until it is handed out.
 #include <algorithm>
 #include <cstring>
 
 #include "dsys_internal.h"
 #include "qkutl.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KEPT_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define KEPT_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define KEPT_POISON(address, size) ((void)(address), (void)(size))
+#define KEPT_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace {
 
 uint32_t g_blockBytes = kDsDefaultBlockBytes;
 int64_t g_liveColumns = 0;  // the block size may change only while this is 0
-int32_t g_faultAfter[2] = {-1, -1};  // calls to let pass before one fails; -1 none
+int32_t g_faultAfter[5] = {-1, -1, -1, -1, -1};  // calls to let pass before one fails; -1 none
+int64_t g_lockedBlocks = 0;
+
+constexpr uint64_t kKeptBytesLimit = uint64_t{64} << 20;
+// Kept blocks, each linked to the next through its first cell.
+DsBlock* g_kept = nullptr;
+uint64_t g_keptBytes = 0;
+
+DsBlock*& KeptLink(DsBlock* block) { return *reinterpret_cast<DsBlock**>(DsBlockCells(block)); }
+
+DsBlock* TakeKeptBlock() {
+  DsBlock* block = g_kept;
+  KEPT_UNPOISON(block, sizeof(DsBlock) + g_blockBytes);
+  g_kept = KeptLink(block);
+  g_keptBytes -= block->bytes;
+  return block;
+}
+
+void FreeKeptBlocks() {
+  while (g_kept) UtlFree(TakeKeptBlock());
+}
 
 DsBlock* NewBlock(uint32_t bytes) {
-  auto* block = static_cast<DsBlock*>(UtlAlloc(sizeof(DsBlock) + bytes));
-  if (!block) return nullptr;
+  DsBlock* block = nullptr;
+  if (g_kept && bytes == g_blockBytes) {
+    if (UtlAllocationFails()) return nullptr;
+    block = TakeKeptBlock();
+  } else {
+    block = static_cast<DsBlock*>(UtlAlloc(sizeof(DsBlock) + bytes));
+    if (!block) return nullptr;
+  }
   block->refs = 1;
   block->bytes = bytes;
   return block;
 }
 
 void DropBlock(DsBlock* block) {
-  if (--block->refs == 0) UtlFree(block);
+  if (--block->refs != 0) return;
+  if (block->bytes != g_blockBytes || g_keptBytes + block->bytes > kKeptBytesLimit) {
+    UtlFree(block);
+    return;
+  }
+  const uint32_t bytes = block->bytes;
+  KeptLink(block) = g_kept;
+  g_kept = block;
+  g_keptBytes += bytes;
+  // The link stays readable; the header and the other cells do not.
+  KEPT_POISON(block, sizeof(DsBlock));
+  KEPT_POISON(DsBlockCells(block) + sizeof(DsBlock*), bytes - sizeof(DsBlock*));
 }
 
 DsStore* NewStore() {
@@ -122,11 +175,14 @@ uint32_t DsGetMaxBlockBytes() { return g_blockBytes; }
 int DsSetBlockBytes(uint32_t bytes) {
   if (g_liveColumns != 0 || bytes < kDsTextCellSize || bytes > kDsDefaultBlockBytes || bytes % kDsTextCellSize != 0)
     return kDsInternal;
+  if (bytes != g_blockBytes) FreeKeptBlocks();
   g_blockBytes = bytes;
   return 0;
 }
 
-int DsResizeColumn(COL* column, int32_t length, unsigned char fill) {
+void DsFreeKeptBlocks() { FreeKeptBlocks(); }
+
+int DsResizeColumn(COL* column, int32_t length, unsigned char fill, bool setCells) {
   const int32_t old = column->length;
   if (length == old) return 0;
   const uint32_t per = DsCellsPerBlock(column->type);
@@ -163,7 +219,7 @@ int DsResizeColumn(COL* column, int32_t length, unsigned char fill) {
     store->blocks[i] = block;
     store->count = i + 1;
   }
-  for (int64_t row = old; row < length;) {
+  for (int64_t row = old; setCells && row < length;) {
     uint32_t i = static_cast<uint32_t>(row / per);
     int64_t blockEnd = std::min<int64_t>(int64_t{i + 1} * per, length);
     std::memset(DsBlockCells(store->blocks[i]) + (row - int64_t{i} * per) * cell, fill,
@@ -181,17 +237,19 @@ unsigned char* DsWritableCell(COL* column, int32_t row) {
   return DsBlockCells(column->store->blocks[i]) + (static_cast<uint32_t>(row) - i * per) * DsCellSize(column->type);
 }
 
-COL* DsMakeColumn(int32_t length, char type, unsigned char fill) {
+COL* DsMakeColumn(int32_t length, char type, unsigned char fill, bool setCells) {
   if (!DsIsColumnType(type) || length < 0) return nullptr;
   auto* column = static_cast<COL*>(UtlAlloc(sizeof(COL)));
   if (!column) return nullptr;
   *column = COL{0, type, 1, nullptr};
   ++g_liveColumns;
-  if (DsResizeColumn(column, length, fill) != 0) DsFreeColumn(&column);
+  if (DsResizeColumn(column, length, fill, setCells) != 0) DsFreeColumn(&column);
   return column;
 }
 
 COL* DsNewColumn(int32_t length, char type) { return DsMakeColumn(length, type, 0x00); }
+
+COL* DsNewUnfilledColumn(int32_t length, char type) { return DsMakeColumn(length, type, 0x00, false); }
 
 COL* DsNewVector(int32_t length, char type) { return DsMakeColumn(length, type, DsVectorFill(type)); }
 
@@ -253,16 +311,46 @@ void* DsLockBlock(COL* column, int32_t block) {
   if (!ValidBlock(column, block) || DsFaultDue(DsFault::kLockBlock) ||
       PrepareWrite(column, static_cast<uint32_t>(block)) != 0)
     return nullptr;
+  ++g_lockedBlocks;
   return DsBlockCells(column->store->blocks[block]);
 }
 
 const void* DsLockBlockForReading(const COL* column, int32_t block) {
   if (!ValidBlock(column, block) || DsFaultDue(DsFault::kLockBlock)) return nullptr;
+  ++g_lockedBlocks;
   return DsBlockCells(column->store->blocks[block]);
 }
 
-// Blocks never move while a column lives, so a lock pins nothing.
-void DsUnlockBlock(const COL*, int32_t) {}
+// Blocks never move while a column lives, so a lock pins nothing; locks are
+// only counted, for the tests.
+void DsUnlockBlock(const COL* column, int32_t block) {
+  if (ValidBlock(column, block)) --g_lockedBlocks;
+}
+
+int64_t DsLockedBlockCount() { return g_lockedBlocks; }
+
+int DsAppendCells(COL* destination, const COL* source) {
+  const int32_t old = destination->length;
+  const int64_t total = int64_t{old} + source->length;
+  if (total > INT32_MAX) return kDsOutOfMemory;
+  if (int code = DsResizeColumn(destination, static_cast<int32_t>(total), DsVectorFill(destination->type))) return code;
+  // Whole runs of cells that lie in one block on both sides.
+  const int64_t per = DsCellsPerBlock(source->type);
+  const uint32_t cell = DsCellSize(source->type);
+  for (int64_t row = 0; row < source->length;) {
+    int64_t to = old + row;
+    auto from = static_cast<uint32_t>(row / per);
+    auto into = static_cast<uint32_t>(to / per);
+    int64_t run = std::min({per - row % per, per - to % per, int64_t{source->length} - row});
+    // The blocks from the old last one on are the destination's own after
+    // the resize, so this cannot fail.
+    PrepareWrite(destination, into);
+    std::memcpy(DsBlockCells(destination->store->blocks[into]) + (to % per) * cell,
+                DsBlockCells(source->store->blocks[from]) + (row % per) * cell, static_cast<size_t>(run * cell));
+    row += run;
+  }
+  return 0;
+}
 
 uint64_t DsColumnStorageBytes(const COL* column) {
   if (!column) return 0;

@@ -31,11 +31,14 @@ uint32_t DsCellsPerBlock(char type);
 // The fill byte of new cells: missing floats are FF bytes, empty texts 00.
 inline unsigned char DsVectorFill(char type) { return type == 'F' ? 0xFF : 0x00; }
 
-// A column of the length and type with every byte of its cells set to fill.
-COL* DsMakeColumn(int32_t length, char type, unsigned char fill);
-// Lengthens (new cells set to fill) or shortens; 0, or kDsOutOfMemory with
-// the column unchanged.
-int DsResizeColumn(COL* column, int32_t length, unsigned char fill);
+// A column of the length and type with every byte of its cells set to fill
+// (left as the blocks held them without setCells).
+COL* DsMakeColumn(int32_t length, char type, unsigned char fill, bool setCells = true);
+// Lengthens (new cells set to fill unless setCells is false) or shortens; 0,
+// or kDsOutOfMemory with the column unchanged.
+int DsResizeColumn(COL* column, int32_t length, unsigned char fill, bool setCells = true);
+// Frees the blocks kept for reuse.
+void DsFreeKeptBlocks();
 // The cell of a 0-based row, writable; null when memory is short.
 unsigned char* DsWritableCell(COL* column, int32_t row);
 // True when the test hook makes this call of the operation fail.
@@ -51,9 +54,11 @@ size_t DsTextCutLength(const char* text);
 void DsPutTextCell(unsigned char* cell, const char* text);
 
 // ---------------------------------------------------------------- sheets
+struct DsNameIndex;
+
 struct DsColumnEntry {
   COL* values;  // null while the column holds no values
-  char name[kDsNameSize];
+  char name[kDsNameSize];  // set through DsNameSlot on sheets in a data set
   char type;
   uint8_t format[4];  // display format: width, justification, format type, precision
   bool exists;
@@ -66,6 +71,7 @@ struct DsSheet {
   int32_t count;     // column slots
   int32_t capacity;  // slots allocated
   DsColumnEntry* columns;  // slot c is columns[c - 1]
+  DsNameIndex* names;      // null until a look-up by name builds it
 };
 
 inline constexpr uint16_t kDsMainSet = 1;
@@ -85,3 +91,18 @@ int DsAttachSheet(DsSheet* sheet, uint16_t dataSet, int16_t* number);
 // Moves the detached sheet's name and columns into target and frees the rest.
 void DsReplaceSheetContents(DsSheet* target, DsSheet* source);
 bool DsIsDataSet(uint16_t dataSet);
+
+// ---------------------------------------------------------------- name index
+// A sheet's column names hashed to their places. Entries are checked
+// against the slots when looked up, so a name cleared or overwritten leaves
+// only a harmless stale entry; a name given without DsNameSlot, or slots
+// that move, need DsForgetNameIndex.
+void DsNameSlot(DsSheet* sheet, int32_t column, const char* name);
+// Frees the index; the next look-up builds it again.
+void DsForgetNameIndex(DsSheet* sheet);
+// The lowest place other than except whose name compares equal to name
+// (only places that hold a column when existingOnly); 0 when none.
+int32_t DsPlaceNamed(DsSheet* sheet, const char* name, int32_t except, bool existingOnly);
+// Appends the source's cells after the destination's last row; 0, or
+// kDsOutOfMemory with the destination unchanged. The two must differ.
+int DsAppendCells(COL* destination, const COL* source);

@@ -63,6 +63,25 @@ void DsFreeColumnRefList(ColumnRefList* list) {
   UtlFree(list);
 }
 
+ColumnRefList* DsRefsInSheet(int32_t sheet, int32_t count) {
+  if (count < 0 || count > kMaxEntries) return nullptr;
+  ColumnRefList* list = DsNewColumnRefList(count);
+  for (int32_t c = 1; list && c <= count; ++c) {
+    if (DsAddColumnRef(list, sheet, c) != 0) {
+      DsFreeColumnRefList(list);
+      list = nullptr;
+    }
+  }
+  return list;
+}
+
+int DsForEachColumn(const ColumnRefList* list, DsColumnCallback callback, void* data) {
+  if (!list || !callback) return kDsInternal;
+  for (int16_t i = 0; i < list->count; ++i)
+    if (int result = callback(list->sheets[i], list->columns[i], data)) return result;
+  return 0;
+}
+
 ColumnList* DsNewColumnList(int32_t capacity) {
   auto* list = static_cast<ColumnList*>(UtlAllocZeroed(sizeof(ColumnList)));
   if (!list) return nullptr;

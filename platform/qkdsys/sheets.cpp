@@ -103,6 +103,7 @@ void DsExit() {
   if (g_initCount == 0 || --g_initCount > 0) return;
   for (int32_t n = 1; n <= kLastSheet; ++n) DsRemoveDataSheet(n, 0);
   for (DataSetState& set : g_sets) set.lastIssued = set.current = 0;
+  DsFreeKeptBlocks();
   g_callback = nullptr;
   DsSetNameCompare(nullptr);
 }
@@ -135,6 +136,7 @@ void DsFreeDetachedSheet(DsSheet* sheet) {
   if (!sheet) return;
   for (int32_t c = 0; c < sheet->count; ++c) DsReleaseObject(&sheet->columns[c].values);
   UtlFree(sheet->columns);
+  DsForgetNameIndex(sheet);
   UtlFree(sheet);
 }
 
@@ -184,6 +186,8 @@ void DsReplaceSheetContents(DsSheet* target, DsSheet* source) {
   target->columns = source->columns;
   target->count = source->count;
   target->capacity = source->capacity;
+  DsForgetNameIndex(target);
+  DsForgetNameIndex(source);
   UtlFree(source);
   g_sets[target->dataSet].current = target->number;
 }
@@ -204,7 +208,7 @@ int DsNewDataSheet(uint16_t dataSet, const char* name, int16_t* sheet, int32_t /
   if (named) {
     if (int code = DsCheckSheetName(name, dataSet)) return code;
   }
-  DsSheet* made = DsNewDetachedSheet();
+  DsSheet* made = DsFaultDue(DsFault::kNewDataSheet) ? nullptr : DsNewDetachedSheet();
   if (!made) return kDsOutOfMemory;
   if (named) std::strcpy(made->name, name);
   if (int code = DsAttachSheet(made, dataSet, sheet)) {
@@ -295,12 +299,7 @@ int DsColumnExists(int32_t sheet, int32_t column) {
 int DsFindColumnByName(int32_t sheet, const char* name) {
   DsSheet* found = DsFindSheet(sheet);
   if (!found) return kDsNoSuchSheet;
-  if (!name || !*name) return 0;
-  for (int32_t c = 1; c <= found->count; ++c) {
-    const DsColumnEntry& slot = found->columns[c - 1];
-    if (slot.exists && slot.name[0] && DsCompareNames(slot.name, name) == 0) return c;
-  }
-  return 0;
+  return DsPlaceNamed(found, name, 0, true);
 }
 
 int DsGetLastColumn(int32_t sheet, int16_t* column) {
@@ -375,6 +374,7 @@ int DsDeleteColumn(int32_t sheet, int32_t column) {
   std::memmove(slot, slot + 1, static_cast<size_t>(found->count - column) * sizeof(DsColumnEntry));
   --found->count;
   found->columns[found->count] = DsColumnEntry{};
+  DsForgetNameIndex(found);
   return 0;
 }
 
@@ -395,7 +395,7 @@ int DsSetColumnName(int32_t sheet, int32_t column, const char* name) {
   if (!slot) return code;
   if (!name) name = "";
   if (std::strlen(name) >= kDsNameSize) return kDsColumnNameTooLong;
-  std::strcpy(slot->name, name);
+  DsNameSlot(DsFindSheet(sheet), column, name);
   return 0;
 }
 

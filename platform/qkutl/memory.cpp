@@ -28,6 +28,8 @@ void UtlFailNextAllocations(int n) { g_failures.store(n > 0 ? n : 0); }
 
 void UtlFailAllocationAt(int k) { g_failAt.store(k > 0 ? k : 0); }
 
+bool UtlAllocationFails() { return ShouldFail(); }
+
 void* UtlAlloc(uint32_t size) {
   if (ShouldFail()) return nullptr;
   return std::malloc(size ? size : 1);

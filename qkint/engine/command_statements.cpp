@@ -3,7 +3,7 @@
 // list of expressions instead.
 #include <string>
 
-#include "builtins/removal_commands.h"
+#include "commands/removal_commands.h"
 #include "engine/code_unit.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
@@ -122,9 +122,10 @@ int CompileSheetStatement(InterpContext* context, char letter, int line, int col
 int CompileCommandStatement(InterpContext* context) {
   Trace(context, "In Commands(), start\n");
   Token word = context->token;
-  // Where the text begins: after the command word and the blanks after it.
+  // Where the text begins: after the command word and the blanks after it,
+  // one past the last character read.
   LexerPosition start = SaveLexerPosition(context);
-  int column = context->column;
+  int column = context->column + 1;
   ReadText read;
   if (!ReadStatementText(context, ';', 0, &read.text, &read.capacity, &context->inputText, &read.done)) return -1;
   int status;

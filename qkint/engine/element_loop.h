@@ -31,6 +31,19 @@ struct ElementLoopState {
   double sum;         // sums; the sequence's running value
   double sumSquares;  // sums of squares
   double step;        // the sequence's step
+  // The elementwise drivers and the bracket forms.
+  COL* result;          // the new column a driver fills
+  COL* target;          // the column a bracket form writes into
+  int32_t arg3Length;   // length of the column fetched for argument 3
+  float elementResult;  // the new value of the element an indexed update changed last
+  char textBuffer[32];  // the text an indexed string update fills
+  int16_t firstFlag;    // scratch words of the element routines
+  int16_t secondFlag;
+  // A sequence's repeat form: the start it goes back to, the values made of
+  // the current period and the values a period (or a repeated value) holds.
+  double sequenceStart;
+  int32_t periodPosition;
+  int32_t repeatLength;
 };
 
 extern ElementLoopState g_elementLoop;

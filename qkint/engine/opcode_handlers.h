@@ -24,6 +24,38 @@ int16_t fn_PRINTCOLll();
 int16_t fn_PRINTCOLls();
 int16_t fn_PRINTCOLs();
 
+// Arithmetic with a float column operand: a new column, or for the compound
+// assignments, the increments and unary plus the changed column itself. The
+// scalar ^= forms store into their variable; FACTORIALl pushes a float.
+int16_t fn_POWFF(), fn_POWFf(), fn_POWFl(), fn_POWfF(), fn_POWlF();
+int16_t fn_MULTFF(), fn_MULTFf(), fn_MULTFl(), fn_MULTfF(), fn_MULTlF();
+int16_t fn_DIVFF(), fn_DIVFf(), fn_DIVFl(), fn_DIVfF(), fn_DIVlF();
+int16_t fn_MODFF(), fn_MODFl(), fn_MODlF();
+int16_t fn_PLUSFF(), fn_PLUSFf(), fn_PLUSFl(), fn_PLUSfF(), fn_PLUSlF();
+int16_t fn_MINUSFF(), fn_MINUSFf(), fn_MINUSFl(), fn_MINUSfF(), fn_MINUSlF();
+int16_t fn_PLUS_ASNFF(), fn_PLUS_ASNFf(), fn_PLUS_ASNFl();
+int16_t fn_MINUS_ASNFF(), fn_MINUS_ASNFf(), fn_MINUS_ASNFl();
+int16_t fn_MULT_ASNFF(), fn_MULT_ASNFf(), fn_MULT_ASNFl();
+int16_t fn_DIV_ASNFF(), fn_DIV_ASNFf(), fn_DIV_ASNFl();
+int16_t fn_MOD_ASNFF(), fn_MOD_ASNFl();
+int16_t fn_HAT_ASNFF(), fn_HAT_ASNFf(), fn_HAT_ASNFl();
+int16_t fn_HAT_ASNff(), fn_HAT_ASNfl(), fn_HAT_ASNlf(), fn_HAT_ASNll();
+int16_t fn_UPLUSF(), fn_NEGATEF(), fn_PRE_INCF(), fn_PRE_DECF(), fn_POST_INCF(), fn_POST_DECF();
+int16_t fn_FACTORIALF(), fn_FACTORIALl();
+// Comparisons and logical operators with a float column operand: a new
+// column of 1.0 and 0.0 (NOT copies missing values and infinities).
+int16_t fn_GEQFF(), fn_GEQFf(), fn_GEQFl(), fn_GEQfF(), fn_GEQlF();
+int16_t fn_LEQFF(), fn_LEQFf(), fn_LEQFl(), fn_LEQfF(), fn_LEQlF();
+int16_t fn_GTFF(), fn_GTFf(), fn_GTFl(), fn_GTfF(), fn_GTlF();
+int16_t fn_LTFF(), fn_LTFf(), fn_LTFl(), fn_LTfF(), fn_LTlF();
+int16_t fn_EQFF(), fn_EQFf(), fn_EQFl(), fn_EQfF(), fn_EQlF();
+int16_t fn_NEQFF(), fn_NEQFf(), fn_NEQFl(), fn_NEQfF(), fn_NEQlF();
+int16_t fn_ANDFF(), fn_ANDFf(), fn_ANDFl(), fn_ANDfF(), fn_ANDlF();
+int16_t fn_ORFF(), fn_ORFf(), fn_ORFl(), fn_ORfF(), fn_ORlF();
+int16_t fn_NOTF();
+// ADDSEQ(n[, start, step[, k]]): a new float column of a sequence.
+int16_t fn_ADDSEQf(), fn_ADDSEQfff(), fn_ADDSEQffff();
+
 // Statistics built-ins. median: the valid values' median (f); valid: their
 // count (l). SORTFVEC (X[, OUT]) and SORT2FVEC (X, Y[, OX, OY]) store the
 // sorted valid values in X (and Y) or the output variables and give the
@@ -51,3 +83,11 @@ int16_t fn_EXECUTESCRIPTFILEssl();  // (name, output file, clear globals)
 int16_t fn_EXECUTESCRIPTFILEsll();  // (name, output named after it, clear globals)
 int16_t fn_EXECUTESTRINGs();
 int16_t fn_REDIRECTOUTPUTc();  // FILE = name [TRACE] redirects the output, OFF ends it
+
+// Column commands: whole columns copied, moved, appended, stacked and
+// exchanged between the places two column groups name.
+int16_t fn_COPYCOLc();
+int16_t fn_MOVECOLc();
+int16_t fn_APPENDCOLc();
+int16_t fn_STACKCOLc();
+int16_t fn_EXCHANGECOLc();

@@ -11,6 +11,7 @@
 #include "qkdsys.h"
 #include "qkint.h"
 #include "qkproj.h"
+#include "qkutl.h"
 
 std::string StripDoubleBackslash(const char* name) {
   std::string stripped = CutToCharacter(name ? name : "", kProjPathSize - 1);
@@ -48,23 +49,39 @@ int FindOrLoadDataSheetEx(const char* name, int useVariables) {
 int LoadDataSheetFromDirs(const char* name, const char* extension) {
   char path[kProjPathSize];
   int sheet = kDsNoSuchSheet;
-  if (ProjBuildPath(path, name, nullptr, extension)) sheet = LoadDataSheetFile(name, path, -1);
+  if (ProjBuildPath(path, name, nullptr, extension)) sheet = LoadDataSheetFile(name, path, 0, -1);
   if (sheet > 0) return sheet;
   if (!ProjBuildPath(path, name, ProjGetDirectory(kProjDataDir), extension)) return kDsNoSuchSheet;
-  return LoadDataSheetFile(name, path, -1);
+  return LoadDataSheetFile(name, path, 0, -1);
 }
 
-int LoadDataSheetFile(const char* name, const char* path, int mode) {
+int LoadDataSheetFile(const char* name, const char* path, int replace, int mode) {
   InterpContext* context = CurrentContext();
   if (!context) return kDsNoCurrentSheet;
-  // No file is "not found"; only a file that is there and cannot be read
-  // is a read failure, and so is anything there that is not a regular file
-  // (a directory, or a pipe that would block the load).
+  // Anything there that is not a regular file cannot be read (a directory,
+  // or a pipe that would block the load).
   struct stat status;
-  if (stat(path, &status) != 0) return kDsNoSuchSheet;
-  if (!S_ISREG(status.st_mode) || access(path, R_OK) != 0) return kDsFileNotReadable;
+  bool exists = stat(path, &status) == 0;
+  bool readable = exists && S_ISREG(status.st_mode) && access(path, R_OK) == 0;
+  if (replace) {
+    if (!readable) return kDsFileNotReadable;
+    // The sheet of that name is not removed first: the data system reads the
+    // whole file and only then replaces its contents, and it keeps its
+    // number, so a failed read leaves it as it was.
+    int existing = FindDataSheetByName(name);
+    if (existing < 0 && existing != kDsNoSuchSheet) return 0;
+  } else {
+    // No file is "not found"; only a file that is there and cannot be read
+    // is a read failure.
+    if (!exists) return kDsNoSuchSheet;
+    if (!readable) return kDsFileNotReadable;
+  }
   int16_t sheet = 0;
   int code = DsLoadSheetFile(context->dataSet, name, &sheet, mode, path);
+  if (code != 0 && replace) {
+    UtlReportMessage(code, path, GetCurrentLine(), kUtlNoPosition);
+    return kDsNoSuchSheet;
+  }
   if (code == kDsFileNotReadable) return kDsNoSuchSheet;
   if (code != 0) return code;
   SetCurrentDataSheet(sheet);

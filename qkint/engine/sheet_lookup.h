@@ -23,7 +23,10 @@ int FindOrLoadDataSheet(const char* name);
 int FindOrLoadDataSheetEx(const char* name, int useVariables);
 int LoadDataSheetFromDirs(const char* name, const char* extension);
 // Loads the data-sheet file at path as a new sheet of that name, made
-// current. Callers pass mode -1.
-int LoadDataSheetFile(const char* name, const char* path, int mode);
+// current. With replace, a sheet of that name takes the file's contents and
+// keeps its number; a path that cannot be opened is -24 (not reported), a
+// failed read is reported with the path and gives -9 with the sheet as it
+// was. Callers pass mode -1.
+int LoadDataSheetFile(const char* name, const char* path, int replace, int mode);
 // A new sheet of that name made current; its number or the negative code.
 int CreateCurrentDataSheet(const char* name);

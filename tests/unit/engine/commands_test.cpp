@@ -87,7 +87,7 @@ TEST_F(Commands, OwnCommandsGetTheirTextAndColumn) {
   ScopedOpcodeHandler probe(OpcodeNamed("_TESTCOM1c"), Probe::Handler);
   EXPECT_EQ(Run("x = 1;\n  _TestCom1   some, text ;"), 1);
   EXPECT_EQ(text, "some, text ");
-  EXPECT_EQ(column, 14);
+  EXPECT_EQ(column, 15);  // where "some" starts
   EXPECT_EQ(messages_.Count(), 0u);
 }
 

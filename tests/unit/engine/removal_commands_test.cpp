@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "assembler.h"
-#include "builtins/removal_commands.h"
+#include "commands/removal_commands.h"
 #include "qkdsys.h"
 #include "qkint.h"
 #include "qkutl.h"

@@ -5,25 +5,29 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "assembler.h"
 #include "engine/command_scan.h"
+#include "engine/context.h"
+#include "engine/data_sheets.h"
 #include "engine/sheet_lookup.h"
 #include "engine/strings.h"
 #include "qkdsys.h"
 #include "qkint.h"
 #include "qkproj.h"
+#include "script_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // A running context whose data directory is a fresh directory of its own.
-class SheetLookup : public RunningContext {
+class SheetLookup : public ScriptRun {
  protected:
   void SetUp() override {
-    RunningContext::SetUp();
+    ScriptRun::SetUp();
     char pattern[] = "/tmp/qkint_sheets_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -32,7 +36,7 @@ class SheetLookup : public RunningContext {
   void TearDown() override {
     ProjSetDirectory(kProjDataDir, nullptr);
     fs::remove_all(dir_);
-    RunningContext::TearDown();
+    ScriptRun::TearDown();
   }
 
   // Saves a sheet named name with one column, as file, and removes the sheet.
@@ -125,6 +129,67 @@ TEST_F(SheetLookup, SheetNamesGoThroughIndirection) {
   EXPECT_EQ(GetDataSheetByName(&name, &error), kDsNoSuchSheet);
   EXPECT_EQ(error, kDsNoSuchSheet);
   UtlFree(name);
+}
+
+// Loading with replacing: the sheet of that name takes the file's contents
+// and keeps its number, so the script's data-sheet variable still finds it;
+// a file that does not read leaves it as it was.
+TEST_F(SheetLookup, ReplacingLoadKeepsTheSheetAndSurvivesABadFile) {
+  int16_t saved = 0;
+  ASSERT_EQ(DsNewDataSheet(context_->dataSet, "Saved", &saved, -1), 0);
+  ASSERT_EQ(DsAppendColumn(saved, 'F'), 1);
+  ASSERT_EQ(DsSetColumnName(saved, 1, "y"), 0);
+  ASSERT_EQ(DsSetCellFloat(saved, 1, 1, 5.0f), 0);
+  static std::string path;
+  path = (dir_ / "S.QVD").string();
+  ASSERT_EQ(DsSaveSheetFile(saved, path.c_str()), 0);
+  ASSERT_EQ(DsRemoveDataSheet(saved, 0), 0);
+  ASSERT_EQ(DsAppendColumn(sheet_, 'F'), 1);
+  ASSERT_EQ(DsSetColumnName(sheet_, 1, "x"), 0);
+  ASSERT_EQ(DsSetCellFloat(sheet_, 1, 1, 1.0f), 0);
+  ASSERT_EQ(DsSetCellFloat(sheet_, 1, 2, 2.0f), 0);
+
+  // Both loads run inside a script that holds S in a data-sheet variable.
+  static int loaded, current, found, failed, after;
+  struct Probe {
+    static int16_t Handler() {
+      int16_t other = 0;
+      DsNewDataSheet(CurrentContext()->dataSet, "Other", &other, -1);
+      SetCurrentDataSheet(other);
+      loaded = LoadDataSheetFile("S", path.c_str(), 1, -1);
+      current = FetchCurrentDataSheet();
+      FindColumnVariable("S", &found);
+      std::string bytes;
+      {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+      }
+      bytes[bytes.size() / 2] ^= 0x5A;
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+      failed = LoadDataSheetFile("S", path.c_str(), 1, -1);
+      FindColumnVariable("S", &after);
+      return 1;
+    }
+  };
+  ScopedOpcodeHandler probe(OpcodeNamed("_TESTCOM1c"), Probe::Handler);
+  EXPECT_EQ(Run("DATASHEET S;\n_TestCom1 load;"), -1);  // the failed read stops the run
+  EXPECT_EQ(loaded, sheet_);
+  EXPECT_EQ(current, sheet_);
+  EXPECT_EQ(found, sheet_);
+  EXPECT_EQ(failed, kDsNoSuchSheet);
+  EXPECT_EQ(after, sheet_);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_EQ(Reports()[0].argument, path);
+  EXPECT_EQ(Reports()[0].column, -1);
+  EXPECT_EQ(DsFindColumnByName(sheet_, "y"), 1);
+  EXPECT_EQ(DsFindColumnByName(sheet_, "x"), 0);
+  EXPECT_EQ(FirstValue(sheet_), 5.0f);
+  EXPECT_EQ(DsGetColumnCount(sheet_), 1);
+
+  // A path that cannot be opened is not reported here.
+  Clear();
+  EXPECT_EQ(LoadDataSheetFile("S", (dir_ / "none.QVD").c_str(), 1, -1), kDsFileNotReadable);
+  EXPECT_EQ(Reports(), std::vector<Report>{});
 }
 
 TEST_F(SheetLookup, CreateCurrentDataSheetMakesTheNewSheetCurrent) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "dsys_fixture.h"
@@ -249,6 +250,66 @@ TEST_F(DsTest, FloatCellsTakeFourBytesInLongColumns) {
   perCell = static_cast<double>(DsColumnStorageBytes(grown)) / kGrown;
   EXPECT_LE(perCell, 4.0 * 1.05) << perCell;
   DsFreeColumn(&grown);
+}
+
+// A column made while another of its size goes reuses the freed full blocks.
+TEST_F(DsTest, FreedFullBlocksAreHandedToTheNextColumn) {
+  const int32_t perBlock = static_cast<int32_t>(kDsDefaultBlockBytes / 4);
+  const int32_t rows = 3 * perBlock + 5;
+  COL* old = DsNewVector(rows, 'F');
+  std::set<const void*> blocks;
+  for (int32_t b = 0; b < 3; ++b) blocks.insert(DsLockBlockForReading(old, b));
+  DsFreeColumn(&old);
+  COL* next = DsNewUnfilledColumn(rows, 'F');
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->length, rows);
+  EXPECT_EQ(next->type, 'F');
+  std::set<const void*> reused;
+  for (int32_t b = 0; b < 3; ++b) reused.insert(DsLockBlockForReading(next, b));
+  EXPECT_EQ(reused, blocks);
+  // The filled kinds fill a reused block as a new one.
+  DsFreeColumn(&next);
+  COL* zeros = DsNewColumn(rows, 'F');
+  EXPECT_EQ(BitsAt(zeros, 0), 0u);
+  EXPECT_EQ(BitsAt(zeros, perBlock - 1), 0u);
+  DsFreeColumn(&zeros);
+}
+
+// Every allocation a new column makes can be made to fail, whether its
+// blocks are new or reused.
+TEST_F(DsTest, AReusedBlockCountsAsAnAllocationForTheFailureHooks) {
+  const int32_t rows = 2 * static_cast<int32_t>(kDsDefaultBlockBytes / 4);
+  // The allocations that fail the column; the column made at last is freed,
+  // which leaves its two blocks kept.
+  auto failurePoints = [rows] {
+    for (int k = 1;; ++k) {
+      UtlFailAllocationAt(k);
+      COL* column = DsNewVector(rows, 'F');
+      UtlFailAllocationAt(0);
+      if (!column) continue;
+      DsFreeColumn(&column);
+      return k - 1;
+    }
+  };
+  const int withNewBlocks = failurePoints();
+  EXPECT_GE(withNewBlocks, 2);
+  EXPECT_EQ(failurePoints(), withNewBlocks);
+}
+
+TEST_F(DsTest, LocksAreCountedUntilTheyAreUnlocked) {
+  COL* column = DsNewVector(10, 'F');
+  const int64_t before = DsLockedBlockCount();
+  ASSERT_NE(DsLockBlock(column, 0), nullptr);
+  ASSERT_NE(DsLockBlockForReading(column, 0), nullptr);
+  EXPECT_EQ(DsLockedBlockCount(), before + 2);
+  EXPECT_EQ(DsLockBlock(column, 1), nullptr);  // no such block: nothing to count
+  DsUnlockBlock(column, 0);
+  DsUnlockBlock(column, 0);
+  EXPECT_EQ(DsLockedBlockCount(), before);
+  DsUnlockBlock(column, 0);  // an unlock without its lock shows
+  EXPECT_EQ(DsLockedBlockCount(), before - 1);
+  ASSERT_NE(DsLockBlock(column, 0), nullptr);
+  DsFreeColumn(&column);
 }
 
 }  // namespace

@@ -23,4 +23,22 @@ TEST(Memory, FailAllocationAtFailsOnlyThatOne) {
   UtlFree(kept);
 }
 
+// An allocator that reuses its own memory asks in the same turn as UtlAlloc.
+TEST(Memory, AReusedAllocationCountsAgainstTheHooks) {
+  UtlFailAllocationAt(2);
+  void* first = UtlAlloc(8);
+  EXPECT_TRUE(UtlAllocationFails());
+  void* third = UtlAlloc(8);
+  EXPECT_FALSE(UtlAllocationFails());
+  EXPECT_NE(first, nullptr);
+  EXPECT_NE(third, nullptr);
+  UtlFree(first);
+  UtlFree(third);
+
+  UtlFailNextAllocations(2);
+  EXPECT_TRUE(UtlAllocationFails());
+  EXPECT_EQ(UtlAlloc(8), nullptr);
+  EXPECT_FALSE(UtlAllocationFails());
+}
+
 }  // namespace
