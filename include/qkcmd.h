@@ -675,3 +675,172 @@ int CmdRemoveInvisibleSheet(int number);
 int CmdGetCurrentDataSheet();  // through the engine's hook; 0 when none
 // 0 when the name is the current sheet's (case ignored), else non-zero.
 int CmdCompareWithCurrentSheet(const char* name);
+
+// ---------------------------------------------------------------- information model
+// What scripts ask the command model: classes, commands with their
+// subcommands and values, objects and named value sets. Listed types are
+// classes (the page caption, or the type name, as display name); every
+// registered command is a command, a Set command with its type's attributes
+// as subcommands, a command of the older command set with its parameters.
+// Records and objects given out are counted; the caller holds what it keeps.
+
+// Value descriptors: kind 1 a range, 2 an option list, 3 an option function.
+inline constexpr int kCmdValueRange = 1;
+inline constexpr int kCmdValueOptionList = 2;
+inline constexpr int kCmdValueOptionFunction = 3;
+
+// Filled by an option function with the options it offers.
+class CQkOptionHolder : public CQkObject {
+ public:
+  std::vector<std::string> options;
+  bool filled = false;
+};
+CQkOptionHolder* CmdNewOptionHolder();  // new, no reference held
+// 1 after it stored the option list in the holder.
+using CmdOptionFunction = int (*)(CQkOptionHolder* holder, int32_t reserved);
+
+struct CmdValueDescriptor {
+  int kind = 0;
+  float low = 0;
+  float high = 0;
+  std::vector<std::string> options;
+  CmdOptionFunction function = nullptr;
+};
+
+// Subcommand flags: the first byte, and the second byte's required bit.
+inline constexpr uint8_t kCmdSubOptionList = 0x04;
+inline constexpr uint8_t kCmdSubOptionFunction = 0x08;
+inline constexpr uint8_t kCmdSubRange = 0x20;
+inline constexpr uint8_t kCmdSubSynonym = 0x40;
+inline constexpr uint8_t kCmdSubNoLongerUsed = 0x80;
+inline constexpr uint8_t kCmdSubRequired = 0x01;
+
+struct CmdSubcommand {
+  int16_t number = 0;
+  std::string name;
+  uint8_t flags = 0;
+  uint8_t flags2 = 0;
+  CmdValueDescriptor value;
+};
+
+// The subcommands of a command, in order.
+class CQkSubcommandList : public CQkObject {
+ public:
+  std::vector<CmdSubcommand> subcommands;
+};
+// The identifier after position (0 starts), 0 at the end; position moves on.
+int16_t CmdNextSubcommand(const CQkSubcommandList* list, int* position);
+int CmdCountSubcommands(const CQkSubcommandList* list);
+const CmdSubcommand* CmdGetSubcommand(const CQkSubcommandList* list, int16_t number);  // null for none
+
+// The current values of a record's subcommands, in their order.
+class CQkValueIterator : public CQkObject {
+ public:
+  std::vector<std::string> values;
+  size_t next = 0;
+  // 1 while it delivers a value.
+  virtual int NextValue(CString* text);
+};
+
+// A command's definition: its name and subcommands. Definitions made by
+// other libraries answer the values of an object through GetValue.
+class CQkCommandDefinition : public CQkObject {
+ public:
+  explicit CQkCommandDefinition(std::string name) : name_(std::move(name)) {}
+  const std::string& GetDefinitionName() const { return name_; }
+  // The subcommands offered for the object (null: the command alone).
+  virtual CQkSubcommandList* MakeSubcommandList(CQkCmdObject* object);
+  // The value of one subcommand for the object as text; 1 when there is one.
+  virtual int GetValue(CQkCmdObject* object, const CmdSubcommand& subcommand, CString* text);
+  std::vector<CmdSubcommand> subcommands;  // the defaults of the two above
+  std::vector<std::string> values;         // values for the command alone
+
+ private:
+  std::string name_;
+};
+
+// A registered command: type word 1 a command, 2 a property command (one
+// whose subcommands follow the object it works on).
+inline constexpr int kCmdCommandPlain = 1;
+inline constexpr int kCmdCommandProperty = 2;
+class CQkCommandEntry : public CQkObject {
+ public:
+  std::string name;
+  int typeWord = kCmdCommandPlain;
+  UtlRef<CQkCommandDefinition> definition;
+  CQkCommandDefinition* GetCommandDefinition() const { return definition.get(); }
+};
+
+// Gives a command a definition for the information model (counted), or
+// marks it a property command.
+void CmdSetCommandDefinition(const char* name, CQkCommandDefinition* definition, int typeWord);
+
+// A command record: the subcommand list and value iterator of a command
+// alone or of an object.
+class CQkInfoRecord : public CQkObject {
+ public:
+  virtual void SetAccessMode(int mode) { mode_ = mode; }
+  virtual CQkValueIterator* GetValueIterator() { return values_.get(); }
+  virtual int GetSubcommandValue(int16_t number, CString* text, const CmdSubcommand* subcommand);
+  virtual CQkSubcommandList* GetSubcommandList() { return list_.get(); }
+  int GetAccessMode() const { return mode_; }
+
+ private:
+  friend struct CmdInfoAccess;
+  int mode_ = 0;
+  UtlRef<CQkCmdObject> object_;
+  UtlRef<CQkCommandDefinition> definition_;
+  UtlRef<CQkSubcommandList> list_;
+  UtlRef<CQkValueIterator> values_;
+};
+
+// Classes and objects.
+struct CmdClassEntry {
+  int32_t id;
+  std::string name;
+  std::string displayName;
+  bool hidden;
+};
+int32_t CmdGetClassId(const char* name);  // -1 for none
+// The object of the class (or a derived one) at the path from the current
+// root; null when there is none.
+CQkCmdObject* CmdFindObject(int32_t classId, const char* path, const char* reserved = "", int flag1 = 1,
+                            int flag2 = 1);
+class CQkCommandManager {
+ public:
+  CQkCmdObject* GetDefaultObject(int32_t classId, int create) { return CmdGetDefaultObject(classId, create); }
+};
+CQkCommandManager* CmdGetCommandManager();
+// Walks: positions count from 1, and 0 ends them.
+int CmdBeginClassWalk();
+void CmdEndClassWalk();
+int CmdFirstClass();
+int CmdNextClass(int position);
+const CmdClassEntry* CmdGetClass(int position);
+
+// Commands.
+CQkCommandEntry* CmdFindCommand(const char* name);  // counted by the caller; null for none
+int CmdIsPropertyCommand(int typeWord);
+// Records of an object (for its type's Set command or a property command)
+// and of a command alone (mode 2, or 3 when asked for properties).
+CQkInfoRecord* CmdNewObjectCommandRecord(int typeWord, CQkCmdObject* object);
+CQkInfoRecord* CmdNewCommandRecord(int reserved, int mode, CQkCommandEntry* command, CQkCommandDefinition* definition);
+int CmdFirstCommand();
+int CmdNextCommand(int position);
+CQkCommandEntry* CmdGetCommand(int position);
+std::string CmdGetCommandName(const CQkCommandEntry* command);
+
+// Named value sets: the text tables that offer one (option lists) and those
+// registered here. What the look-ups give stays valid until a set is
+// registered.
+struct CmdValueSetEntry {
+  std::string name;
+  CmdValueDescriptor descriptor;
+};
+void CmdRegisterValueSet(const char* name, const CmdValueDescriptor& descriptor);
+const CmdValueDescriptor* CmdFindValueSet(const char* name, int* kind);
+// "%g..%g" for a range, the options joined by ", " otherwise; "" for none.
+std::string CmdDescribeValueSet(const CmdValueDescriptor* descriptor, int kind);
+int CmdFirstValueSet();
+int CmdNextValueSet(int position);
+const CmdValueSetEntry* CmdGetValueSet(int position);

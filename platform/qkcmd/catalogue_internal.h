@@ -62,3 +62,5 @@ void CmdReportNotAvailable(const char* name);
 
 // Listed pages in listing order.
 std::vector<CQkPropertyPageDef*> CmdListedPages();
+// The registered command names, in registration order.
+std::vector<std::string> CmdRegisteredCommandNames();

@@ -70,6 +70,12 @@ void CmdReportNotAvailable(const char* name) {
   UtlReportMessage(346, std::string("ERROR: The application command \"") + (name ? name : "") + "\" is not available.");
 }
 
+std::vector<std::string> CmdRegisteredCommandNames() {
+  std::vector<std::string> names;
+  for (const Command& command : Registry()) names.push_back(command.name);
+  return names;
+}
+
 bool CmdCommandExistsFolded(const char* name) {
   for (const Command& command : Registry())
     if (name && CmdEqualsFolded(command.name, name)) return true;
