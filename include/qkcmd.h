@@ -307,7 +307,11 @@ class CQkCmdObject : public CQkCmdTarget {
   // The object at a path of instance names below this one ("A\B"), case
   // ignored; null when a name is missing.
   CQkCmdObject* FindPath(std::string_view path);
-  CQkCmdObject* GetRoot();
+  CQkCmdObject* GetRoot() {
+    CQkCmdObject* o = this;
+    while (o->owner_) o = o->owner_;
+    return o;
+  }
   // Whether the object's type is the given one or derives from it.
   bool IsKindOf(const CQkTypeDefinition* type) const;
 
@@ -377,7 +381,9 @@ class CQkAttrValue {
 
   uint16_t GetAttributeId() const { return id_; }
   Kind GetKind() const { return static_cast<Kind>(value_.index()); }
-  void* GetValue();
+  void* GetValue() {
+    return std::visit([](auto& v) -> void* { return &v; }, value_);
+  }
   // Another record's value and automatic flag; the kinds must be the same.
   void CopyValue(const CQkAttrValue& other);
   bool SameValue(const CQkAttrValue& other) const;
@@ -399,11 +405,18 @@ class CQkAttrValue {
   void SetAutomatic(bool automatic) { automatic_ = automatic; }
 
   // 1 when the object has the attribute and the record now holds its value.
-  int Fill(CQkCmdObject* object, CQkObject* context = nullptr);
+  int Fill(CQkCmdObject* object, CQkObject* context = nullptr) {
+    return object ? object->ExchangeAttribute(this, context, 1) : 0;
+  }
   // Gives the object the record's value on behalf of the originator; 1 when
   // the object took it. The object's root hears of it; inside an open change
   // bracket of that root the old value is kept for undo.
-  int Apply(CQkCmdObject* object, CQkObject* originator);
+  int Apply(CQkCmdObject* object, CQkObject* originator) {
+    if (!object) return 0;
+    // A root that never had a bracket or a listener has nothing to keep or tell.
+    if (!object->GetRoot()->PeekRootState()) return object->ExchangeAttribute(this, originator, 0);
+    return ApplyTracked(object, originator);
+  }
 
   // The value in the attribute's text form: 1 when the text is legal (the
   // record then holds it), 0 when not (the record is unchanged). Codes read
@@ -415,6 +428,8 @@ class CQkAttrValue {
   void LoadValue(CArchive& archive);
 
  private:
+  int ApplyTracked(CQkCmdObject* object, CQkObject* originator);
+
   uint16_t id_;
   bool automatic_ = false;
   // In the order of Kind.

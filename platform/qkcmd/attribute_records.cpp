@@ -258,10 +258,6 @@ CQkAttrValue::CQkAttrValue(uint16_t id, QkSpacingValue value) : id_(id), value_(
 CQkAttrValue::CQkAttrValue(uint16_t id, QkPointValue value) : id_(id), value_(value) {}
 CQkAttrValue::CQkAttrValue(uint16_t id, const CString& value) : id_(id), value_(value) {}
 
-void* CQkAttrValue::GetValue() {
-  return std::visit([](auto& v) -> void* { return &v; }, value_);
-}
-
 void CQkAttrValue::CopyValue(const CQkAttrValue& other) {
   if (other.GetKind() != GetKind()) return;
   value_ = other.value_;
@@ -297,12 +293,8 @@ bool CQkAttrValue::SameValue(const CQkAttrValue& other) const {
   return false;
 }
 
-int CQkAttrValue::Fill(CQkCmdObject* object, CQkObject* context) {
-  return object ? object->ExchangeAttribute(this, context, 1) : 0;
-}
-
-int CQkAttrValue::Apply(CQkCmdObject* object, CQkObject* originator) {
-  return object ? CmdApplyValue(object, this, originator) : 0;
+int CQkAttrValue::ApplyTracked(CQkCmdObject* object, CQkObject* originator) {
+  return CmdApplyValue(object, this, originator);
 }
 
 void CQkAttrValue::StoreValue(CArchive& archive) const {

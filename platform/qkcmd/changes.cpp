@@ -95,6 +95,8 @@ void CmdFreeRootState(CmdRootState* state) {
 }
 
 int CmdApplyValue(CQkCmdObject* object, CQkAttrValue* record, CQkObject* originator) {
+  // A root that never had a bracket or a listener has nothing to keep or tell.
+  if (!object->GetRoot()->PeekRootState()) return object->ExchangeAttribute(record, originator, 0);
   std::unique_ptr<CQkAttrValue> old;
   if (Recording(object)) {
     old = CmdCopyRecord(*record);

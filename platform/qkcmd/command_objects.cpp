@@ -147,12 +147,6 @@ std::string CQkCmdObject::GetPath() const {
   return path;
 }
 
-CQkCmdObject* CQkCmdObject::GetRoot() {
-  CQkCmdObject* o = this;
-  while (o->owner_) o = o->owner_;
-  return o;
-}
-
 bool CQkCmdObject::IsKindOf(const CQkTypeDefinition* type) const {
   CQkTypeDefinition* mine = GetTypeDefinition();
   return mine && type && mine->DerivesFrom(type);
