@@ -29,6 +29,7 @@ const char kUsage[] =
     "  --temp-dir DIR      directory of temporary run files   (QUVA_TEMP_DIR)\n"
     "  --block-bytes N     bytes of a column's data block (a multiple of 32 from\n"
     "                      32 to 64512), so that tests cross blocks\n"
+    "  --setting N=V       give the numbered project setting N the value V\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -104,6 +105,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       runs.push_back({true, argv[++i]});
+      continue;
+    }
+    if (std::strcmp(arg, "--setting") == 0) {
+      if (i + 1 >= argc || !ProjSetSettingFromText(argv[i + 1])) {
+        HostError("--setting needs N=V, N a positive number");
+        return 2;
+      }
+      ++i;
       continue;
     }
     if (std::strcmp(arg, "--block-bytes") == 0) {

@@ -37,6 +37,25 @@ CmdNameCompareFn CmdSetNameCompare(CmdNameCompareFn compare);
 // Takes the name and its handler out of the registry; 1 when it was there.
 int CmdUnregisterCommand(const char* name);
 
+// Logical rectangle; y grows upward, so (x0, y1) is the upper-left corner.
+// Sheet rectangles are these in 1/455 inch.
+struct QkRect {
+  int16_t x0;
+  int16_t y0;
+  int16_t x1;
+  int16_t y1;
+};
+
+// A float with a 16-bit code: a length with its unit, a position with its
+// kind. Six bytes as it is stored.
+#pragma pack(push, 2)
+struct QkFloatCode {
+  float value;
+  int16_t code;
+};
+#pragma pack(pop)
+static_assert(sizeof(QkFloatCode) == 6);
+
 // Four font faces, selected by the markup codes as faces 1-4.
 class CQkFaceNames {
  public:
@@ -108,15 +127,7 @@ const CmdEngineHooks& CmdGetEngineHooks();
 int CmdCurrentLine();
 
 // ---------------------------------------------------------------- values
-// A float with a 16-bit code: a length with its unit, a position with its
-// kind. Six bytes as it is stored.
-#pragma pack(push, 2)
-struct QkFloatCode {
-  float value;
-  int16_t code;
-};
-#pragma pack(pop)
-static_assert(sizeof(QkFloatCode) == 6);
+// The graph objects' name for a float with a code (QkFloatCode above).
 using CQkGraphValue = QkFloatCode;
 
 // A 16-bit count with a 16-bit code (Auto and the like).
@@ -449,6 +460,140 @@ int CmdDrawTest(CQkCmdObject* object);
 // the command map's handlers get.
 void CmdStoreTaggedValue(CArchive& archive, uint16_t id, const void* value);
 void CmdLoadTaggedValue(CArchive& archive, uint16_t id, void* value);
+
+// ---------------------------------------------------------------- items
+// What drawers and trackers share: the sheet drives every item through
+// these. The defaults do nothing and answer 0 or null.
+class CQkGraphObject;     // the graph system's object
+class CQkConverter;       // the graph system's converters
+class CQkSheetController;
+
+class CQkCmdItem : public CQkCmdObject {
+ public:
+  virtual CQkSheetController* GetHost() { return nullptr; }
+  virtual CQkGraphObject* GetGraphObject() { return nullptr; }
+  virtual void Redraw() {}
+  virtual CQkCmdItem* HitTest(const POINT* /*point*/) { return nullptr; }
+  virtual int GetBounds(QkRect* /*bounds*/) { return 0; }  // non-zero when filled
+  virtual CQkCmdItem* CreateTracker() { return nullptr; }  // the caller's
+  virtual int InvalidateBounds(int16_t /*mode*/) { return 0; }
+  virtual void Render() {}
+  virtual int CreateDragFeedback(const POINT* /*point*/, CQkList* /*list*/) { return 0; }
+  virtual void EndDragFeedback(int32_t /*argument*/) {}
+  virtual int32_t QueryInfo(int32_t /*argument*/) { return 0; }
+  virtual void ReservedItemOperation() {}  // kept for its slot
+};
+
+// ---------------------------------------------------------------- the sheet controller base
+// What stands behind a view of a graph sheet, as its drawers and trackers
+// see it (their host). Counted. The defaults do nothing and answer 0 or
+// null; a controller overrides them and gives the eight abstract ones.
+using QkItemVisitFn = int (*)(CQkCmdItem* tracker, void* context);  // 0 stops
+using QkHighlightVisitFn = int (*)(CQkCmdItem* tracker, int16_t first, int16_t second);
+
+class CQkSheetController : public CQkObject, public CQkTaskAllocated {
+ public:
+  virtual CQkDocument* GetDocument() { return nullptr; }  // the sheet's document
+
+  virtual int CutSelection() { return 0; }
+  virtual int CopySelection() { return 0; }
+  virtual int Paste() { return 0; }
+  virtual int DeleteCommand() { return 0; }
+  virtual int AttachObject(CQkGraphObject* /*object*/) { return 0; }
+  virtual int DetachObject(CQkGraphObject* /*object*/) { return 0; }
+  virtual int OnObjectChanged(CQkGraphObject* /*object*/) { return 0; }
+  virtual int QueueObjectRedraw(CQkGraphObject* /*object*/) { return 0; }
+  virtual int SuppressDrawers() { return 0; }
+  virtual CQkCmdItem* GetDrawer(CQkGraphObject* /*object*/) { return nullptr; }
+  virtual int ValidateView() { return 0; }
+  virtual int OnRegionInvalidated() { return 0; }
+  virtual int InvalidateFeedbackRect(const QkRect* /*rect*/) { return 0; }
+  virtual int InvalidateDrawer(CQkCmdItem* /*drawer*/) { return 0; }
+  virtual int Select(CQkCmdItem* /*entry*/) { return 0; }
+  virtual int Deselect(CQkCmdItem* /*entry*/) { return 0; }
+  virtual int ClearSelection() { return 0; }
+  virtual CQkGraphObject* GetFirstSelected() { return nullptr; }
+  virtual CQkGraphObject* GetSelectedObject(int /*index*/) { return nullptr; }
+  virtual int GetSelectionCount() { return 0; }
+  virtual CQkCmdItem* GetTracker(CQkCmdItem* /*entry*/) { return nullptr; }
+  virtual int ReservedQueryA() { return 0; }  // kept for their slots
+  virtual int ReservedQueryB() { return 0; }
+  virtual int ForEachSelected(int /*order*/, QkItemVisitFn /*visit*/, void* /*context*/) { return 1; }
+  virtual int ForEachHighlighted(int /*order*/, QkHighlightVisitFn /*visit*/, int16_t /*first*/,
+                                 int16_t /*second*/) {
+    return 1;
+  }
+  virtual int Highlight(CQkCmdItem* /*entry*/) { return 0; }
+  virtual int Unhighlight(CQkCmdItem* /*entry*/) { return 0; }
+  virtual int ClearHighlights() { return 0; }
+  virtual int ShowHandles() { return 0; }
+  virtual int HideHandles() { return 0; }
+  virtual int AreHandlesShown() { return 0; }
+  virtual int OnButtonDown(uint32_t /*flags*/, POINT* /*point*/) { return 0; }
+  virtual int OnButtonUp(uint32_t /*flags*/, POINT /*point*/) { return 0; }
+  virtual int OnDoubleClick(uint32_t /*flags*/, POINT /*point*/) { return 0; }
+  virtual int OnRightButtonDown(uint32_t /*flags*/, POINT* /*point*/) { return 0; }
+  virtual void ReservedHandlerA() {}  // kept for their slots
+  virtual void ReservedHandlerB() {}
+  virtual int OnMouseMove(uint32_t /*flags*/, POINT /*point*/) { return 0; }
+  virtual int FillClipboardData(CQkObject* /*dataSource*/, CQkGraphObject* /*object*/) { return 0; }
+  virtual CQkObject* CreateContainerItem() { return nullptr; }  // new, the caller's
+  virtual int InsertOleObject() { return 0; }
+  virtual int InsertOverlay() { return 0; }
+
+  // The surface on the view's window, null without a view; the caller takes
+  // its own reference.
+  virtual CQkDrawingSurface* GetSheetSurface() = 0;
+  virtual void SetPassSurface(CQkDrawingSurface* surface) = 0;
+  virtual CQkConverter* GetConverter() = 0;  // sheet coordinates and inches
+  virtual void SetConverter(CQkConverter* converter) = 0;
+  virtual void SetSnapGrid(const SIZE* steps) = 0;
+  virtual void SnapPoint(POINT* point) = 0;
+  virtual CQkCmdItem* GetSelectedAncestor(CQkCmdItem* entry) = 0;
+  virtual int DeleteSelection() = 0;
+};
+
+// ---------------------------------------------------------------- message sinks
+// The "Messages" pane: keeps its title and the lines written to it until
+// the editor shows it. The last line may still be open.
+class CQkMessagesPane : public CQkOutputSink {
+ public:
+  CQkMessagesPane(std::string title, void* parent, int flags, int position);
+  void Write(std::string_view text) override;
+  const std::string& Title() const { return title_; }
+  const std::vector<std::string>& Lines() const { return lines_; }
+  void* Parent() const { return parent_; }
+
+ private:
+  std::string title_;
+  void* parent_;
+  int flags_;
+  int position_;
+  std::vector<std::string> lines_;
+  bool open_ = false;  // the last line has no end yet
+};
+
+// A new pane (no reference held).
+CQkMessagesPane* CmdCreateMessagesPane(const char* title, void* parent, int flags, int position);
+
+// An output object that passes what it gets to the output it wraps
+// (counted); text is dropped when it wraps none.
+class CQkOutputObject : public CQkOutputSink {
+ public:
+  CQkOutputObject(int kind, CQkObject* output);
+  ~CQkOutputObject() override;
+  void Write(std::string_view text) override;
+  int Kind() const { return kind_; }
+  CQkObject* Output() const { return output_; }
+
+ private:
+  int kind_;
+  CQkObject* output_;
+};
+
+// Kind 1 wraps the given output, normally the utility library's current
+// one (no reference held on the new object).
+CQkOutputObject* CmdNewOutputObject(int kind, CQkObject* output);
 
 // ---------------------------------------------------------------- types, commands and pages
 // A type definition: the type name under which objects are created, the

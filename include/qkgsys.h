@@ -1,16 +1,15 @@
 // The graph system's values that drawing uses: the units value and its
-// conversion to and from inches.
+// conversion to and from inches, point values and their converters, the
+// graph object and the graph sheet that holds them.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "qkcmd.h"
 
 // Six bytes as it is stored: a float, then the unit's code.
-#pragma pack(push, 2)
-struct QkUnitsValue {
-  float value;
-  int16_t code;
-};
-#pragma pack(pop)
+using QkUnitsValue = QkFloatCode;
 static_assert(sizeof(QkUnitsValue) == 6);
 
 inline constexpr int16_t kQkUnitsInches = 0;
@@ -22,3 +21,156 @@ inline constexpr int16_t kQkUnitsPoints = 3;
 // not know counts as inches.
 float QkUnitsToInches(const QkUnitsValue& units, float length);
 float QkUnitsFromInches(const QkUnitsValue& units, float inches);
+
+// ---------------------------------------------------------------- sheet units
+// Sheets are measured in 1/455 inch. Inches to sheet units: inches x 455.0
+// + 0.5 truncated toward zero, held to the 16-bit range (NaN gives 0).
+inline constexpr float kGsysInchesPerSheetUnit = 0.0021978023f;  // the float nearest 1/455
+int16_t GsysInchesToSheet(double inches);
+float GsysSheetToInches(int16_t units);  // units x kGsysInchesPerSheetUnit
+
+// The smallest rectangle that holds both (each taken with its corners in
+// any order); the result has x0 <= x1 and y0 <= y1.
+QkRect GsysUnionRect(const QkRect& first, const QkRect& second);
+
+// ---------------------------------------------------------------- point values and converters
+// A point value (QkPointValue of the command library): two floats in some
+// unit. The graph system's own values are in inches; device point values are
+// whole sheet units within 16 bits, the logical units of the sheet surface.
+
+// Converts its own point values to the graph system's and back. Both
+// answer 1 when they wrote the result.
+class CQkConverter : public CQkCmdObject {
+ public:
+  virtual int ToSystem(const QkPointValue* value, QkPointValue* system) = 0;
+  virtual int FromSystem(const QkPointValue* system, QkPointValue* value) = 0;
+};
+
+inline constexpr uint16_t kGsysUnitsAttribute = 1859;
+
+// The unit object: lengths and points in the unit of its units value, which
+// it answers as attribute 1859.
+class CQkUnitObject : public CQkConverter {
+ public:
+  explicit CQkUnitObject(QkUnitsValue units = {0.0f, kQkUnitsInches}) : units_(units) {}
+  const QKCMDMAP* GetCommandMap() const override;
+  int ToSystem(const QkPointValue* value, QkPointValue* system) override;
+  int FromSystem(const QkPointValue* system, QkPointValue* value) override;
+  const QkUnitsValue& GetUnits() const { return units_; }
+  void SetUnits(const QkUnitsValue& units) { units_ = units; }
+
+  static const QKCMDMAP commandMap;
+
+ private:
+  QkUnitsValue units_;
+};
+
+// The coordinate converter: device point values (sheet units) to inches and
+// back. It holds a unit object (counted), whose units it answers as its own.
+class CQkCoordConverter : public CQkConverter {
+ public:
+  explicit CQkCoordConverter(CQkUnitObject* units);
+  ~CQkCoordConverter() override;
+  int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
+  int ToSystem(const QkPointValue* value, QkPointValue* system) override;
+  int FromSystem(const QkPointValue* system, QkPointValue* value) override;
+  CQkUnitObject* GetUnitObject() const { return units_; }
+
+ private:
+  CQkUnitObject* units_;
+};
+
+// Something a drawer prepares with a unit object and a coordinate context,
+// such as a hit shape. Both answer non-zero when taken.
+class CQkConverterTarget : public CQkObject {
+ public:
+  virtual int SetUnitObject(CQkConverter* units) = 0;
+  virtual int SetContext(CQkConverter* context) = 0;
+};
+
+// ---------------------------------------------------------------- graph objects
+class CQkGraphObject : public CQkCmdObject {
+ public:
+  // The object's drawer for the host, or null. Drawable classes make one of
+  // their own after asking the host's SuppressDrawers. New: the caller takes
+  // the first reference.
+  virtual CQkCmdItem* CreateDrawer(CQkSheetController* /*host*/) { return nullptr; }
+  // The converter of the object's own units to inches, or null; the caller
+  // takes its own reference when it keeps it.
+  virtual CQkConverter* GetUnitObject() { return nullptr; }
+};
+
+// The status of a sheet's last drawing: pending until the drawing code
+// completes it.
+class CQkSheetStatus : public CQkCmdObject {
+ public:
+  bool IsPending() const { return pending_; }
+  void SetPending(bool pending) { pending_ = pending; }
+  void Complete() { pending_ = false; }
+
+ private:
+  bool pending_ = false;
+};
+
+// Visits stop when the callback answers 0.
+using GsysVisitFn = int (*)(CQkGraphObject* object, void* context);
+
+// The graph sheet: its objects (counted) in stacking order, each object's
+// children after it, and the controller of its view, which hears of objects
+// joining, leaving and changing.
+class CQkGraphSheet : public CQkCmdObject {
+ public:
+  CQkGraphSheet();
+  ~CQkGraphSheet() override;
+
+  // Adds the object after its parent's last descendant (at the end without
+  // a parent or when the parent is not here), the parent becoming its owner;
+  // an attached controller is told (AttachObject). An object already here
+  // stays where it is.
+  void AddObject(CQkGraphObject* object, CQkGraphObject* parent = nullptr);
+  // Takes the object and its descendants out; each leaves through the
+  // controller's DetachObject. Nothing for an object that is not here.
+  void RemoveObject(CQkGraphObject* object);
+  bool Contains(const CQkGraphObject* object) const;
+  int GetObjectCount() const { return static_cast<int>(objects_.size()); }
+  // Every object in stacking order (flags 0); 0 when the callback stopped
+  // the visit, else 1. Objects added or removed meanwhile are not seen.
+  int Visit(int flags, GsysVisitFn visit, void* context);
+  // An object changed: the controller is told (OnObjectChanged) while the
+  // update switch is on.
+  void ReportChange(CQkGraphObject* object);
+
+  // The update switch, 1 when made; gives the previous state.
+  int SetUpdating(int on);
+  int IsUpdating() const { return updating_; }
+  // Whether the sheet can be drawn now, and whether it has work pending.
+  virtual int IsReadyToDraw() { return ready_; }
+  virtual int HasPendingWork() { return pendingWork_; }
+  void SetReadyToDraw(int ready) { ready_ = ready ? 1 : 0; }
+  void SetPendingWork(int pending) { pendingWork_ = pending ? 1 : 0; }
+  virtual CQkSheetStatus* GetStatusObject() { return status_; }
+  virtual void BeginDrawing() { ++drawing_; }
+  virtual void EndDrawing() {
+    if (drawing_ > 0) --drawing_;
+  }
+  int IsDrawing() const { return drawing_ > 0; }
+
+  CQkDocument* GetDocument() const { return document_; }
+  void SetDocument(CQkDocument* document);  // counted; null for none
+
+  // Visits the objects with the controller's AttachObject and keeps the
+  // controller (not counted) for objects that join and leave later.
+  void AttachController(CQkSheetController* controller);
+  void DetachController(CQkSheetController* controller);  // forgets it
+  CQkSheetController* GetController() const { return controller_; }
+
+ private:
+  std::vector<CQkGraphObject*> objects_;
+  CQkSheetController* controller_ = nullptr;
+  CQkDocument* document_ = nullptr;
+  CQkSheetStatus* status_;
+  int updating_ = 1;
+  int ready_ = 1;
+  int pendingWork_ = 0;
+  int drawing_ = 0;
+};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 inline constexpr int kProjDataDir = 0;
 inline constexpr int kProjScriptDir = 1;  // scripts and history files
@@ -26,3 +27,15 @@ void ProjSetDirectory(int directory, const char* path);
 // has none, and when that exact file does not exist a file whose name differs
 // only in case is taken. 1 on success; 0 when the path does not fit.
 int ProjBuildPath(char* buffer, const char* name, const char* directory, const char* defaultExtension);
+
+// ---------------------------------------------------------------- settings
+// Numbered project settings, each a text, absent until set (the host's
+// --setting option, tests). Null or an empty value removes a setting.
+void ProjSetSetting(int number, const char* value);
+const char* ProjGetSetting(int number);  // null when absent
+// 1 with the value when the setting is present and a whole number that fits
+// 32 bits; else 0 and the value untouched.
+int ProjGetSettingNumber(int number, int32_t* value);
+// Reads "N=V" as the host's option gives it; 0 when it is not of that form
+// (N a positive whole number).
+int ProjSetSettingFromText(const char* text);

@@ -13,13 +13,7 @@
 #include "qkutl.h"
 #include "win/win.h"
 
-// Logical rectangle; y grows upward, so (x0, y1) is the upper-left corner.
-struct QkRect {
-  int16_t x0;
-  int16_t y0;
-  int16_t x1;
-  int16_t y1;
-};
+// QkRect, the logical rectangle, is in qkcmd.h.
 
 // What a device-context surface draws for.
 enum QkOutputKind : int16_t {

@@ -222,8 +222,16 @@ class CQkDeferredCall : public CQkObject {
  public:
   CQkDeferredCall(int kind, int flags) : kind_(kind), flags_(flags) {}
   // Queues routine(argument, value); the queue keeps this object alive while
-  // the call is pending. Gives the call's id.
-  virtual UtlCallId Post(UtlDeferredRoutine routine, void* argument, intptr_t value = 0);
+  // the call is pending. An output object, when given, is the current output
+  // target while the call runs. Gives the call's id.
+  virtual UtlCallId Post(UtlDeferredRoutine routine, void* argument, intptr_t value = 0,
+                         CQkObject* output = nullptr);
+  // Scheduled: a post of this object is queued or running.
+  bool IsPending() const;
+  bool IsRunning() const;
+  // Drops this object's queued posts and marks its running call cancelled,
+  // which UtlYield then answers. True when there was anything to cancel.
+  bool Cancel();
   int Kind() const { return kind_; }
   int Flags() const { return flags_; }
 
@@ -409,6 +417,13 @@ class CQkList {
   QkPosition GetHeadPosition() const { return head_; }
   // The item at the position; the position moves to the next one (null after the last).
   CQkObject* GetNext(QkPosition& position) const;
+  CQkObject* GetHead() const;  // null when empty
+  // Lets go of the first item; nothing when empty.
+  void RemoveHead();
+  // The first position from start (null: the head) that holds the item, or null.
+  QkPosition Find(const CQkObject* item, QkPosition start = nullptr) const;
+  // Lets go of the item at the position, which is then invalid.
+  void RemoveAt(QkPosition position);
 
  private:
   UtlListNode* NewNode();
@@ -438,3 +453,42 @@ class CQkUserBreak : public CQkException {
 // Reports the message of the number at the position; a user break (20273)
 // raises CQkUserBreak instead. 0 does nothing.
 void UtlErrorByCode(int code, int line, int column);
+
+// ---------------------------------------------------------------- yielding and waits
+// Runs the deferred calls due now, except those of objects that are running
+// (a call never runs inside itself), then the window system's pending events
+// once, without waiting. Non-zero when the innermost running call was
+// cancelled meanwhile: it should stop.
+int UtlYield();
+// One step of the message pump: UtlPollPendingInput.
+int16_t UtlPumpMessageStep();
+
+// A cooperative lock: a 32-bit token, 0 when free. With one task a held
+// token is held by a caller further down the stack, so waiting cannot help.
+using UtlLockToken = uint32_t;
+int UtlTryLock(UtlLockToken* token);  // 1 when it was free and is now held
+// One pump step; non-zero while the token is still held.
+int UtlWaitLock(UtlLockToken* token);
+void UtlClearLock(UtlLockToken* token);
+
+// Pumps until busy(data) answers 0: 1 then. A user break ends the wait with
+// 0, as does the timeout (milliseconds; -1 waits without limit).
+using UtlBusyTest = int (*)(void* data);
+int UtlWaitSheet(UtlBusyTest busy, void* data, int flags, int32_t timeout);
+
+// ---------------------------------------------------------------- notices
+// Told to the host: a sheet finished drawing, the drawing code went idle.
+inline constexpr int kUtlNoticeEndOfDrawing = 1;
+inline constexpr int kUtlNoticeIdle = 2;
+inline constexpr int kUtlNoticeSelectionChanged = 3;
+using UtlNoticeHook = void (*)(int notice, CQkObject* subject, intptr_t value);
+UtlNoticeHook UtlSetNoticeHook(UtlNoticeHook hook);  // gives the previous one
+void UtlGiveNotice(int notice, CQkObject* subject, intptr_t value = 0);
+
+// ---------------------------------------------------------------- exit list and checks
+// Routines run once at process exit, the last registered first.
+using UtlExitRoutine = void (*)();
+void UtlAtExit(UtlExitRoutine routine);
+// The internal-error check: a false condition reports 75 with the text.
+// Gives the condition.
+bool UtlInternalCheck(bool condition, std::string_view text);

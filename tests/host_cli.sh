@@ -28,5 +28,8 @@ for bad in 33 0 64544 -32 12x ''; do
   check "block-bytes-$bad" 2 '--block-bytes needs a multiple of 32' -- --block-bytes "$bad" -e 'Print 1.;'
 done
 check block-bytes-missing 2 '--block-bytes needs a multiple of 32' -- --block-bytes
+check setting-needs-value 2 '--setting needs N=V' -- --setting
+check setting-bad-number 2 '--setting needs N=V' -- --setting x=1 -e 'print 1'
+check setting-given 0 '' -- --setting 4160=1 -e 'print 1'
 [ "$("$quva" --version | wc -l)" = 1 ] || { echo "FAIL version: not one line"; fail=1; }
 exit $fail

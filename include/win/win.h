@@ -22,6 +22,7 @@ using WORD = uint16_t;
 using DWORD = uint32_t;
 using LONG = int32_t;
 using COLORREF = uint32_t;  // 0x00bbggrr
+constexpr BOOL FALSE = 0, TRUE = 1;
 
 using HANDLE = uint16_t;
 using HGDIOBJ = HANDLE;
@@ -439,6 +440,51 @@ std::vector<BYTE> WinPlaceableBits(HMETAFILE metafile, const RECT* box, UINT uni
 // 0 when the key, the checksum or the metafile is wrong.
 HMETAFILE WinReadPlaceable(const BYTE* data, size_t size, RECT* box, UINT* unitsPerInch);
 
+// ---------------------------------------------------------------- window services
+BOOL ValidateRect(HWND window, const RECT* rect);  // null: the whole client; 0 for no window
+// Message numbers from 0xC000 on, one per name (letter case ignored); 0 for
+// no name.
+UINT RegisterWindowMessage(const char* name);
+
+// Cursors: only the stock arrow exists. SetCursor gives the previous one.
+using HCURSOR = HANDLE;
+constexpr int IDC_ARROW = 32512;
+HCURSOR LoadCursor(HINSTANCE instance, int id);  // 0 for any other cursor
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+
+// ---------------------------------------------------------------- OLE
+// The least of the component model the callers use: counted interfaces,
+// drop targets registered per window, and external locks, each holding one
+// reference to its object.
+using ULONG = uint32_t;
+using HRESULT = int32_t;
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+constexpr HRESULT DRAGDROP_E_NOTREGISTERED = static_cast<HRESULT>(0x80040100);
+constexpr HRESULT DRAGDROP_E_ALREADYREGISTERED = static_cast<HRESULT>(0x80040101);
+
+class IUnknown {
+ public:
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;  // the count left
+
+ protected:
+  ~IUnknown() = default;
+};
+
+class IDropTarget : public IUnknown {
+ protected:
+  ~IDropTarget() = default;
+};
+
+HRESULT RegisterDragDrop(HWND window, IDropTarget* target);
+HRESULT RevokeDragDrop(HWND window);
+// lock: one lock more, holding a reference; else one less, releasing it.
+HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL lastUnlockReleases);
+IDropTarget* WinGetDropTarget(HWND window);  // null when none is registered
+int WinGetExternalLocks(IUnknown* object);
+
 // ---------------------------------------------------------------- tracing
 // Calls that draw or change the state of a traced DC, and every object
 // creation and deletion while a sink is set, are written as "gdi FUNC args"
@@ -460,6 +506,9 @@ class CDC {
   BOOL IsPrinting() const { return m_bPrinting; }
   void Attach(HDC dc) { m_hDC = m_hAttribDC = dc; }
   void Detach() { m_hDC = m_hAttribDC = 0; }
+  // A temporary object over the handle (both DCs), kept for the process;
+  // null for 0.
+  static CDC* FromHandle(HDC dc);
 
   int SetMapMode(int mode);
   int SetROP2(int rop);

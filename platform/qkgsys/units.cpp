@@ -13,3 +13,20 @@ float PerInch(int16_t code) {
 
 float QkUnitsToInches(const QkUnitsValue& units, float length) { return length / PerInch(units.code); }
 float QkUnitsFromInches(const QkUnitsValue& units, float inches) { return inches * PerInch(units.code); }
+
+int16_t GsysInchesToSheet(double inches) {
+  double scaled = inches * 455.0 + 0.5;
+  if (!(scaled == scaled)) return 0;  // NaN
+  if (scaled >= 32767.0) return 32767;
+  if (scaled <= -32768.0) return -32768;
+  return static_cast<int16_t>(scaled);  // truncates toward zero
+}
+
+float GsysSheetToInches(int16_t units) { return units * kGsysInchesPerSheetUnit; }
+
+QkRect GsysUnionRect(const QkRect& a, const QkRect& b) {
+  auto lo = [](int16_t p, int16_t q) { return p < q ? p : q; };
+  auto hi = [](int16_t p, int16_t q) { return p > q ? p : q; };
+  return {lo(lo(a.x0, a.x1), lo(b.x0, b.x1)), lo(lo(a.y0, a.y1), lo(b.y0, b.y1)),
+          hi(hi(a.x0, a.x1), hi(b.x0, b.x1)), hi(hi(a.y0, a.y1), hi(b.y0, b.y1))};
+}

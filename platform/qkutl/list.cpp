@@ -75,3 +75,29 @@ CQkObject* CQkList::GetNext(QkPosition& position) const {
   position = position->next;
   return item;
 }
+
+CQkObject* CQkList::GetHead() const { return head_ ? head_->item : nullptr; }
+
+void CQkList::RemoveHead() { RemoveAt(head_); }
+
+QkPosition CQkList::Find(const CQkObject* item, QkPosition start) const {
+  for (UtlListNode* node = start ? start : head_; node; node = node->next)
+    if (node->item == item) return node;
+  return nullptr;
+}
+
+void CQkList::RemoveAt(QkPosition position) {
+  if (!position) return;
+  UtlListNode* previous = nullptr;
+  UtlListNode* node = head_;
+  while (node && node != position) previous = std::exchange(node, node->next);
+  if (!node) return;
+  // Unlink first: releasing the item may run code that looks at the list.
+  (previous ? previous->next : head_) = node->next;
+  if (tail_ == node) tail_ = previous;
+  --count_;
+  CQkObject* item = node->item;
+  node->next = free_;
+  free_ = node;
+  if (item) item->ReleaseReference();
+}

@@ -19,7 +19,7 @@ class QPrinter;
 
 namespace win {
 
-enum class Kind : uint8_t { None, Pen, Brush, Region, Bitmap, DC, Window, Font, MetaFile };
+enum class Kind : uint8_t { None, Pen, Brush, Region, Bitmap, DC, Window, Font, MetaFile, Cursor };
 
 // What DCs paint on: an image, or a page of a PDF file or a printer. One
 // painter stays open while drawing goes on; whoever reads an image's pixels

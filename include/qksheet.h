@@ -1,0 +1,321 @@
+// The graph sheet controller behind each graph view, the drawer base that
+// graph and plot classes derive from, invalidation, and lengths between
+// graph units and the sheet's 1/455 inch.
+//
+// Nothing is drawn while a request is handled: a rectangle is added to one
+// of the controller's two regions (QkInvalidateSheetRect) or an object to its
+// redraw queue (QueueObjectRedraw), and either schedules the redraw loop, a
+// deferred call that later draws the queued objects one by one and then
+// every object over the regions, clipped to them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "qkcmd.h"
+#include "qkgsys.h"
+#include "qksurface.h"
+#include "qkutl.h"
+#include "win/win.h"
+
+class CGraphView;
+class CQkItemProxy;
+class CQkOleDropTarget;
+
+// ---------------------------------------------------------------- invalidation
+// Asks for a repaint of a sheet rectangle (corners in any order). Mode 0
+// adds it to the invalid region; any other mode to the feedback region,
+// whose page background is repainted first. 1 when recorded (also when there
+// is no sheet surface yet: then only the invalid flag is set); 0 without a
+// view, for a host that is no graph sheet controller, or when memory runs
+// out.
+int QkInvalidateSheetRect(CQkSheetController* controller, int16_t mode, const QkRect* rect);
+
+// ---------------------------------------------------------------- trackers
+// The least of the tracker that the redraw loop calls; trackers of the
+// selection derive from it.
+class CQkTracker : public CQkCmdItem {
+ public:
+  virtual void UpdateFromObject() {}  // re-reads the object's geometry
+  virtual void DrawOn(CQkDrawingSurface* /*surface*/) {}
+};
+
+// ---------------------------------------------------------------- drawers
+// Paints one graph object for one host. The host is not counted (it owns
+// the drawer); the graph object is. Either may be null.
+class CQkDrawer : public CQkCmdItem {
+ public:
+  CQkDrawer(CQkGraphObject* object, CQkSheetController* host);
+  ~CQkDrawer() override;
+
+  CQkSheetController* GetHost() override;
+  CQkGraphObject* GetGraphObject() override;
+  // Paints on the host's sheet surface; nothing without one.
+  void Redraw() override;
+  // The bounds into the host's region of the mode: 0 without host or bounds.
+  int InvalidateBounds(int16_t mode) override;
+  // DrawContents, with the host told before and after (InvalidateDrawer).
+  void Render() override;
+  int32_t QueryInfo(int32_t argument) override;
+
+  virtual int Paint(CQkDrawingSurface* surface);  // derived drawers draw here
+  virtual void DrawContents();
+  virtual int Draw(CQkDrawingSurface* surface);  // Paint's result
+  virtual CQkConverter* GetObjectContext();       // the host's converter
+  // The object's unit object, then the context, to the target: 0 when
+  // either is missing, else the target's answer to the second.
+  virtual int SetupConverter(CQkConverterTarget* target);
+  // From the object's units to the host's sheet coordinates and back; the
+  // destination is left alone when a converter is missing.
+  virtual void TransformForward(const QkPointValue* source, QkPointValue* destination);
+  virtual void TransformBackward(const QkPointValue* source, QkPointValue* destination);
+  virtual int16_t GetAuxiliary();
+
+ private:
+  static void Transform(CQkConverter* from, CQkConverter* to, const QkPointValue* source,
+                        QkPointValue* destination);
+  CQkSheetController* host_;
+  CQkGraphObject* object_;
+};
+
+// ---------------------------------------------------------------- the controller
+// How the messages of the controllers are received: none made yet, a
+// "Messages" pane, or an output object over the current output.
+inline constexpr int kQkSinkNone = 0;
+inline constexpr int kQkSinkPane = 1;
+inline constexpr int kQkSinkOutput = 2;
+
+inline constexpr int16_t kQkPointerTool = 41250;
+inline constexpr int kQkOutputKindSetting = 4160;  // project setting: 1 for direct drawing
+
+inline constexpr uint16_t kQkAttrAutoRedraw = 1010;
+inline constexpr uint16_t kQkAttrUnitLength = 1070;
+inline constexpr uint16_t kQkAttrCustomColors = 1073;
+inline constexpr uint16_t kQkAttrFaceNames = 1164;
+inline constexpr uint16_t kQkAttrScriptOffset = 1862;
+inline constexpr uint16_t kQkAttrTextScale = 1863;
+inline constexpr uint16_t kQkAttrPageColor = 1882;
+inline constexpr uint16_t kQkAttrIncludePage = 1883;
+
+class CQkGraphSheetController : public CQkSheetController {
+ public:
+  CQkGraphSheetController();
+  ~CQkGraphSheetController() override;
+
+  // Attaches the view (its window gets the drop target and the messages a
+  // sink, the sheet's objects their drawers) or, with null, detaches it.
+  void SetView(CGraphView* view);
+  CQkGraphSheet* SetSheet(CQkGraphSheet* sheet);  // not counted; gives it back
+  CQkGraphSheet* GetSheet() const { return sheet_; }
+
+  CQkDocument* GetDocument() override;
+
+  int CutSelection() override;
+  int CopySelection() override;
+  int Paste() override;
+  int DeleteCommand() override;
+  // Makes and keeps the object's drawer and queues the object; 1.
+  int AttachObject(CQkGraphObject* object) override;
+  // Drops the object's drawer and takes it out of the queue; 1.
+  int DetachObject(CQkGraphObject* object) override;
+  int OnObjectChanged(CQkGraphObject* object) override;
+  // Schedules the loop and puts the object last in the queue (once); 1.
+  int QueueObjectRedraw(CQkGraphObject* object) override;
+  int SuppressDrawers() override;
+  CQkCmdItem* GetDrawer(CQkGraphObject* object) override;
+  int ValidateView() override;
+  int OnRegionInvalidated() override;
+  int InvalidateFeedbackRect(const QkRect* rect) override;
+  int InvalidateDrawer(CQkCmdItem* drawer) override;
+  int Select(CQkCmdItem* entry) override;
+  int Deselect(CQkCmdItem* entry) override;
+  int ClearSelection() override;
+  CQkGraphObject* GetFirstSelected() override;
+  CQkGraphObject* GetSelectedObject(int index) override;
+  int GetSelectionCount() override;
+  CQkTracker* GetTracker(CQkCmdItem* entry) override;
+  int ReservedQueryA() override;
+  int ReservedQueryB() override;
+  // Order 0 newest first, 1 oldest first, with the sheet's updating held;
+  // gives the restored updating state.
+  int ForEachSelected(int order, QkItemVisitFn visit, void* context) override;
+  int ForEachHighlighted(int order, QkHighlightVisitFn visit, int16_t first, int16_t second) override;
+  int Highlight(CQkCmdItem* entry) override;
+  int Unhighlight(CQkCmdItem* entry) override;
+  int ClearHighlights() override;
+  int ShowHandles() override;
+  int HideHandles() override;
+  int AreHandlesShown() override;
+  int OnButtonDown(uint32_t flags, POINT* point) override;
+  int OnButtonUp(uint32_t flags, POINT point) override;
+  int OnDoubleClick(uint32_t flags, POINT point) override;
+  int OnRightButtonDown(uint32_t flags, POINT* point) override;
+  void ReservedHandlerA() override;
+  void ReservedHandlerB() override;
+  int OnMouseMove(uint32_t flags, POINT point) override;
+  int FillClipboardData(CQkObject* dataSource, CQkGraphObject* object) override;
+  CQkObject* CreateContainerItem() override;
+  int InsertOleObject() override;
+  int InsertOverlay() override;
+
+  CQkDrawingSurface* GetSheetSurface() override;
+  void SetPassSurface(CQkDrawingSurface* surface) override;
+  CQkConverter* GetConverter() override;
+  void SetConverter(CQkConverter* converter) override;
+  void SetSnapGrid(const SIZE* steps) override;
+  void SnapPoint(POINT* point) override;
+  CQkCmdItem* GetSelectedAncestor(CQkCmdItem* entry) override;
+  int DeleteSelection() override;
+
+  virtual void ReservedOperationA();
+  // The sheet's update switch; gives its previous state, 1 without a sheet.
+  virtual int SetSheetUpdating(int on);
+  virtual int CanRedrawSheet();  // the sheet's readiness, 1 without a sheet
+  virtual int InvalidateTracker(CQkCmdItem* tracker);
+  virtual int SelectAll();
+  virtual CQkTracker* GetSelectionEntry(int index);
+  virtual int IsSelected(CQkCmdItem* entry);
+  virtual int SetTool(CQkObject* tool, int16_t id);
+  virtual int GetToolId();
+  // Asks the object's attribute 3, then applies the value to it as that
+  // attribute; the apply's answer.
+  virtual int ApplyObjectValue(CQkCmdObject* object, int32_t value);
+  virtual int SetMouseState(int state);
+  virtual int BringForward();
+  virtual int BringToFront();
+  virtual int SendBackward();
+  virtual int SendToBack();
+  virtual int SelectTool(int16_t id);
+  virtual int ApplyToSelection(CQkObject* command);
+  virtual int QueryCommonValue(CQkObject* command);
+  virtual int NotifySelection();
+  virtual int ActivateTool();
+  virtual int PlaceObjectAt(CQkGraphObject* object, const POINT* device, int32_t first, int32_t second);
+  virtual int GetObjectPosition(CQkCmdItem* item, POINT* device, CQkDrawingSurface* surface);
+  virtual CQkItemProxy* GetItemProxy();  // null without a view
+  virtual CGraphView* GetView();
+  virtual void ReservedOperationB();
+  virtual int CacheMetafilePicture(CQkObject* dataSource, CQkGraphObject* object);
+  virtual int RenderToDC(CDC* dc, SIZE* size);
+  virtual int RenderForPrint(CDC* dc, CQkObject* printInfo);
+  virtual void ReservedOperationC();
+  virtual int CopySheetToClipboard();
+  virtual int ExportThroughMetafile(const char* path, int16_t format);
+  virtual int IsRenderJobPending();
+  virtual int CancelRenderJob();
+  virtual int RenderToSurface(CQkDrawingSurface* surface);
+  virtual int RunRenderJob();
+  // The union of the bounds drawn by the last region pass; the valid flag.
+  virtual int GetDrawnBounds(QkRect* bounds);
+  virtual int GetAuxBounds(QkRect* bounds);
+  // Gives the surface the sheet's colours, faces, text scale, script offset
+  // and unit length, and takes the page colour and include-page flag.
+  virtual void ApplySheetAttributes(CQkDrawingSurface* surface);
+  // The page colour, its index and the include-page flag; gives the flag.
+  virtual int GetPageColor(COLORREF* color, int16_t* index, int16_t* includePage);
+
+  // The redraw loop and its switches.
+  // Posts the loop unless it is scheduled already; non-zero when it is.
+  int ScheduleRedraw();
+  void CancelRedraw();  // the loop stops and the queue is dropped
+  int SetAutoRedraw(int on);
+  int GetAutoRedraw();  // 1 while a redraw is requested, else the sheet's 1010
+  int SetRedrawPending(int on);
+  int GetRedrawPending() const { return redrawRequested_; }
+  int SetPartialRedraw(int on);
+  int GetPartialRedraw() const { return partialRedraw_; }
+  // 1 without a sheet, while invalid or while the sheet has work pending.
+  int IsSheetReady();
+  // Waits (pumping) until a sheet is attached, then while it is not ready;
+  // 0 when a user break ends a wait.
+  int ShowFullScreen();
+
+  // Read-only views for the view, probes and tests.
+  int GetOutputKind() const { return outputKind_; }
+  int IsInvalid() const { return invalid_; }
+  int IsInLoop() const { return inLoop_; }
+  // The device box of the invalid (mode 0) or feedback region; 0 when it
+  // does not exist.
+  int GetRegionBox(int mode, RECT* box) const;
+  std::vector<CQkGraphObject*> GetRedrawQueue() const;
+  CQkOleDropTarget* GetDropTarget() const { return dropTarget_; }
+  CQkDrawingSurface* GetPassSurface() const { return passSurface_; }
+  static int GetSinkState();
+  static CQkObject* GetMessagesSink();
+
+  // The loop's body, with the controller as argument.
+  static void RedrawLoop(CQkGraphSheetController* controller);
+
+ private:
+  struct RedrawQueue;
+  friend int QkInvalidateSheetRect(CQkSheetController* controller, int16_t mode, const QkRect* rect);
+  void AddRegion(int16_t mode, HRGN region);
+  bool QueuePass();
+  bool RegionPass();
+  void DrawFeedback();
+  bool TakeSelectionLock();
+  void DropFromQueue(CQkGraphObject* object);
+  static void PageBackgroundStep(CQkObject* controller);
+  static int DrawObjectOnScreen(CQkGraphObject* object, void* controller);
+  static int DrawSelectionFeedback(CQkCmdItem* tracker, void* controller);
+  static int RunRedrawTask(void* controller, intptr_t value);
+
+  CQkGraphSheet* sheet_ = nullptr;
+  int16_t invalid_ = 0;
+  int16_t outputKind_ = kQkOutputExact;
+  int16_t inLoop_ = 0;
+  CGraphView* view_ = nullptr;
+  CQkDCSurface* sheetSurface_ = nullptr;
+  CQkDrawingSurface* passSurface_ = nullptr;
+  CQkConverter* converter_ = nullptr;
+  CDC windowDC_;
+  CDC* windowDCPointer_ = nullptr;
+  CQkObject* currentTool_ = nullptr;
+  CQkDeferredCall* renderJob_ = nullptr;
+  CQkDrawingSurface* jobSurface_ = nullptr;
+  QkRect jobBounds_{0, 0, 0, 0};
+  std::map<CQkGraphObject*, CQkDrawer*> drawers_;  // a reference to each drawer
+  std::map<CQkGraphObject*, CQkTracker*> selected_;
+  std::map<CQkGraphObject*, CQkTracker*> highlighted_;
+  CQkList selection_{10};   // oldest first
+  CQkList highlights_{10};  // oldest first
+  POINT buttonDown_{0, 0};
+  int16_t mouseState_ = 0;
+  int16_t feedbackShown_ = 0;
+  SIZE snapGrid_{0, 0};
+  COLORREF pageColor_ = 0;
+  int16_t pageColorIndex_ = 0;
+  int16_t includePage_ = 0;
+  UtlLockToken selectionLock_ = 0;
+  CQkDeferredCall* redrawTask_ = nullptr;
+  RedrawQueue* redrawQueue_ = nullptr;
+  CQkGdiObject* invalidRegion_ = nullptr;
+  CQkGdiObject* feedbackRegion_ = nullptr;
+  CQkObject* toolHandler_ = nullptr;  // not counted
+  CQkObject* commandObject_ = nullptr;
+  CString commonValue_;
+  int16_t commonValueFound_ = 0;
+  int16_t drawnBoundsValid_ = 0;
+  QkRect drawnBounds_{0, 0, 0, 0};
+  int16_t auxBoundsValid_ = 0;
+  QkRect auxBounds_{0, 0, 0, 0};
+  CQkOleDropTarget* dropTarget_ = nullptr;
+  int16_t autoRedraw_ = 1;
+  int16_t partialRedraw_ = 1;
+  int16_t redrawRequested_ = 0;
+  int16_t toolId_ = kQkPointerTool;
+  bool wokenWhileRunning_ = false;  // scheduled while the loop ran
+};
+
+// ---------------------------------------------------------------- length units
+// Lengths in an object's graph units to sheet units (1/455 inch) and back,
+// through the object's unit object (attribute 1859). The conversions toward
+// graph units all fill one static float and give its address, which the
+// next such call overwrites.
+int16_t QkLengthToSheet(CQkGraphObject* object, float length);
+float* QkLengthFromSheet(CQkGraphObject* object, int16_t length);
+int16_t QkUnitLengthToSheet(CQkConverter* units, float length);
+float* QkUnitLengthFromSheet(CQkConverter* units, int16_t length);
+int16_t QkUnitValueToSheet(const QkUnitsValue& units, float length);
+float* QkSheetToUnitValue(const QkUnitsValue& units, int16_t length);

@@ -1,0 +1,13 @@
+// What the sheet controller's files share.
+#pragma once
+
+#include "qksheet.h"
+
+// The redraw queue: graph objects to draw one by one, each held once and
+// counted, so that one freed meanwhile cannot be reached.
+struct CQkGraphSheetController::RedrawQueue : public CQkObject, public CQkTaskAllocated {
+  CQkList objects{10};
+};
+
+// The messages sink, the output object of the loop's deferred call.
+CQkObject* QkMessagesSinkForLoop();
