@@ -8,6 +8,9 @@ namespace {
 
 std::string g_file = "quva";
 const char* (*g_sourceFile)() = nullptr;
+// A Ctrl-C came, and whether a user-break message was reported since.
+volatile std::sig_atomic_t g_interrupted = 0;
+bool g_breakReported = false;
 
 // Message texts may span lines; the report is one line.
 std::string OneLine(std::string_view text) {
@@ -26,6 +29,7 @@ std::string OneLine(std::string_view text) {
 }
 
 void HostSink(const UtlMessage& message, void*) {
+  if (message.number == kUserBreakMessage) g_breakReported = true;
   const char* source = g_sourceFile ? g_sourceFile() : nullptr;
   std::string line = FormatMessageLine(source && *source ? std::string_view(source) : g_file, message);
   line += '\n';
@@ -48,6 +52,7 @@ void OnInterrupt(int) {
     std::raise(SIGINT);
     return;
   }
+  g_interrupted = 1;
   UtlRequestUserBreak();
 }
 
@@ -74,6 +79,16 @@ void InstallHostSink() { UtlSetMessageSink(HostSink, nullptr); }
 
 void InstallProgress() {
   if (isatty(STDERR_FILENO)) UtlSetProgressHook(Progress);
+}
+
+bool TakeInterrupt(bool* reported) {
+  // A break nobody took yet counts as taken here.
+  bool pending = UtlPollUserBreak();
+  bool interrupted = g_interrupted != 0 || pending;
+  *reported = g_breakReported;
+  g_interrupted = 0;
+  g_breakReported = false;
+  return interrupted;
 }
 
 // BEL on a terminal; a redirected standard error gets nothing.

@@ -21,3 +21,7 @@ void InstallBeep();  // the beep is heard only on a terminal
 // Ctrl-C asks for a user break; a second one before the first was seen ends
 // the program.
 void InstallBreakHandler();
+inline constexpr int kUserBreakMessage = 20273;
+// Whether a Ctrl-C came since the last call, taking a break still pending;
+// reported tells whether the user-break message was shown since then.
+bool TakeInterrupt(bool* reported);

@@ -173,8 +173,10 @@ int main(int argc, char** argv) {
     UtlPumpDeferredCalls();
     UtlFlushOutput();
     ok = ok && succeeded && g_filesSucceeded;
-    if (UtlPollUserBreak()) {
-      UtlReportMessage(20273, "", kUtlNoPosition, kUtlNoPosition);
+    // The executor ends a run at a break without a message of its own.
+    bool reported = false;
+    if (TakeInterrupt(&reported)) {
+      if (!reported) UtlReportMessage(kUserBreakMessage, "", kUtlNoPosition, kUtlNoPosition);
       ok = false;
       break;
     }

@@ -3,6 +3,7 @@
 // holders, progress and small services shared by every library of the system.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -100,6 +101,13 @@ void UtlSetRunState(int16_t state);
 void UtlRequestUserBreak();  // async-signal-safe
 bool UtlUserBreakPending();  // async-signal-safe; does not consume
 bool UtlPollUserBreak();
+// Non-zero while a stop is pending or a user break waits (the bits say
+// which): a loop that must honour both tests this one word at every step
+// and asks the calls above only when it is set.
+inline constexpr uint32_t kUtlAttentionStop = 0x1;      // an error was reported
+inline constexpr uint32_t kUtlAttentionRunState = 0x2;  // a non-zero run state
+inline constexpr uint32_t kUtlAttentionBreak = 0x4;     // a user break not yet polled
+const std::atomic<uint32_t>& UtlRunAttention();
 
 // ---------------------------------------------------------------- objects
 // Reference-counted object base. A new object holds no reference; the last

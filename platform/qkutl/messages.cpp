@@ -55,7 +55,17 @@ UtlPositionProvider g_columnProvider = nullptr;
 
 int g_stopCount = 0;
 int16_t g_runState = 0;
-std::atomic<bool> g_userBreak{false};
+// The stop state and the user break in one word, so that a loop tests one
+// load per step. The break bit is the break itself: the signal handler sets
+// it and the poll takes it.
+std::atomic<uint32_t> g_attention{0};
+
+void SetAttention(uint32_t bit, bool on) {
+  if (on)
+    g_attention.fetch_or(bit, std::memory_order_relaxed);
+  else
+    g_attention.fetch_and(~bit, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -110,7 +120,10 @@ void UtlReportMessage(int number, std::string_view text, int line, int column) {
   message.text = UtlFormatMessage(number, text);
   message.line = line;
   message.column = column;
-  if (message.severity == UtlSeverity::Error) ++g_stopCount;
+  if (message.severity == UtlSeverity::Error) {
+    ++g_stopCount;
+    SetAttention(kUtlAttentionStop, true);
+  }
   UtlFlushOutput();  // keep script output and messages in the order they happened
   g_sink.sink(message, g_sink.data);
   if (UtlGetRedirectTrace()) {
@@ -135,18 +148,26 @@ bool UtlIsRunStopped() { return g_stopCount > 0 || g_runState != 0; }
 void UtlResetRunStop() {
   g_stopCount = 0;
   g_runState = 0;
+  SetAttention(kUtlAttentionStop | kUtlAttentionRunState, false);
 }
 
 int UtlGetStopCount() { return g_stopCount; }
 int16_t UtlGetRunState() { return g_runState; }
 
-void UtlSetRunState(int16_t state) { g_runState = state; }
+void UtlSetRunState(int16_t state) {
+  g_runState = state;
+  SetAttention(kUtlAttentionRunState, state != 0);
+}
 
-void UtlRequestUserBreak() { g_userBreak.store(true, std::memory_order_relaxed); }
+void UtlRequestUserBreak() { SetAttention(kUtlAttentionBreak, true); }
 
-bool UtlUserBreakPending() { return g_userBreak.load(std::memory_order_relaxed); }
+bool UtlUserBreakPending() { return (g_attention.load(std::memory_order_relaxed) & kUtlAttentionBreak) != 0; }
 
-bool UtlPollUserBreak() { return g_userBreak.exchange(false, std::memory_order_relaxed); }
+bool UtlPollUserBreak() {
+  return (g_attention.fetch_and(~kUtlAttentionBreak, std::memory_order_relaxed) & kUtlAttentionBreak) != 0;
+}
+
+const std::atomic<uint32_t>& UtlRunAttention() { return g_attention; }
 
 CQkException::CQkException(int number, std::string text, int line, int column)
     : number_(number), text_(std::move(text)), line_(line), column_(column) {}

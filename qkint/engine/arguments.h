@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/values.h"
 #include "engine/variables.h"
 #include "qkint.h"
+#include "qkutl.h"
 
 struct COL;
 struct CodeUnit;
@@ -63,6 +65,74 @@ enum StoreMode : int {
   kStoreSet = 0, kStoreAdd, kStoreSubtract, kStoreMultiply, kStoreDivide, kStoreRemainder, kStorePower,
   kStorePreIncrement, kStorePreDecrement, kStorePostIncrement, kStorePostDecrement,
 };
+// The mode applied to the value of a float or long cell: the cell gets the
+// new value, and the value the store hands back is returned (the old one
+// for the post forms). Division and remainder by zero report 10265.
+inline float StoreFLOATOp(float* cell, int mode, float value) {
+  double old = *cell;
+  double v = value;
+  double result = v;
+  switch (mode) {
+    case kStoreAdd: result = old + v; break;
+    case kStoreSubtract: result = old - v; break;
+    case kStoreMultiply: result = old * v; break;
+    case kStoreDivide: result = old / v; break;
+    case kStoreRemainder: {
+      // On the truncated longs, as the inline remainder works.
+      int32_t divisor = FloatToLong(v);
+      if (divisor == 0) {
+        UtlReportMessage(10265, "");
+        result = 0.0;
+      } else {
+        result = LongRemainder(FloatToLong(old), divisor);
+      }
+      break;
+    }
+    case kStorePower: result = PowFLOATLONG(static_cast<float>(old), FloatToLong(v)); break;
+    case kStorePreIncrement:
+    case kStorePostIncrement: result = old + 1; break;
+    case kStorePreDecrement:
+    case kStorePostDecrement: result = old - 1; break;
+    default: break;
+  }
+  *cell = StoredFloat(result);
+  return mode == kStorePostIncrement || mode == kStorePostDecrement ? static_cast<float>(old) : *cell;
+}
+
+inline int32_t StoreLONGOp(int32_t* cell, int mode, int32_t value) {
+  int32_t old = *cell;
+  int32_t result = value;
+  switch (mode) {
+    case kStoreAdd: result = WrapAdd(old, value); break;
+    case kStoreSubtract: result = WrapSub(old, value); break;
+    case kStoreMultiply: result = WrapMul(old, value); break;
+    case kStoreDivide:
+      if (value == 0) {
+        UtlReportMessage(10265, "");
+        result = kMissingLong;
+      } else {
+        result = LongQuotient(old, value);
+      }
+      break;
+    case kStoreRemainder:
+      if (value == 0) {
+        UtlReportMessage(10265, "");
+        result = 0;
+      } else {
+        result = LongRemainder(old, value);
+      }
+      break;
+    case kStorePower: result = FloatToLong(PowFLOATLONG(static_cast<float>(old), value)); break;
+    case kStorePreIncrement:
+    case kStorePostIncrement: result = WrapAdd(old, 1); break;
+    case kStorePreDecrement:
+    case kStorePostDecrement: result = WrapSub(old, 1); break;
+    default: break;
+  }
+  *cell = result;
+  return mode == kStorePostIncrement || mode == kStorePostDecrement ? old : result;
+}
+
 // Stores into variable index of the unit, binding a named operand first; f
 // and l take the mode, s a copy of the text (an empty one for null). The
 // resulting value is written back through value (f, l) and, with push,

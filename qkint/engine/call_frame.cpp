@@ -7,6 +7,7 @@
 #include "engine/context.h"
 #include "engine/core_table.h"
 #include "engine/data_sheets.h"
+#include "engine/spare_blocks.h"
 #include "engine/executor.h"
 #include "engine/opcodes.h"
 #include "engine/user_functions.h"
@@ -117,7 +118,7 @@ int HandResultToCaller(CallFrame* frame, CallFrame* previous) {
 }  // namespace
 
 CallFrame* NewCallFrame(CodeUnit* unit, CallFrame* previous, int ownsArgStack, uint16_t unitFreeFlags, int bind) {
-  void* memory = UtlAllocZeroed(sizeof(CallFrame));
+  void* memory = AllocBlock(sizeof(CallFrame));
   if (!memory) {
     UtlReportMessage(20046, "");
     return nullptr;
@@ -125,7 +126,7 @@ CallFrame* NewCallFrame(CodeUnit* unit, CallFrame* previous, int ownsArgStack, u
   auto* frame = new (memory) CallFrame();
   if (InitCallFrame(frame, unit, previous, ownsArgStack, unitFreeFlags, bind)) return frame;
   frame->~CallFrame();
-  UtlFree(frame);
+  FreeBlock(frame, sizeof(CallFrame));
   return nullptr;
 }
 
@@ -168,7 +169,7 @@ void ReleaseCallFrame(CallFrame* frame) {
     CallFrame* next = below->previous;
     ReleaseFrameContents(below);
     below->~CallFrame();
-    UtlFree(below);
+    FreeBlock(below, sizeof(CallFrame));
     below = next;
   }
 }
@@ -177,7 +178,7 @@ void FreeCallFrames(CallFrame** frame) {
   if (!frame || !*frame) return;
   ReleaseCallFrame(*frame);
   (*frame)->~CallFrame();
-  UtlFree(*frame);
+  FreeBlock(*frame, sizeof(CallFrame));
   *frame = nullptr;
 }
 

@@ -1,11 +1,14 @@
 #include "engine/code_unit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "engine/arguments.h"
+#include "engine/call_sites.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
+#include "engine/spare_blocks.h"
 #include "engine/strings.h"
 #include "engine/symbols.h"
 #include "engine/user_functions.h"
@@ -45,9 +48,24 @@ void ReleaseBoundFunctions(CodeUnit* unit) {
   }
 }
 
+// A copy of a compacted table with room for the temporaries of a call's
+// usual statement, so that they need no new block.
+constexpr uint32_t kCallRoom = 24;
+CORE_TABLE* CloneWithRoom(const CORE_TABLE* table) {
+  if (!table) return nullptr;
+  uint32_t limit = 65535u / table->elementSize;
+  uint32_t room = std::min<uint32_t>(std::max<uint32_t>(table->capacity, table->count + kCallRoom), limit);
+  if (room < table->count) return CloneCORE_TABLE(table);
+  CORE_TABLE* copy = NewCORE_TABLE(static_cast<uint16_t>(room), table->elementSize, table->growStep);
+  if (copy && table->count) std::memcpy(copy->data, table->data, size_t(table->count) * table->elementSize);
+  if (copy) copy->count = table->count;
+  return copy;
+}
+
 }  // namespace
 
 void FreeUnitTables(CodeUnit* unit) {
+  FreeCallSites(unit);
   ReleaseVariableTable(&unit->variables);
   ReleaseBoundFunctions(unit);
   for (CORE_TABLE** table : {&unit->parameterNames, &unit->code, &unit->symbols, &unit->scopeStack,
@@ -56,7 +74,8 @@ void FreeUnitTables(CodeUnit* unit) {
 }
 
 CodeUnit* AllocCodeUnit() {
-  void* memory = UtlAllocZeroed(sizeof(CodeUnit));
+  // Each call makes and frees a clone: the record is kept for the next.
+  void* memory = AllocBlock(sizeof(CodeUnit));
   return memory ? new (memory) CodeUnit() : nullptr;
 }
 
@@ -65,8 +84,10 @@ void FreeFunctionDesc(CodeUnit** unit) {
   CodeUnit* u = *unit;
   FreeUnitTables(u);
   u->~CodeUnit();
-  UtlFree(u);
+  FreeBlock(u, sizeof(CodeUnit));
   *unit = nullptr;
+  // A call site may have kept this unit as the function it calls.
+  ResolutionsChanged();
 }
 
 uint8_t TypeCheckSetting() { return g_typeCheck; }
@@ -99,15 +120,19 @@ int InitCodeUnit(CodeUnit* unit, const char* name, const char* parameterLetters,
 }
 
 CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
+  // Shared code brings its call sites: made now, so that they are the owner's.
+  if (!(flags & kUnitCode)) UnitCallSites(const_cast<CodeUnit*>(unit));
   CodeUnit* clone = AllocCodeUnit();
   if (!clone) return nullptr;
   *clone = *unit;
+  clone->sharesCallSites = (flags & kUnitCode) ? 0 : 1;
+  if (flags & kUnitCode) clone->callSites = nullptr;
   clone->inUse = 0;
   clone->references = 0;  // a clone is its frame's alone
   bool ok = true;
   if (flags & kUnitVariables) {
     // Only the declared records: the temporaries are the running unit's.
-    clone->variables = CloneCORE_TABLE(unit->variables);
+    clone->variables = CloneWithRoom(unit->variables);
     if (clone->variables) clone->variables->count = unit->declaredCount;
     clone->stringTemporaries = NewCORE_TABLE(4, 2, 4);
     ok = clone->variables && clone->stringTemporaries;
@@ -132,7 +157,7 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
   if ((flags & kUnitScopeBindings) && clone->scopeBindings != unit->scopeBindings) FreeCORE_TABLE(&clone->scopeBindings);
   if ((flags & kUnitNamePool) && clone->namePool != unit->namePool) FreeCORE_TABLE(&clone->namePool);
   clone->~CodeUnit();
-  UtlFree(clone);
+  FreeBlock(clone, sizeof(CodeUnit));
   return nullptr;
 }
 
@@ -152,9 +177,12 @@ void FreeCodeUnit(CodeUnit** unit, uint16_t flags) {
   }
   if (flags & kUnitScopeBindings) FreeCORE_TABLE(&u->scopeBindings);
   if (flags & kUnitNamePool) FreeCORE_TABLE(&u->namePool);
-  if (flags & kUnitCode) FreeCORE_TABLE(&u->code);
+  if (flags & kUnitCode) {
+    FreeCORE_TABLE(&u->code);
+    FreeCallSites(u);
+  }
   u->~CodeUnit();
-  UtlFree(u);
+  FreeBlock(u, sizeof(CodeUnit));
   *unit = nullptr;
 }
 

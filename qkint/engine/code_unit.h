@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+struct CallSites;
 struct CORE_TABLE;
 struct VariableRecord;
 
@@ -34,6 +35,10 @@ struct CodeUnit : UserFunctionKey {
   // Holders of a user function's unit: the user-function table, the calls
   // bound to it while compiling and the frames running a clone of it.
   uint32_t references = 0;
+  // What the code's late-bound calls chose when they last ran; a clone that
+  // shares the code shares them.
+  CallSites* callSites = nullptr;
+  uint8_t sharesCallSites = 0;
 };
 
 // A script-local data sheet: the scope it belongs to, its name in the unit's

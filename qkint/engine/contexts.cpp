@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/call_frame.h"
+#include "engine/call_sites.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
 #include "engine/user_functions.h"
@@ -34,6 +35,7 @@ void FreeUserFunctionTable() {
       continue;
     }
     auto* unit = static_cast<CodeUnit*>(entry);
+    ResolutionsChanged();
     ReleaseUserFunction(&unit);
   }
   if (allOut) UtlDestroyKeyedTable(&g_userFunctions);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/spare_blocks.h"
 #include "qkutl.h"
 
 namespace {
@@ -15,13 +16,14 @@ void InternalError(const char* text) { UtlReportMessage(75, text); }
 }  // namespace
 
 CORE_TABLE* NewCORE_TABLE(uint16_t capacity, uint16_t elementSize, uint16_t growStep, uint16_t headerSize) {
-  auto* table = static_cast<CORE_TABLE*>(UtlAllocZeroed(std::max<uint32_t>(headerSize, sizeof(CORE_TABLE))));
+  // Calls make and free small tables all the time: their blocks are kept.
+  auto* table = static_cast<CORE_TABLE*>(AllocBlock(std::max<uint32_t>(headerSize, sizeof(CORE_TABLE))));
   if (table) {
     uint32_t bytes = uint32_t(capacity) * elementSize;
     void* data = nullptr;
     if (capacity != 0) {
       // Zero-filled so that elements never written read as zero.
-      data = bytes < kMaxBytes ? UtlAllocZeroed(bytes) : nullptr;
+      data = bytes < kMaxBytes ? AllocBlock(bytes) : nullptr;
     }
     if (data || capacity == 0) {
       table->data = data;
@@ -39,8 +41,8 @@ CORE_TABLE* NewCORE_TABLE(uint16_t capacity, uint16_t elementSize, uint16_t grow
 
 void FreeCORE_TABLE(CORE_TABLE** table) {
   if (!table || !*table) return;
-  UtlFree((*table)->data);
-  UtlFree(*table);
+  FreeBlock((*table)->data, uint32_t((*table)->capacity) * (*table)->elementSize);
+  FreeBlock(*table, sizeof(CORE_TABLE));
   *table = nullptr;
 }
 

@@ -1,25 +1,34 @@
 #include "engine/executor.h"
 
+#include <array>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <string>
+#include <string_view>
 
 #include "engine/arguments.h"
 #include "engine/call_frame.h"
+#include "engine/call_sites.h"
 #include "engine/code_unit.h"
 #include "engine/command_scan.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
 #include "engine/data_sheets.h"
+#include "engine/function_calls.h"
 #include "engine/inline_opcodes.h"
 #include "engine/opcodes.h"
+#include "engine/plain_scalars.h"
 #include "engine/resolve.h"
 #include "engine/sheet_lookup.h"
 #include "engine/stack_guard.h"
 #include "engine/strings.h"
+#include "engine/symbols.h"
+#include "engine/user_functions.h"
 #include "engine/values.h"
 #include "qkdsys.h"
 #include "qkint.h"
@@ -249,31 +258,329 @@ int RunInstruction(InterpContext* context, CallFrame* frame, uint16_t word) {
   }
 }
 
+// RunFrame's result when the context's current frame is another one now.
+constexpr int kFrameChanged = 2;
+
+// Operands of each opcode, for the inline forms the compiler fixed.
+constexpr auto kOperandCounts = [] {
+  std::array<uint8_t, kOpcodeCount> counts{};
+  for (int k = 0; k < kOpcodeCount; ++k) counts[k] = static_cast<uint8_t>(std::string_view(kOpcodeList[k].args).size());
+  return counts;
+}();
+
+// The opcode a call resolved to, as ExecuteInstruction runs it; an inline
+// one on its operands read as plain scalars (refs, when known is set).
+int RunOpcode(CallFrame* frame, int opcode, ScalarRef* refs, bool known, bool* slow) {
+  if (PlainRunner form = PlainInlineForm(opcode)) {
+    if (!known) {
+      for (uint32_t n = 1; n <= kOperandCounts[static_cast<size_t>(opcode)]; ++n) {
+        VariableRecord* record = FrameArgRecord(frame, n);
+        if (!record || !ReadPlainScalar(record, &refs[n])) refs[n] = kNoScalarRef;
+      }
+    }
+    form(frame, refs);
+    return 1;
+  }
+  // Handlers report their own failures, which stop the run.
+  *slow = true;
+  CallOpcodeHandler(opcode);
+  return 1;
+}
+
+const SymbolEntry* FrameSymbol(const CodeUnit* unit, uint16_t word) {
+  uint32_t k = static_cast<uint32_t>(word) - kFirstSymbolWord;
+  const CORE_TABLE* symbols = unit->symbols;
+  return symbols && k < symbols->count ? CoreTableAt<SymbolEntry>(symbols, k) : nullptr;
+}
+
+constexpr int kNotKept = 2;
+
+// The float-division flag's place in a site's key: policy 3 words choose
+// by it.
+uint64_t DivisionBit(const InterpContext* context) { return context->floatDivision != 0 ? uint64_t{1} << 56 : 0; }
+
+// What the site kept, when its arguments are plain scalars with the letters
+// it was kept for; kNotKept, with nothing done, otherwise.
+int RunKeptChoice(InterpContext* context, CallFrame* frame, const CallSite& site, bool* slow) {
+  ScalarRef refs[kMaxSiteLetters + 1];
+  uint64_t key = DivisionBit(context);
+  uint32_t count = site.count;
+  if (site.keyed) {
+    if (count > frame->argStack->count) return kNotKept;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t n = count - i;
+      VariableRecord* record = FrameArgRecord(frame, n);
+      if (!record || !ReadPlainScalar(record, &refs[n])) return kNotKept;
+      key |= uint64_t{static_cast<uint8_t>(refs[n].letter)} << (8 * i);
+    }
+    if (count == 0) key |= static_cast<uint8_t>(kTypeVoid);
+  }
+  if (key != site.key) return kNotKept;
+  switch (site.action) {
+    case Resolution::kOpcode:
+      if (site.inlineForm) {
+        site.inlineForm(frame, refs);
+        return 1;
+      }
+      return RunOpcode(frame, site.opcode, refs, false, slow);
+    case Resolution::kLetterList: {
+      char text[kMaxSiteLetters + 1] = {};
+      for (uint32_t i = 0; i < count; ++i) text[i] = static_cast<char>(site.key >> (8 * i));
+      if (count == 0) text[0] = kTypeVoid;
+      PushSTRINGResult(text);
+      *slow = true;
+      CallOpcodeHandler(site.opcode);
+      return 1;
+    }
+    case Resolution::kUserFunction:
+      if (site.functionTable != CurrentUserFunctionTable()) return kNotKept;
+      *slow = true;
+      return CallUserFunction(site.function) == 1 ? 1 : -1;
+    default:
+      return kNotKept;
+  }
+}
+
+// A code word of 1000 or more at the offset. A call reuses what its site
+// kept for the same actual letters; anything else is resolved as
+// ExecuteInstruction resolves it, and a late-bound choice is kept. *slow is
+// set when the step may have changed the frames or the frame's position.
+int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, uint16_t word, uint32_t offset,
+                  bool* slow) {
+  CallSite* site = sites ? sites->At(offset) : nullptr;
+  if (site && site->word == word && site->generation == ResolutionGeneration()) {
+    int status = RunKeptChoice(context, frame, *site, slow);
+    if (status != kNotKept) return status;
+  }
+  CodeUnit* unit = frame->unit;
+  const SymbolEntry* entry = FrameSymbol(unit, word);
+  ScalarRef refs[kMaxSiteLetters + 1];
+  if (entry && (entry->kind == (kSymName | kSymOpcode) || entry->kind == (kSymWord | kSymOpcode))) {
+    if (site && entry->first < kOpcodeCount) {
+      // Fixed while compiling: kept without letters.
+      *site = CallSite{};
+      site->key = DivisionBit(context);
+      site->generation = ResolutionGeneration();
+      site->word = word;
+      site->action = Resolution::kOpcode;
+      site->opcode = static_cast<int16_t>(entry->first);
+    }
+    return RunOpcode(frame, entry->first, refs, false, slow);
+  }
+  if (!(entry && (entry->kind & (kSymCount | kSymTypes)))) site = nullptr;
+  uint32_t count = entry && (entry->kind & kSymCount) ? entry->first : 0;
+  if (!site || count > kMaxSiteLetters || count > frame->argStack->count) {
+    *slow = true;
+    return ExecuteInstruction(unit, word);
+  }
+  // The actual letters, deepest first, as ComputeActualTypes reads them.
+  char letters[kMaxSiteLetters];
+  uint64_t key = DivisionBit(context);
+  bool keyed = (entry->kind & kSymCount) != 0;
+  if (keyed) {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t n = count - i;
+      VariableRecord* record = FrameArgRecord(frame, n);
+      if (record && ReadPlainScalar(record, &refs[n])) {
+        letters[i] = refs[n].letter;
+      } else {
+        refs[n] = kNoScalarRef;
+        letters[i] = GetArgType(n);
+      }
+      key |= uint64_t{static_cast<uint8_t>(letters[i])} << (8 * i);
+    }
+    if (count == 0) key |= static_cast<uint8_t>(kTypeVoid);
+  }
+  uint32_t generation = ResolutionGeneration();
+  *slow = true;
+  std::string actual = count ? std::string(letters, count) : std::string(1, kTypeVoid);
+  int opcode = -1;
+  Resolution chosen;
+  int status = ResolveSymbolForLetters(unit, word, *entry, keyed ? &actual : nullptr, &opcode, &chosen);
+  // A type-string entry pushes its own letters, which the site does not keep.
+  bool keep = chosen.kind != Resolution::kNothing && (status == kResolvedOpcode || status == kResolvedDone) &&
+              (chosen.kind != Resolution::kLetterList || keyed);
+  if (keep) {
+    *site = CallSite{};
+    site->key = key;
+    site->generation = generation;
+    site->word = word;
+    site->action = chosen.kind;
+    site->keyed = keyed ? 1 : 0;
+    site->count = static_cast<uint8_t>(count);
+    site->opcode = static_cast<int16_t>(opcode);
+    // The operands read for the key serve an inline form that takes as many.
+    bool readAll = keyed && opcode >= 0 && opcode < kOpcodeCount && kOperandCounts[static_cast<size_t>(opcode)] == count;
+    site->inlineForm = chosen.kind == Resolution::kOpcode && readAll ? PlainInlineForm(opcode) : nullptr;
+    site->function = chosen.function;
+    site->functionTable = CurrentUserFunctionTable();
+  }
+  if (status != kResolvedOpcode) return status;
+  if (opcode < 0) {
+    UtlReportMessage(75, "illegal function called");
+    return -1;
+  }
+  if (GetOpcodeRun(opcode) == OpcodeRun::INLINE)
+    RunInlineOpcode(opcode);
+  else
+    CallOpcodeHandler(opcode);
+  return 1;
+}
+
+// A temporary that owns nothing to release.
+bool IsPlainTemporary(const VariableRecord& record) {
+  return VariableKind(record) == kVarValue && (record.type == kTypeFloat || record.type == kTypeLong);
+}
+
+// CLEAR_STACK: what ClearArgStack does, without the walk when every
+// temporary is a plain number.
+void ClearFrameStack(CallFrame* frame) {
+  CodeUnit* unit = frame->unit;
+  CORE_TABLE* variables = unit->variables;
+  uint32_t count = variables ? variables->count : 0;
+  uint32_t i = count;
+  while (i > unit->declaredCount && IsPlainTemporary(*CoreTableAt<VariableRecord>(variables, i - 1))) --i;
+  if (i > unit->declaredCount) {
+    ClearArgStack();
+    return;
+  }
+  frame->argStack->count = 0;
+  if (count > unit->declaredCount) variables->count = unit->declaredCount;
+}
+
+// Runs the frame's code until it ends (1), a step fails or the run is
+// stopped (-1), or the context's current frame is another one.
+int RunFrame(InterpContext* context, CallFrame* frame, const std::atomic<uint32_t>& attention) {
+  CodeUnit* unit = frame->unit;
+  CallSites* sites = UnitCallSites(unit);
+  const uint8_t* ip = frame->ip;
+  const uint8_t* start = frame->codeStart;
+  const uint8_t* end = frame->codeEnd;
+  for (;;) {
+    if (ip >= end) {
+      frame->ip = ip;
+      return 1;
+    }
+    // One load a step; the break and the stop count are asked only when it is set.
+    if (attention.load(std::memory_order_relaxed) != 0) {
+      frame->ip = ip;
+      if ((UtlUserBreakPending() && UtlPollUserBreak()) || UtlGetStopCount() > 0) return -1;
+    }
+    uint16_t word = ReadWord(ip);
+    frame->codeWord = word;
+    ip += 2;
+    int status = 1;
+    bool slow = false;
+    if (word >= kFirstVariableWord) {
+      CORE_TABLE* stack = frame->argStack;
+      auto index = static_cast<uint16_t>(word - kFirstVariableWord);
+      if (stack->count < stack->capacity)
+        CoreTableAt<uint16_t>(stack, stack->count++)[0] = index;
+      else
+        status = PushArgIndex(stack, index) ? 1 : -1;
+    } else if (word >= kFirstSymbolWord) {
+      frame->ip = ip;
+      status = RunSymbolWord(context, frame, sites, word, static_cast<uint32_t>(ip - 2 - start), &slow);
+    } else {
+      switch (static_cast<Instruction>(word)) {
+        case Instruction::CONSTANT_LONG: {
+          uint32_t bits = ReadBits32(ip);
+          ip += 4;
+          if (!PushPlainTemporary(frame, kTypeLong, bits))
+            status = PushLONGResult(static_cast<int32_t>(bits)) ? 1 : -1;
+          break;
+        }
+        case Instruction::CONSTANT_FLOAT: {
+          float value;
+          uint32_t bits = ReadBits32(ip);
+          std::memcpy(&value, &bits, sizeof value);
+          ip += 4;
+          if (!PushPlainTemporary(frame, kTypeFloat, FloatBits(StoredFloat(value))))
+            status = PushFLOATResult(value) ? 1 : -1;
+          break;
+        }
+        case Instruction::LINE_NUMBER:
+          context->line = ReadWord(ip);
+          context->column = context->tokenColumn = kUtlNoPosition;
+          ip += 2;
+          break;
+        case Instruction::CLEAR_STACK_TOP:
+          if (frame->argStack->count) --frame->argStack->count;
+          break;
+        case Instruction::CLEAR_STACK:
+          ClearFrameStack(frame);
+          break;
+        case Instruction::JMP: {
+          uint16_t target = ReadWord(ip);
+          ip = target < frame->codeLength ? start + target : end;
+          break;
+        }
+        case Instruction::JZ: {
+          uint16_t target = ReadWord(ip);
+          ip += 2;
+          VariableRecord* top = FrameArgRecord(frame, 1);
+          ScalarRef ref = kNoScalarRef;
+          if (top && ReadPlainScalar(top, &ref) && ref.cell) {
+            frame->jumpTarget = target;
+            bool zero = ref.letter == kTypeFloat ? !(PlainFloat(ref) < 0.0f || PlainFloat(ref) > 0.0f)
+                                                 : PlainLong(ref) == 0;
+            if (zero) ip = target < frame->codeLength ? start + target : end;
+          } else {
+            frame->ip = ip;
+            status = RunJumpIfZero(frame, target);
+            ip = frame->ip;
+          }
+          break;
+        }
+        default:
+          frame->ip = ip;
+          slow = true;
+          status = RunInstruction(context, frame, word);
+          break;
+      }
+    }
+    if (!slow) {
+      if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
+        frame->ip = ip;
+        return -1;
+      }
+      continue;
+    }
+    // The step may have pushed or popped frames, moved the position or run
+    // other units in this frame: everything is read again.
+    if (status == -1 || UtlIsRunStopped()) return -1;
+    if (context->currentFrame != frame) return kFrameChanged;
+    ip = frame->ip;
+    start = frame->codeStart;
+    end = frame->codeEnd;
+    if (frame->unit != unit) {
+      unit = frame->unit;
+      sites = UnitCallSites(unit);
+    }
+  }
+}
+
 }  // namespace
 
 int Exec(InterpContext* context) {
+  const std::atomic<uint32_t>& attention = UtlRunAttention();
+  // The native stack deepens only where a run nests in another, which comes
+  // through here; user-function calls run in this loop on frames of their own.
+  bool checked = false;
   for (;;) {
-    // Taken afresh at every step: calls push frames and returns pop them.
+    // Taken afresh after every call and return.
     CallFrame* frame = context->currentFrame;
     if (!frame) return -1;
     if (frame->ip >= frame->codeEnd) return 1;
-    if (StackSpaceIsLow()) {
-      UtlReportMessage(585, "", kUtlNoPosition, kUtlNoPosition);
-      return -1;
+    if (!checked) {
+      if (StackSpaceIsLow()) {
+        UtlReportMessage(585, "", kUtlNoPosition, kUtlNoPosition);
+        return -1;
+      }
+      checked = true;
     }
-    // A pending break is looked at before it is taken, which costs less.
-    if ((UtlUserBreakPending() && UtlPollUserBreak()) || UtlGetStopCount() > 0) return -1;
-    uint16_t word = ReadWord(frame->ip);
-    frame->codeWord = word;
-    frame->ip += 2;
-    int status;
-    if (word >= kFirstVariableWord)
-      status = PushArgIndex(frame->argStack, static_cast<uint16_t>(word - kFirstVariableWord)) ? 1 : -1;
-    else if (word >= kFirstSymbolWord)
-      status = ExecuteInstruction(frame->unit, word);
-    else
-      status = RunInstruction(context, frame, word);
-    if (status == -1 || UtlIsRunStopped()) return -1;
+    int status = RunFrame(context, frame, attention);
+    if (status != kFrameChanged) return status;
   }
 }
 

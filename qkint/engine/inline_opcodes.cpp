@@ -2,12 +2,16 @@
 // itself: operands by position (2 the left, 1 the right), replaced by the result.
 #include "engine/inline_opcodes.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "engine/arguments.h"
 #include "engine/context.h"
 #include "engine/opcodes.h"
+#include "engine/plain_scalars.h"
 #include "engine/values.h"
 #include "qkutl.h"
 
@@ -19,13 +23,6 @@ consteval int Opcode(std::string_view name) {
   throw "no opcode of that name";
 }
 #define OP(name) Opcode(#name)
-
-float F(uint32_t n) { return GetFLOATArg(n); }
-int32_t L(uint32_t n) { return GetLONGArg(n); }
-
-void Float(uint32_t operands, double value) { PopArgsPushFLOATResult(operands, StoredFloat(value)); }
-void Long(uint32_t operands, int32_t value) { PopArgsPushLONGResult(operands, value); }
-void Truth(uint32_t operands, bool value) { PopArgsPushLONGResult(operands, value ? 1 : 0); }
 
 void ReportDivisionByZero() { UtlReportMessage(10265, ""); }
 
@@ -62,34 +59,120 @@ double Combine(int mode, double left, double right) {
   }
 }
 
-void AssignFloat(int mode) { Float(2, SetFLOATArgMode(mode, 2, F(1))); }
-void AssignLong(int mode) { Long(2, SetLONGArgMode(mode, 2, L(1))); }
-// lf: computed here on the left as a float, the truncated result stored.
-void AssignLongFromFloat(int mode) {
-  int32_t value = FloatToLong(mode == kStoreSet ? F(1) : Combine(mode, F(2), F(1)));
-  Long(2, SetLONGArgMode(kStoreSet, 2, value));
-}
-void StepFloat(int mode) { Float(1, SetFLOATArgMode(mode, 1, 0.0f)); }
-void StepLong(int mode) { Long(1, SetLONGArgMode(mode, 1, 0)); }
-
-void DivideLongs(int32_t left, int32_t right) {
-  bool floatDivision = CurrentContext() && CurrentContext()->floatDivision != 0;
-  if (right == 0) {
-    ReportDivisionByZero();
-    if (floatDivision)
-      Float(2, MissingFloat());
-    else
-      Long(2, kMissingLong);
-  } else if (floatDivision) {
-    Float(2, static_cast<double>(left) / right);
-  } else {
-    Long(2, LongQuotient(left, right));
-  }
-}
-
 }  // namespace
 
-void RunInlineOpcode(int opcode) {
+namespace {
+
+// The operands through the argument getters and the results through the
+// result pushes and the variable store.
+class StackOperands {
+ public:
+  float F(uint32_t n) { return GetFLOATArg(n); }
+  int32_t L(uint32_t n) { return GetLONGArg(n); }
+  void Float(uint32_t operands, double value) { PopArgsPushFLOATResult(operands, StoredFloat(value)); }
+  void Long(uint32_t operands, int32_t value) { PopArgsPushLONGResult(operands, value); }
+  float StoreFloat(int mode, uint32_t n, float value) { return SetFLOATArgMode(mode, n, value); }
+  int32_t StoreLong(int mode, uint32_t n, int32_t value) { return SetLONGArgMode(mode, n, value); }
+  bool FloatDivision() { return CurrentContext() && CurrentContext()->floatDivision != 0; }
+};
+
+// The operands as plain scalars read already (ref[n] is argument n), the
+// results pushed and stored in place while that can be done; what cannot
+// goes to StackOperands, which gives the same.
+class PlainOperands {
+ public:
+  PlainOperands(CallFrame* frame, const ScalarRef* refs) : frame_(frame), refs_(refs) {}
+  float F(uint32_t n) { return refs_[n].cell ? PlainFloat(refs_[n]) : stack_.F(n); }
+  int32_t L(uint32_t n) { return refs_[n].cell ? PlainLong(refs_[n]) : stack_.L(n); }
+  void Float(uint32_t operands, double value) {
+    float stored = StoredFloat(value);
+    Pop(operands);
+    if (!PushPlainTemporary(frame_, kTypeFloat, FloatBits(stored))) PushFLOATResult(stored);
+  }
+  void Long(uint32_t operands, int32_t value) {
+    Pop(operands);
+    if (!PushPlainTemporary(frame_, kTypeLong, static_cast<uint32_t>(value))) PushLONGResult(value);
+  }
+  // In place when the destination is a value or global of that letter
+  // already: nothing to bind, convert or refuse.
+  float StoreFloat(int mode, uint32_t n, float value) {
+    return InPlace(refs_[n], kTypeFloat) ? StoreCell(refs_[n], mode, value, StoreFLOATOp)
+                                         : stack_.StoreFloat(mode, n, value);
+  }
+  int32_t StoreLong(int mode, uint32_t n, int32_t value) {
+    return InPlace(refs_[n], kTypeLong) ? StoreCell(refs_[n], mode, value, StoreLONGOp)
+                                        : stack_.StoreLong(mode, n, value);
+  }
+  bool FloatDivision() { return stack_.FloatDivision(); }
+
+ private:
+  // As PopArgs: a stack holding fewer is emptied.
+  void Pop(uint32_t operands) {
+    CORE_TABLE* stack = frame_->argStack;
+    stack->count = static_cast<uint16_t>(operands > stack->count ? 0 : stack->count - operands);
+  }
+  static bool InPlace(const ScalarRef& ref, char letter) {
+    return ref.cell && ref.letter == letter && ref.record->type == letter;
+  }
+  // What the variable store does to a value or global of the letter: a
+  // value counts as assigned from now on.
+  template <class T>
+  static T StoreCell(const ScalarRef& ref, int mode, T value, T (*apply)(T*, int, T)) {
+    if (VariableKind(*ref.record) == kVarValue)
+      ref.record->kindFlags &= static_cast<uint8_t>(~kVarFlagUninitialised);
+    T cell;
+    std::memcpy(&cell, ref.cell, sizeof cell);
+    T result = apply(&cell, mode, value);
+    std::memcpy(ref.cell, &cell, sizeof cell);
+    return result;
+  }
+  CallFrame* frame_;
+  const ScalarRef* refs_;
+  StackOperands stack_;
+};
+
+template <class Operands>
+class InlineForms {
+ public:
+  explicit InlineForms(Operands& operands) : a_(operands) {}
+  void Run(int opcode);
+
+ private:
+  float F(uint32_t n) { return a_.F(n); }
+  int32_t L(uint32_t n) { return a_.L(n); }
+  void Float(uint32_t operands, double value) { a_.Float(operands, value); }
+  void Long(uint32_t operands, int32_t value) { a_.Long(operands, value); }
+  void Truth(uint32_t operands, bool value) { a_.Long(operands, value ? 1 : 0); }
+  void AssignFloat(int mode) { Float(2, a_.StoreFloat(mode, 2, F(1))); }
+  void AssignLong(int mode) { Long(2, a_.StoreLong(mode, 2, L(1))); }
+  // lf: computed here on the left as a float, the truncated result stored.
+  void AssignLongFromFloat(int mode) {
+    int32_t value = FloatToLong(mode == kStoreSet ? F(1) : Combine(mode, F(2), F(1)));
+    Long(2, a_.StoreLong(kStoreSet, 2, value));
+  }
+  void StepFloat(int mode) { Float(1, a_.StoreFloat(mode, 1, 0.0f)); }
+  void StepLong(int mode) { Long(1, a_.StoreLong(mode, 1, 0)); }
+  void DivideLongs(int32_t left, int32_t right) {
+    bool floatDivision = a_.FloatDivision();
+    if (right == 0) {
+      ReportDivisionByZero();
+      if (floatDivision)
+        Float(2, MissingFloat());
+      else
+        Long(2, kMissingLong);
+    } else if (floatDivision) {
+      Float(2, static_cast<double>(left) / right);
+    } else {
+      Long(2, LongQuotient(left, right));
+    }
+  }
+
+  Operands& a_;
+};
+
+// Inlined into each routine of one opcode, whose switch then folds to its case.
+template <class Operands>
+__attribute__((always_inline)) inline void InlineForms<Operands>::Run(int opcode) {
   switch (opcode) {
     case OP(POWff): case OP(POWlf): return Float(2, std::pow(double{F(2)}, double{F(1)}));
     case OP(POWfl): return Float(2, PowFLOATLONG(F(2), L(1)));
@@ -198,4 +281,33 @@ void RunInlineOpcode(int opcode) {
       UtlReportMessage(75, "illegal function called");
       return;
   }
+}
+
+}  // namespace
+
+void RunInlineOpcode(int opcode) {
+  StackOperands operands;
+  InlineForms<StackOperands>(operands).Run(opcode);
+}
+
+namespace {
+
+template <int kOpcode>
+void RunPlain(CallFrame* frame, const ScalarRef* refs) {
+  PlainOperands operands(frame, refs);
+  InlineForms<PlainOperands>(operands).Run(kOpcode);
+}
+
+template <int... kOpcodes>
+constexpr std::array<PlainRunner, kOpcodeCount> PlainRunners(std::integer_sequence<int, kOpcodes...>) {
+  return {(kOpcodeList[kOpcodes].run == OpcodeRun::INLINE ? &RunPlain<kOpcodes> : nullptr)...};
+}
+
+constexpr std::array<PlainRunner, kOpcodeCount> kPlainRunners =
+    PlainRunners(std::make_integer_sequence<int, kOpcodeCount>());
+
+}  // namespace
+
+PlainRunner PlainInlineForm(int opcode) {
+  return opcode >= 0 && opcode < kOpcodeCount ? kPlainRunners[static_cast<size_t>(opcode)] : nullptr;
 }

@@ -32,12 +32,16 @@ void ReportWithCallText(CodeUnit* unit, uint16_t code, const SymbolEntry& entry,
 }
 
 // A call of a user function by name: the function of that name the
-// actual argument types choose runs.
-int CallNamedUserFunction(CodeUnit* unit, const SymbolEntry& entry, const char* name) {
+// actual argument types choose runs. The actual letters are read here
+// unless the caller read them already.
+int CallNamedUserFunction(CodeUnit* unit, const SymbolEntry& entry, const char* name, const std::string* actual,
+                          Resolution* chosen) {
   std::string types;
   if (entry.kind & kSymTypes) {
     const char* pooled = UnitPoolText(unit, entry.first);
     types = pooled ? pooled : "";
+  } else if (actual) {
+    types = *actual;
   } else if (CheckUserCallArguments(unit, entry.first, name, &types) != 1) {
     return kResolveFailed;
   }
@@ -46,8 +50,15 @@ int CallNamedUserFunction(CodeUnit* unit, const SymbolEntry& entry, const char* 
     UtlReportMessage(141, name);
     return kResolveFailed;
   }
+  if (chosen) {
+    chosen->kind = Resolution::kUserFunction;
+    chosen->function = function;
+  }
   return CallUserFunction(function) == 1 ? kResolvedDone : kResolveFailed;
 }
+
+int Resolve(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool run, int* opcode, char* text,
+            const std::string* actual, Resolution* chosen);
 
 }  // namespace
 
@@ -70,7 +81,9 @@ SignatureConversion PolicyConversion(int policy) {
   return {'l', 'f'};
 }
 
-int MatchOpcodeSignature(const WordTableRecord* table, int word, const char* actualTypes, int* opcode) {
+int ChooseOpcodeForm(const WordTableRecord* table, int word, const char* actualTypes, int* opcode,
+                     bool* letterList) {
+  *letterList = false;
   WordOpcodes forms = GetWordOpcodes(table, word);
   const char* name = WordName(table, word);
   std::string_view actual = actualTypes && *actualTypes ? actualTypes : "v";
@@ -83,8 +96,7 @@ int MatchOpcodeSignature(const WordTableRecord* table, int word, const char* act
   if (forms.count == 1) {
     const char* args = GetOpcodeArgTypes(forms.first);
     if (args && args[0] == kTypeAny) {
-      // The handler of a variable-list word finds the letters as argument 1.
-      PushSTRINGResult(std::string(actual).c_str());
+      *letterList = true;
       *opcode = forms.first;
       return 1;
     }
@@ -97,7 +109,28 @@ int MatchOpcodeSignature(const WordTableRecord* table, int word, const char* act
   return 1;
 }
 
+int MatchOpcodeSignature(const WordTableRecord* table, int word, const char* actualTypes, int* opcode) {
+  bool letterList = false;
+  if (!ChooseOpcodeForm(table, word, actualTypes, opcode, &letterList)) return 0;
+  // The handler of a variable-list word finds the letters as argument 1.
+  if (letterList) PushSTRINGResult(actualTypes && *actualTypes ? actualTypes : "v");
+  return 1;
+}
+
 int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool run, int* opcode, char* text) {
+  return Resolve(unit, code, entry, run, opcode, text, nullptr, nullptr);
+}
+
+int ResolveSymbolForLetters(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, const std::string* actual,
+                            int* opcode, Resolution* chosen) {
+  *chosen = Resolution{};
+  return Resolve(unit, code, entry, true, opcode, nullptr, actual, chosen);
+}
+
+namespace {
+
+int Resolve(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool run, int* opcode, char* text,
+            const std::string* actual, Resolution* chosen) {
   *opcode = -1;
   SetText(text, "");
   switch (entry.kind) {
@@ -129,7 +162,7 @@ int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool 
   if ((entry.kind & kSymName) && entry.table == kWordsUserFunctions) {
     const char* name = UnitPoolText(unit, entry.second);
     SetText(text, name);
-    return run ? CallNamedUserFunction(unit, entry, name ? name : "") : kResolvedDone;
+    return run ? CallNamedUserFunction(unit, entry, name ? name : "", actual, chosen) : kResolvedDone;
   }
   int word = -1;
   std::string types;
@@ -140,7 +173,10 @@ int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool 
     types = pooled ? pooled : "";
     haveTypes = true;
   }
-  if ((entry.kind & kSymCount) && run) {
+  if ((entry.kind & kSymCount) && run && actual) {
+    types = *actual;
+    haveTypes = true;
+  } else if ((entry.kind & kSymCount) && run) {
     if (int number = ComputeActualTypes(entry.first, &types)) {
       ReportWithCallText(unit, code, entry, number);
       return kResolveFailed;
@@ -164,7 +200,13 @@ int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool 
   if (!run) SetText(text, WordName(table, word));
   if (haveTypes) {
     if (!run) return kResolvedDone;
-    if (MatchOpcodeSignature(table, word, types.c_str(), opcode)) return kResolvedOpcode;
+    bool letterList = false;
+    if (ChooseOpcodeForm(table, word, types.c_str(), opcode, &letterList)) {
+      // The handler of a variable-list word finds the letters as argument 1.
+      if (letterList) PushSTRINGResult(types.empty() ? "v" : types.c_str());
+      if (chosen) chosen->kind = letterList ? Resolution::kLetterList : Resolution::kOpcode;
+      return kResolvedOpcode;
+    }
     UtlReportMessage(141, WordName(table, word));
     return kResolveFailed;
   }
@@ -172,6 +214,8 @@ int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool 
   UtlReportMessage(75, "", kUtlNoPosition, kUtlNoPosition);
   return kResolveFailed;
 }
+
+}  // namespace
 
 int ResolveCode(CodeUnit* unit, uint16_t code, bool run, int* opcode, char* text) {
   const SymbolEntry* entry = UnitSymbol(unit, static_cast<uint32_t>(code) - kFirstSymbolWord);

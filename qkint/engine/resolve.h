@@ -23,6 +23,19 @@ int ResolveSymbol(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, bool 
 // ResolveSymbol of entry code - 1000 of the unit's symbol table.
 int ResolveCode(CodeUnit* unit, uint16_t code, bool run, int* opcode, char* text);
 
+// What a resolution with run chose, for a call site to keep: an opcode, an
+// opcode whose handler takes the actual letters pushed as a string first,
+// or the user function that was called.
+struct Resolution {
+  enum Kind : uint8_t { kNothing, kOpcode, kLetterList, kUserFunction };
+  Kind kind = kNothing;
+  CodeUnit* function = nullptr;
+};
+// ResolveSymbol with run for a call whose actual letters were read already
+// (a count entry's; null reads them here), handing out what it chose.
+int ResolveSymbolForLetters(CodeUnit* unit, uint16_t code, const SymbolEntry& entry, const std::string* actual,
+                            int* opcode, Resolution* chosen);
+
 // The type letters of the last count arguments, deepest first ("v" for
 // none); 0, or the number of the message that explains the failure.
 int ComputeActualTypes(uint32_t count, std::string* types);
@@ -68,3 +81,6 @@ int MatchSignatureForms(int count, FormLetters form, int policy, std::string_vie
 // 0. A word of one variable-list form ('_') takes the call whatever its
 // arguments and pushes the type letters as a string result.
 int MatchOpcodeSignature(const WordTableRecord* table, int word, const char* actualTypes, int* opcode);
+// The same choice without the push: letterList tells that the letters
+// must be pushed before the opcode runs.
+int ChooseOpcodeForm(const WordTableRecord* table, int word, const char* actualTypes, int* opcode, bool* letterList);

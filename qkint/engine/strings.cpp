@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/call_sites.h"
 #include "qkcmd.h"
 #include "qkdsys.h"
 #include "qkutl.h"
@@ -45,6 +46,8 @@ int NameCompareN(const char* first, const char* second, size_t n) {
 // The data system's look-ups of sheet and column names, and the command
 // library's of command names, follow the same switch.
 void SetExactNameCompares(bool exact) {
+  // Calls resolved by name may choose otherwise now.
+  if (exact != g_exactNames) ResolutionsChanged();
   g_exactNames = exact;
   DsSetNameCompare(exact ? ExactNameCompare : nullptr);
   CmdSetNameCompare(exact ? ExactNameCompare : nullptr);

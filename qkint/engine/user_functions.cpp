@@ -3,17 +3,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/call_sites.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
 #include "engine/resolve.h"
 #include "engine/strings.h"
 
 namespace {
-
-UtlKeyedTable* CurrentTable() {
-  InterpContext* context = CurrentContext();
-  return context && context->userFunctions ? context->userFunctions : GlobalUserFunctionTable();
-}
 
 // Parameter letters as the table keeps them: none is an empty text.
 std::string KeyLetters(const char* actualTypes) {
@@ -25,6 +21,11 @@ std::string KeyLetters(const char* actualTypes) {
 constexpr int kUserFunctionPolicy = 0;
 
 }  // namespace
+
+UtlKeyedTable* CurrentUserFunctionTable() {
+  InterpContext* context = CurrentContext();
+  return context && context->userFunctions ? context->userFunctions : GlobalUserFunctionTable();
+}
 
 const void* UserFunctionKeyOf(const void* entry) {
   return static_cast<const UserFunctionKey*>(static_cast<const CodeUnit*>(entry));
@@ -40,7 +41,7 @@ int CompareUserFunctionKeys(const void* first, const void* second, bool namesOnl
 
 int FindUserFunction(const char* name, std::vector<CodeUnit*>* found) {
   found->clear();
-  UtlKeyedTable* table = CurrentTable();
+  UtlKeyedTable* table = CurrentUserFunctionTable();
   if (!table) return 1;
   UserFunctionKey probe{name, {}};
   uint32_t count = 0;
@@ -79,7 +80,7 @@ void ReleaseUserFunction(CodeUnit** unit) {
 // ---------------------------------------------------------------- the table
 
 int RegisterUserFunction(CodeUnit* function, uint32_t* index) {
-  UtlKeyedTable* table = CurrentTable();
+  UtlKeyedTable* table = CurrentUserFunctionTable();
   InterpContext* context = CurrentContext();
   int line = context ? context->line : kUtlNoPosition;
   int column = context ? context->column : kUtlNoPosition;
@@ -99,25 +100,27 @@ int RegisterUserFunction(CodeUnit* function, uint32_t* index) {
     return 0;
   }
   RetainUserFunction(function);
+  ResolutionsChanged();
   if (index) *index = at;
   return 1;
 }
 
 int RemoveUserFunction(CodeUnit** function) {
   if (!function || !*function) return 0;
-  if (int status = UtlKeyedTableRemove(CurrentTable(), *function)) {
+  if (int status = UtlKeyedTableRemove(CurrentUserFunctionTable(), *function)) {
     InterpContext* context = CurrentContext();
     UtlReportMessage(status, (*function)->name, context ? context->line : kUtlNoPosition,
                      context ? context->column : kUtlNoPosition);
     return 0;
   }
+  ResolutionsChanged();
   ReleaseUserFunction(function);
   return 1;
 }
 
 int FindUserFunctionBySignature(const char* name, const char* actualTypes, CodeUnit** function) {
   *function = nullptr;
-  UtlKeyedTable* table = CurrentTable();
+  UtlKeyedTable* table = CurrentUserFunctionTable();
   if (!table) return 0;
   UserFunctionKey key{name, KeyLetters(actualTypes)};
   void* found = nullptr;

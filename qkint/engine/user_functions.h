@@ -6,6 +6,7 @@
 #include <vector>
 
 struct CodeUnit;
+struct UtlKeyedTable;
 
 inline constexpr int kUserFunctionTableSize = 23;
 
@@ -14,6 +15,9 @@ inline constexpr int kUserFunctionTableSize = 23;
 // the parameter letters byte by byte; 0 first before second, 1 equal, 2 after.
 const void* UserFunctionKeyOf(const void* entry);
 int CompareUserFunctionKeys(const void* first, const void* second, bool namesOnly);
+
+// The table calls by name look in: the current context's, else the library's.
+UtlKeyedTable* CurrentUserFunctionTable();
 
 // The functions of that name in the current context's table, in key order;
 // 1, or 0 with a table error reported.

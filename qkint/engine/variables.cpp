@@ -9,9 +9,11 @@
 #include "qkdsys.h"
 #include "qkutl.h"
 
+GlobalScalarTable g_globalScalarStore{nullptr, nullptr};
+
 namespace {
 
-GlobalScalarTable g_globals{nullptr, nullptr};
+GlobalScalarTable& g_globals = g_globalScalarStore;
 
 bool IsScalarLetter(char letter) { return letter == 'f' || letter == 'l' || letter == 's'; }
 
@@ -91,12 +93,6 @@ void FreeGlobalScalars() {
 }
 
 uint32_t GlobalScalarPoolSize() { return g_globals.pool ? g_globals.pool->count : 0; }
-
-char* GlobalEntry(uint16_t offset) {
-  if (!g_globals.pool || offset == kNoGlobal || uint32_t(offset) + kGlobalEntryHeader >= g_globals.pool->count)
-    return nullptr;
-  return static_cast<char*>(g_globals.pool->data) + offset;
-}
 
 char* GlobalEntryText(const char* entry) {
   char* text;

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core_table.h"
+
 struct COL;
-struct CORE_TABLE;
 
 // Kinds (low five bits of kindFlags).
 inline constexpr uint8_t kVarColumnRef = 0x01;
@@ -88,8 +89,14 @@ uint32_t GlobalScalarPoolSize();  // bytes of the pool; 0 without one
 
 // The pool entry at an offset, or null for kNoGlobal or an offset outside
 // the pool. Entries that NewGlobalScalar makes have their value 8-byte
-// aligned, so handlers may write through its address.
-char* GlobalEntry(uint16_t offset);
+// aligned, so handlers may write through its address. Inline: the executor
+// reads a global's entry at every step that names it.
+extern GlobalScalarTable g_globalScalarStore;
+inline char* GlobalEntry(uint16_t offset) {
+  const CORE_TABLE* pool = g_globalScalarStore.pool;
+  if (!pool || offset == kNoGlobal || uint32_t(offset) + kGlobalEntryHeader >= pool->count) return nullptr;
+  return static_cast<char*>(pool->data) + offset;
+}
 inline char GlobalEntryLetter(const char* entry) { return entry[0]; }
 inline void* GlobalEntryValue(char* entry) { return entry + 1; }
 inline const char* GlobalEntryName(const char* entry) { return entry + kGlobalEntryHeader; }

@@ -180,4 +180,31 @@ TEST(CoreTable, OutOfMemoryIsReportedAndLeavesTheTable) {
   UtlFailNextAllocations(0);
 }
 
+// A freed small table may serve the next table of its shape: it comes back
+// empty, zero-filled and with the step asked for; an armed allocation
+// failure still fails.
+TEST(CoreTable, AFreedTableComesBackAsNew) {
+  MessageCapture messages;
+  CORE_TABLE* first = NewCORE_TABLE(6, 2, 10);
+  ASSERT_NE(first, nullptr);
+  uint16_t words[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(AppendCORE_TABLE(first, words, 6), 1);
+  FreeCORE_TABLE(&first);
+  EXPECT_EQ(first, nullptr);
+  TableDeleter again{NewCORE_TABLE(6, 2, 3)};
+  ASSERT_NE(again.table, nullptr);
+  EXPECT_EQ(again.table->count, 0);
+  EXPECT_EQ(again.table->capacity, 6);
+  EXPECT_EQ(again.table->growStep, 3);
+  EXPECT_EQ(again.table->elementSize, 2);
+  const uint16_t zeros[6] = {};
+  EXPECT_EQ(std::memcmp(again.table->data, zeros, sizeof zeros), 0);
+  CORE_TABLE* spare = NewCORE_TABLE(6, 2, 10);
+  FreeCORE_TABLE(&spare);
+  UtlFailNextAllocations(1);
+  EXPECT_EQ(NewCORE_TABLE(6, 2, 10), nullptr);
+  EXPECT_EQ(messages.Last().number, 20046);
+  UtlFailNextAllocations(0);
+}
+
 }  // namespace

@@ -196,6 +196,39 @@ TEST_F(InlineOpcodes, EveryInlineOpcodeRunsWithoutAHandler) {
   EXPECT_EQ(checked, 107);
 }
 
+// Operands missing from the stack read as the getters give them (the
+// missing values), and popping them empties the stack.
+TEST_F(InlineOpcodes, MissingOperandsReadAsNone) {
+  struct Case {
+    const char* opcode;
+    int pushed;
+    char type;
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {"PLUSll", 0, 'l', 0x00000002u},   // the missing long twice, wrapping
+      {"PLUSll", 1, 'l', 0x80000006u},   // 5 and the missing long
+      {"NEGATEf", 0, 'f', 0xFFFFFFFFu},  // the missing float
+      {"LTll", 0, 'l', 0u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opcode);
+    MessageCapture messages;
+    CodeAssembler code;
+    for (int k = 0; k < c.pushed; ++k) code.ConstantLong(5);
+    code.Call(code.Fixed(c.opcode));
+    EXPECT_EQ(Execute(code), 1);
+    ASSERT_EQ(StackCount(), 1u);
+    VariableRecord* top = GetArgRecord(1);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->type, c.type);
+    uint32_t bits = c.type == 'l' ? static_cast<uint32_t>(top->longValue) : std::bit_cast<uint32_t>(top->floatValue);
+    EXPECT_EQ(bits, c.bits) << std::hex << bits;
+    EXPECT_EQ(messages.Count(), 0u);
+    UnwindCallFrames(context_);
+  }
+}
+
 // The assignments store into the variable of argument 2 (1 for the
 // increments) and leave the value they stored.
 TEST_F(InlineOpcodes, AssignmentsStoreIntoTheirVariable) {

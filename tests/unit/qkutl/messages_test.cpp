@@ -125,4 +125,27 @@ TEST(UserBreak, PollConsumesOneRequest) {
   EXPECT_FALSE(UtlPollUserBreak());
 }
 
+// The one word a loop tests is set exactly while a stop is pending or a
+// break waits, whichever way each came and went.
+TEST(UserBreak, AttentionWordFollowsStopsAndBreaks) {
+  MessageCapture messages;
+  const std::atomic<uint32_t>& attention = UtlRunAttention();
+  EXPECT_EQ(attention.load(), 0u);
+  UtlReportMessage(10511, "a warning", 1, 1);
+  EXPECT_EQ(attention.load(), 0u);
+  UtlReportMessage(130, "x", 1, 1);
+  EXPECT_EQ(attention.load(), kUtlAttentionStop);
+  UtlSetRunState(3);
+  EXPECT_EQ(attention.load(), kUtlAttentionStop | kUtlAttentionRunState);
+  UtlRequestUserBreak();
+  EXPECT_EQ(attention.load(), kUtlAttentionStop | kUtlAttentionRunState | kUtlAttentionBreak);
+  UtlResetRunStop();
+  EXPECT_EQ(attention.load(), kUtlAttentionBreak);  // the break outlives the reset
+  EXPECT_TRUE(UtlPollUserBreak());
+  EXPECT_EQ(attention.load(), 0u);
+  UtlSetRunState(1);
+  UtlSetRunState(0);
+  EXPECT_EQ(attention.load(), 0u);
+}
+
 }  // namespace
