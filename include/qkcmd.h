@@ -297,6 +297,14 @@ class CQkCmdObject : public CQkCmdTarget {
   // The role a new child of this class gets: its type name by default.
   virtual const char* GetKindName();
 
+  // Base behaviour graph classes fall back to. Taking over another object's
+  // attributes: every attribute both answer takes the other's value, as one
+  // change; gives this object, or null for a null other. A drop is refused
+  // here: no effect and 0.
+  virtual CQkCmdObject* TakeOverAttributes(CQkCmdObject* other);
+  virtual int QueryDrop(CQkObject* data, uint32_t* effect);
+  virtual int AcceptDrop(int action, CQkObject* data, CQkObject* source);
+
   // Names and the tree.
   const std::string& GetObjectName() const { return name_; }
   void SetObjectName(std::string_view name) { name_ = name; }
@@ -421,11 +429,12 @@ class CQkAttrValue {
   }
   // Gives the object the record's value on behalf of the originator; 1 when
   // the object took it. The object's root hears of it; inside an open change
-  // bracket of that root the old value is kept for undo.
+  // bracket of that root, or when the originator is a change record, the
+  // old value is kept for undo.
   int Apply(CQkCmdObject* object, CQkObject* originator) {
     if (!object) return 0;
     // A root that never had a bracket or a listener has nothing to keep or tell.
-    if (!object->GetRoot()->PeekRootState()) return object->ExchangeAttribute(this, originator, 0);
+    if (!originator && !object->GetRoot()->PeekRootState()) return object->ExchangeAttribute(this, originator, 0);
     return ApplyTracked(object, originator);
   }
 
@@ -448,6 +457,10 @@ class CQkAttrValue {
                QkPointValue, CString>
       value_;
 };
+
+// A new record of the id's catalogue type at its default (the caller deletes
+// it), or null for an id that is not an attribute or parameter of the catalogue.
+CQkAttrValue* CmdNewAttrValue(uint16_t id);
 
 // The draw test: 0 for a null object or one whose hide flag (attribute
 // 1183) is set; 1 otherwise, also when it has no hide flag.

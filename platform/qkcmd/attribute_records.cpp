@@ -294,7 +294,15 @@ bool CQkAttrValue::SameValue(const CQkAttrValue& other) const {
 }
 
 int CQkAttrValue::ApplyTracked(CQkCmdObject* object, CQkObject* originator) {
+  // A change object makes the value undoable, a step of its own outside a bracket.
+  auto* change = dynamic_cast<CQkChangeRecord*>(originator);
+  if (change && change->GetObject() == object) return change->Apply(this, originator);
   return CmdApplyValue(object, this, originator);
+}
+
+CQkAttrValue* CmdNewAttrValue(uint16_t id) {
+  const CmdAttributeRow* row = CmdFindAttribute(id);
+  return row && row->kind != CmdAttrKind::Group ? new CQkAttrValue(id) : nullptr;
 }
 
 void CQkAttrValue::StoreValue(CArchive& archive) const {

@@ -233,7 +233,7 @@ int CQkChangeRecord::Apply(CQkAttrValue* value, CQkObject* originator) {
   // Outside a bracket the value is a step of its own.
   bool own = open_ == 0;
   if (own) Begin(0);
-  int taken = value->Apply(object_, originator ? originator : this);
+  int taken = CmdApplyValue(object_, value, originator ? originator : this);
   if (own) End(0);
   return taken;
 }

@@ -50,6 +50,26 @@ const char* CQkCmdObject::GetKindName() {
   return type ? type->GetTypeName().c_str() : "";
 }
 
+CQkCmdObject* CQkCmdObject::TakeOverAttributes(CQkCmdObject* other) {
+  if (!other) return nullptr;
+  if (other == this) return this;
+  CmdBeginChange(this, 0);
+  for (uint16_t id : CmdGetPageOrder(this)) {
+    CQkAttrValue theirs(id);
+    CQkAttrValue mine(id);
+    if (theirs.Fill(other) && mine.Fill(this) && !theirs.SameValue(mine)) theirs.Apply(this, nullptr);
+  }
+  CmdEndChange(this, 0);
+  return this;
+}
+
+int CQkCmdObject::QueryDrop(CQkObject*, uint32_t* effect) {
+  if (effect) *effect = 0;
+  return 0;
+}
+
+int CQkCmdObject::AcceptDrop(int, CQkObject*, CQkObject*) { return 0; }
+
 // ---------------------------------------------------------------- tree
 
 CQkCmdObject* CQkCmdObject::GetChild(int index) const {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -200,6 +201,21 @@ TEST(Catalogue, StreamSizesAreWhatRecordsStore) {
     CQkAttrValue(row->id).StoreValue(archive);
     EXPECT_EQ(archive.Stored().size(), static_cast<size_t>(size)) << row->id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Catalogue, TheRecordFactoryKnowsOnlyCatalogueIds) {
+  std::unique_ptr<CQkAttrValue> point(CmdNewAttrValue(1341));
+  ASSERT_TRUE(point);
+  EXPECT_EQ(point->GetKind(), CQkAttrValue::kPoint);
+  std::unique_ptr<CQkAttrValue> name(CmdNewAttrValue(1165));
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->GetKind(), CQkAttrValue::kText);
+  EXPECT_EQ(CmdNewAttrValue(3000), nullptr);
+  EXPECT_EQ(CmdNewAttrValue(1610), nullptr);  // a page section
 }
 
 }  // namespace

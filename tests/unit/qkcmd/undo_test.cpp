@@ -139,3 +139,35 @@ TEST_F(Undo, TheStackOutlivesRemovedObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Undo, AChangeObjectAsOriginatorMakesTheValueUndoable) {
+  CQkCmdObject* item = New("TestItem", "T1");
+  UtlRef<CQkChangeRecord> change(new CQkChangeRecord(item));
+  CQkAttrValue offset(1028, 2.0f);
+  EXPECT_EQ(offset.Apply(item, change.get()), 1);
+  EXPECT_EQ(CmdGetUndoCount(), 1);
+  CmdUndo();
+  EXPECT_EQ(Get(item, 1028), "0");
+}
+
+TEST_F(Undo, TakingOverAttributesIsOneChange) {
+  CQkCmdObject* mine = New("TestItem", "Mine");
+  CQkCmdObject* other = New("TestItemSub", "Other");
+  ASSERT_TRUE(Set(other, 1366, "theirs"));
+  ASSERT_TRUE(Set(other, 1142, "Red"));
+  EXPECT_EQ(mine->TakeOverAttributes(other), mine);
+  EXPECT_EQ(Get(mine, 1366), "theirs");
+  EXPECT_EQ(Get(mine, 1142), "Red");
+  EXPECT_EQ(CmdGetUndoCount(), 1);
+  EXPECT_EQ(mine->TakeOverAttributes(other), mine);
+  EXPECT_EQ(CmdGetUndoCount(), 1);  // nothing differed
+  EXPECT_EQ(mine->TakeOverAttributes(nullptr), nullptr);
+  uint32_t effect = 7;
+  EXPECT_EQ(mine->QueryDrop(nullptr, &effect), 0);
+  EXPECT_EQ(effect, 0u);
+  EXPECT_EQ(mine->AcceptDrop(1, nullptr, nullptr), 0);
+}
+
+}  // namespace
