@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -34,6 +35,7 @@ int CmdRunCommandText(int column, const char* text, const char* name);
 // restores the default; the previous one is given back.
 using CmdNameCompareFn = int (*)(const char* first, const char* second);
 CmdNameCompareFn CmdSetNameCompare(CmdNameCompareFn compare);
+int CmdCompareNames(const char* first, const char* second);  // under the compare installed now
 // Takes the name and its handler out of the registry; 1 when it was there.
 int CmdUnregisterCommand(const char* name);
 
@@ -850,170 +852,168 @@ int CmdGetCurrentDataSheet();  // through the engine's hook; 0 when none
 int CmdCompareWithCurrentSheet(const char* name);
 
 // ---------------------------------------------------------------- information model
-// What scripts ask the command model: classes, commands with their
-// subcommands and values, objects and named value sets. Listed types are
-// classes (the page caption, or the type name, as display name); every
-// registered command is a command, a Set command with its type's attributes
-// as subcommands, a command of the older command set with its parameters.
-// Records and objects given out are counted; the caller holds what it keeps.
+// What scripts can ask of the application's command model: the classes of
+// objects, with their properties (subcommands) and their objects, a default
+// one per class; the commands, with their subcommands; named value sets; and
+// command records that read the subcommands' current values. The registry
+// of types and commands feeds it through the registration calls; the host
+// registers nothing. Names compare under CmdCompareNames.
 
-// Value descriptors: kind 1 a range, 2 an option list, 3 an option function.
-inline constexpr int kCmdValueRange = 1;
-inline constexpr int kCmdValueOptionList = 2;
-inline constexpr int kCmdValueOptionFunction = 3;
-
-// Filled by an option function with the options it offers.
-class CQkOptionHolder : public CQkObject {
- public:
-  std::vector<std::string> options;
-  bool filled = false;
-};
-CQkOptionHolder* CmdNewOptionHolder();  // new, no reference held
-// 1 after it stored the option list in the holder.
-using CmdOptionFunction = int (*)(CQkOptionHolder* holder, int32_t reserved);
-
-struct CmdValueDescriptor {
-  int kind = 0;
-  float low = 0;
-  float high = 0;
-  std::vector<std::string> options;
-  CmdOptionFunction function = nullptr;
-};
-
-// Subcommand flags: the first byte, and the second byte's required bit.
+// Subcommand flags. A subcommand's values are a range, an option list or a
+// list that an option function makes; the first three flags say which.
 inline constexpr uint8_t kCmdSubOptionList = 0x04;
 inline constexpr uint8_t kCmdSubOptionFunction = 0x08;
 inline constexpr uint8_t kCmdSubRange = 0x20;
 inline constexpr uint8_t kCmdSubSynonym = 0x40;
 inline constexpr uint8_t kCmdSubNoLongerUsed = 0x80;
-inline constexpr uint8_t kCmdSubRequired = 0x01;
+
+// Kinds of value descriptors.
+inline constexpr int kCmdNoValues = 0;
+inline constexpr int kCmdRangeValues = 1;
+inline constexpr int kCmdOptionListValues = 2;
+inline constexpr int kCmdOptionFunctionValues = 3;
+
+// Where an option function puts the options it makes.
+class CQkOptionHolder : public CQkObject {
+ public:
+  std::vector<std::string> options;
+};
+using CmdOptionFunction = int (*)(CQkOptionHolder* holder, int32_t reserved);  // 1 when it filled the holder
+CQkOptionHolder* CmdNewOptionHolder();  // no reference held
+
+struct CmdValueSet {
+  int kind = kCmdNoValues;
+  float low = 0;  // a range's ends
+  float high = 0;
+  std::vector<std::string> options;      // an option list
+  CmdOptionFunction function = nullptr;  // an option function
+};
+// "LOW..HIGH" (each as %g) for a range, the options joined by ", " for a
+// list or a function's list; the kind says how the set is read. 1 with the
+// text; 0 when the set holds nothing of that kind.
+int CmdDescribeValueSet(const CmdValueSet& values, int kind, std::string* text);
+// The options of a list (kind 2) or of a function (kind 3); 1, or 0 when
+// the set gives none of that kind.
+int CmdGetOptions(const CmdValueSet& values, int kind, std::vector<std::string>* options);
 
 struct CmdSubcommand {
   int16_t number = 0;
   std::string name;
   uint8_t flags = 0;
-  uint8_t flags2 = 0;
-  CmdValueDescriptor value;
+  bool required = false;
+  CmdValueSet values;
+  std::string value;  // what a record of a command definition gives for it
 };
 
-// The subcommands of a command, in order.
-class CQkSubcommandList : public CQkObject {
- public:
-  std::vector<CmdSubcommand> subcommands;
-};
-// The identifier after position (0 starts), 0 at the end; position moves on.
-int16_t CmdNextSubcommand(const CQkSubcommandList* list, int* position);
-int CmdCountSubcommands(const CQkSubcommandList* list);
-const CmdSubcommand* CmdGetSubcommand(const CQkSubcommandList* list, int16_t number);  // null for none
+struct CmdClassInfo;
+class CQkInfoObject;
+// Finds an object of the class by name, or the default object for a null
+// name; the result holds no reference added for the caller.
+using CmdObjectFinder = CQkInfoObject* (*)(const CmdClassInfo& info, const char* name);
 
-// The current values of a record's subcommands, in their order.
-class CQkValueIterator : public CQkObject {
- public:
-  std::vector<std::string> values;
-  size_t next = 0;
-  // 1 while it delivers a value.
-  virtual int NextValue(CString* text);
-};
-
-// A command's definition: its name and subcommands. Definitions made by
-// other libraries answer the values of an object through GetValue.
-class CQkCommandDefinition : public CQkObject {
- public:
-  explicit CQkCommandDefinition(std::string name) : name_(std::move(name)) {}
-  const std::string& GetDefinitionName() const { return name_; }
-  // The subcommands offered for the object (null: the command alone).
-  virtual CQkSubcommandList* MakeSubcommandList(CQkCmdObject* object);
-  // The value of one subcommand for the object as text; 1 when there is one.
-  virtual int GetValue(CQkCmdObject* object, const CmdSubcommand& subcommand, CString* text);
-  std::vector<CmdSubcommand> subcommands;  // the defaults of the two above
-  std::vector<std::string> values;         // values for the command alone
-
- private:
-  std::string name_;
-};
-
-// A registered command: type word 1 a command, 2 a property command (one
-// whose subcommands follow the object it works on).
-inline constexpr int kCmdCommandPlain = 1;
-inline constexpr int kCmdCommandProperty = 2;
-class CQkCommandEntry : public CQkObject {
- public:
-  std::string name;
-  int typeWord = kCmdCommandPlain;
-  UtlRef<CQkCommandDefinition> definition;
-  CQkCommandDefinition* GetCommandDefinition() const { return definition.get(); }
-};
-
-// Gives a command a definition for the information model (counted), or
-// marks it a property command.
-void CmdSetCommandDefinition(const char* name, CQkCommandDefinition* definition, int typeWord);
-
-// A command record: the subcommand list and value iterator of a command
-// alone or of an object.
-class CQkInfoRecord : public CQkObject {
- public:
-  virtual void SetAccessMode(int mode) { mode_ = mode; }
-  virtual CQkValueIterator* GetValueIterator() { return values_.get(); }
-  virtual int GetSubcommandValue(int16_t number, CString* text, const CmdSubcommand* subcommand);
-  virtual CQkSubcommandList* GetSubcommandList() { return list_.get(); }
-  int GetAccessMode() const { return mode_; }
-
- private:
-  friend struct CmdInfoAccess;
-  int mode_ = 0;
-  UtlRef<CQkCmdObject> object_;
-  UtlRef<CQkCommandDefinition> definition_;
-  UtlRef<CQkSubcommandList> list_;
-  UtlRef<CQkValueIterator> values_;
-};
-
-// Classes and objects.
-struct CmdClassEntry {
-  int32_t id;
+struct CmdClassInfo {
+  int32_t id = -1;
   std::string name;
   std::string displayName;
-  bool hidden;
+  bool hidden = false;
+  std::vector<CmdSubcommand> subcommands;  // its properties, in order
+  CmdObjectFinder finder = nullptr;        // null: the objects registered below
 };
-int32_t CmdGetClassId(const char* name);  // -1 for none
-// The object of the class (or a derived one) at the path from the current
-// root; null when there is none.
-CQkCmdObject* CmdFindObject(int32_t classId, const char* path, const char* reserved = "", int flag1 = 1,
-                            int flag2 = 1);
-class CQkCommandManager {
+
+// An object of a class, as the model sees it. Values are read when asked;
+// by default they are the texts given with SetValue.
+class CQkInfoObject : public CQkObject {
  public:
-  CQkCmdObject* GetDefaultObject(int32_t classId, int create) { return CmdGetDefaultObject(classId, create); }
+  CQkInfoObject(int32_t classId, std::string name, CQkDocument* document = nullptr);  // a reference held
+  ~CQkInfoObject() override;
+  int32_t GetClassId() const { return classId_; }
+  const std::string& GetName() const { return name_; }
+  CQkDocument* GetDocument() const { return document_; }
+  // The subcommand's current value: 1 with its text, 0 when there is none.
+  virtual int GetValue(const CmdSubcommand& subcommand, std::string* text);
+  void SetValue(int16_t number, std::string text);
+
+ private:
+  int32_t classId_;
+  std::string name_;
+  CQkDocument* document_;
+  std::vector<std::pair<int16_t, std::string>> values_;
 };
-CQkCommandManager* CmdGetCommandManager();
-// Walks: positions count from 1, and 0 ends them.
-int CmdBeginClassWalk();
-void CmdEndClassWalk();
-int CmdFirstClass();
-int CmdNextClass(int position);
-const CmdClassEntry* CmdGetClass(int position);
 
-// Commands.
-CQkCommandEntry* CmdFindCommand(const char* name);  // counted by the caller; null for none
-int CmdIsPropertyCommand(int typeWord);
-// Records of an object (for its type's Set command or a property command)
-// and of a command alone (mode 2, or 3 when asked for properties).
-CQkInfoRecord* CmdNewObjectCommandRecord(int typeWord, CQkCmdObject* object);
-CQkInfoRecord* CmdNewCommandRecord(int reserved, int mode, CQkCommandEntry* command, CQkCommandDefinition* definition);
-int CmdFirstCommand();
-int CmdNextCommand(int position);
-CQkCommandEntry* CmdGetCommand(int position);
-std::string CmdGetCommandName(const CQkCommandEntry* command);
-
-// Named value sets: the text tables that offer one (option lists) and those
-// registered here. What the look-ups give stays valid until a set is
-// registered.
-struct CmdValueSetEntry {
+// A command's definition: the name it lists under and its subcommands.
+struct CmdCommandDefinition {
   std::string name;
-  CmdValueDescriptor descriptor;
+  std::vector<CmdSubcommand> subcommands;
 };
-void CmdRegisterValueSet(const char* name, const CmdValueDescriptor& descriptor);
-const CmdValueDescriptor* CmdFindValueSet(const char* name, int* kind);
-// "%g..%g" for a range, the options joined by ", " otherwise; "" for none.
-std::string CmdDescribeValueSet(const CmdValueDescriptor* descriptor, int kind);
-int CmdFirstValueSet();
-int CmdNextValueSet(int position);
-const CmdValueSetEntry* CmdGetValueSet(int position);
+struct CmdCommandInfo {
+  std::string name;
+  // A property command works on an object: its subcommands are those of the
+  // object's class.
+  bool property = false;
+  std::shared_ptr<const CmdCommandDefinition> definition;  // null: none
+};
+
+// Registration. An entry of the same name (a class of the same id too)
+// is replaced. 0, or 75 for an empty name (or a class id of -1).
+int CmdRegisterClass(const CmdClassInfo& info);
+// The model holds a reference to each object; a default object is also
+// found by name.
+int CmdAddObject(CQkInfoObject* object, bool isDefault = false);
+int CmdRemoveObject(CQkInfoObject* object);  // 1 when it was there
+// The name goes into the command registry too (CmdRegisterCommand), so
+// scripts compile it as a command.
+int CmdRegisterCommandInfo(const CmdCommandInfo& info);
+int CmdRegisterValueSet(const std::string& name, const CmdValueSet& values);
+// Forgets every class, object, command and value set registered here (the
+// command names stay in the registry).
+void CmdClearInformationModel();
+// Takes one class or one command's entry out; 1 when it was there.
+int CmdUnregisterClass(int32_t id);
+int CmdUnregisterCommandInfo(const char* name);
+
+// Look-ups.
+int32_t CmdGetClassId(const char* name);  // -1 when there is none
+std::shared_ptr<const CmdClassInfo> CmdFindClass(int32_t id);
+std::vector<std::shared_ptr<const CmdClassInfo>> CmdListClasses();  // in registration order
+CQkInfoObject* CmdFindObject(int32_t classId, const char* name);  // no reference added; null: none
+CQkInfoObject* CmdGetDefaultInfoObject(int32_t classId);          // the same
+std::shared_ptr<const CmdCommandInfo> CmdFindCommand(const char* name);
+std::vector<std::shared_ptr<const CmdCommandInfo>> CmdListCommands();
+// The set of that name (valid until the model changes), null when there is none.
+const CmdValueSet* CmdFindValueSet(const char* name);
+struct CmdNamedValueSet {
+  std::string name;
+  CmdValueSet values;
+};
+std::vector<CmdNamedValueSet> CmdListValueSets();
+
+// The values a command record delivers, in the order of its subcommands.
+class CQkValueIterator {
+ public:
+  virtual ~CQkValueIterator() = default;
+  // 1 with the next value (empty when it has none), 0 after the last.
+  virtual int NextValue(std::string* text) = 0;
+};
+
+// What one command gives for one object, or a command definition alone:
+// its subcommand identifiers (their numbers, in order), their descriptors
+// and their current values.
+class CQkCommandRecord : public CQkObject {
+ public:
+  virtual void SetAccessMode(int mode) { accessMode_ = mode; }
+  int GetAccessMode() const { return accessMode_; }
+  virtual const std::vector<int16_t>* GetSubcommandList() = 0;  // null when it has none
+  virtual CQkValueIterator* GetValueIterator() = 0;            // null when it has none; the record's
+  virtual const CmdSubcommand* GetSubcommand(int16_t identifier) = 0;  // null when there is none
+  // 1 with the value's text, 0 when the subcommand has none.
+  virtual int GetSubcommandValue(int16_t identifier, std::string* text, const CmdSubcommand* descriptor) = 0;
+
+ private:
+  int accessMode_ = 0;
+};
+// The record of an object: its class's subcommands, valued by the object;
+// null when its class is not registered. No reference held.
+CQkCommandRecord* CmdNewObjectCommandRecord(CQkInfoObject* object);
+// The record of a command's definition, valued by the definition, with the
+// mode as its access mode; null when the command has none.
+CQkCommandRecord* CmdNewCommandRecord(int mode, const CmdCommandInfo& command);

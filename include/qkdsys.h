@@ -198,6 +198,37 @@ int DsReplaceColumn(int32_t sheet, int32_t column, COL* col);
 // Non-zero when the name has the form of a sheet name (DsCheckSheetName of
 // data set 0: not empty and below kDsNameSize bytes).
 int DsIsValidSheetName(const char* name);
+// Inserts one empty row before (k = 1) or deletes (k = -1) each listed row,
+// the rows numbered as they are now, in every column of the sheet that holds
+// that row, in one pass over each column. The rows are 1-based and strictly
+// ascending. Every column changes or none does. 0, or kDsNoSuchSheet,
+// kDsBadArgument (rows out of order or below 1, another k, a length past 32
+// bits) or kDsOutOfMemory.
+int DsInsertDeleteRowList(int32_t sheet, const int32_t* rows, int32_t count, int32_t k);
+
+// ---------------------------------------------------------------- display formats and the current cell
+// How a column is shown. Until a format is set a float column is R, 10, D,
+// 2 and a text column L, 10, C, 0; a sheet's default is the float one.
+struct DsDisplayFormat {
+  char type;           // 'F' or 'S': the column type the format is for
+  char justification;  // 'R' right or 'L' left
+  uint8_t width;
+  char format;         // 'D' decimal, 'C' characters
+  uint8_t precision;
+};
+int DsGetSheetDefaultFormat(int32_t sheet, DsDisplayFormat* format);  // 0, or kDsNoSuchSheet
+int DsGetColumnFormat(int32_t sheet, int32_t column, DsDisplayFormat* format);
+// The column's description, cut to size - 1 bytes; columns have none yet ("").
+int DsGetColumnDescription(int32_t sheet, int32_t column, char* text, uint32_t size);
+// The sheet's current cell; (1, 1) for a new sheet.
+int DsGetCurrentColumn(int32_t sheet, int16_t* column);
+int DsGetCurrentRow(int32_t sheet, int32_t* row);
+// The letter listings show for a column type: F for 'F', S for 'S', else the
+// letter itself.
+char DsTypeDisplayLetter(char type);
+// Non-zero when the column exists and holds at least one row.
+int DsColumnHasValues(int32_t sheet, int32_t column);
+int32_t DsGetColumnLength(int32_t sheet, int32_t column);  // 0 without values
 
 // ---------------------------------------------------------------- whole columns between places
 // A place is a (sheet, column) pair. Names stay with places: a destination
@@ -279,7 +310,8 @@ int64_t DsLockedBlockCount();
 // Makes one call of the operation fail as if refused, after `after` more
 // calls have succeeded: a block lock (for writing or for reading) gives
 // null, a column store kDsNoSuchColumn with nothing changed; a whole-column
-// copy or move and a new sheet give kDsOutOfMemory with nothing changed. A
+// copy or move, a new sheet and a row-list edit give kDsOutOfMemory with
+// nothing changed. A
 // negative count disarms it.
-enum class DsFault { kLockBlock, kStoreColumn, kCopyColumnTo, kMoveColumnTo, kNewDataSheet };
+enum class DsFault { kLockBlock, kStoreColumn, kCopyColumnTo, kMoveColumnTo, kNewDataSheet, kInsertDeleteRowList };
 void DsFailAfter(DsFault operation, int32_t after);

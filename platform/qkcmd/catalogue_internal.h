@@ -64,3 +64,10 @@ void CmdReportNotAvailable(const char* name);
 std::vector<CQkPropertyPageDef*> CmdListedPages();
 // The registered command names, in registration order.
 std::vector<std::string> CmdRegisteredCommandNames();
+
+// The registry's entries in the information model: a listed type (with its
+// page's caption, when it has one), a command of the older command set, and
+// their removal.
+void CmdFeedType(const CQkTypeDefinition* type, const std::string& displayName);
+void CmdFeedLegacyCommand(const CQkTypeDefinition* type);
+void CmdUnfeed(int32_t typeId, const std::string& commandName);

@@ -69,6 +69,7 @@ CQkTypeDefinition::CQkTypeDefinition(const char* typeName, const char* commandNa
 
 CQkTypeDefinition::~CQkTypeDefinition() {
   if (listed_) {
+    if (!IsAbstract()) CmdUnfeed(typeId_, commandName_);
     auto& slots = Reg().slots;
     if (typeId_ >= 0 && static_cast<size_t>(typeId_) < slots.size()) slots[static_cast<size_t>(typeId_)] = nullptr;
     if (!commandName_.empty()) CmdUnregisterCommand(commandName_.c_str());
@@ -102,6 +103,7 @@ int CmdListType(CQkTypeDefinition* type) {
   CmdRegistryAccess::Listed(type) = true;
   if (!type->IsAbstract() && !type->GetCommandName().empty())
     CmdRegisterCommand(type->GetCommandName().c_str(), type->GetHandler() ? type->GetHandler() : CmdRunSetCommand);
+  CmdFeedType(type, "");
   Moved();
   return 0;
 }
@@ -115,9 +117,14 @@ CQkPropertyPageDef::~CQkPropertyPageDef() {
   if (!listed_) return;
   auto& pages = Reg().pages;
   pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
-  if (kind_ == kCmdPageHandler && type_ && !type_->GetCommandName().empty())
+  if (kind_ == kCmdPageHandler && type_ && !type_->GetCommandName().empty()) {
+    CmdUnfeed(-1, type_->GetCommandName());
     CmdUnregisterCommand(type_->GetCommandName().c_str());
+  }
   listed_ = false;
+  // The class keeps its type name when its caption goes.
+  if (kind_ == kCmdPageCaption && type_ && type_->GetTypeId() >= 0 && CmdGetTypeDefinition(type_->GetTypeId()) == type_)
+    CmdFeedType(type_, "");
   Moved();
 }
 
@@ -136,6 +143,11 @@ int CmdListPage(CQkPropertyPageDef* page) {
   }
   Reg().pages.push_back(page);
   CmdRegistryAccess::Listed(page) = true;
+  CQkTypeDefinition* type = page->GetType();
+  if (page->GetKind() == kCmdPageHandler)
+    CmdFeedLegacyCommand(type);
+  else if (type->GetTypeId() >= 0 && CmdGetTypeDefinition(type->GetTypeId()) == type)
+    CmdFeedType(type, page->GetCaption());
   Moved();
   return 0;
 }

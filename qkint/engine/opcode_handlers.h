@@ -91,3 +91,21 @@ int16_t fn_MOVECOLc();
 int16_t fn_APPENDCOLc();
 int16_t fn_STACKCOLc();
 int16_t fn_EXCHANGECOLc();
+
+// System and diagnostic built-ins. GETCOLNAME and GETCOLUMN read names of
+// the current (or a named) sheet; the text built-ins count bytes; TESTIF
+// prints, beeps and stops the run when asked; GETENV and PUTENV use the
+// live environment; DOS runs a shell command; DISPLAY lists data sheets.
+int16_t fn_GETCOLNAMEl(), fn_GETCOLUMNs(), fn_GETCOLUMNss();
+int16_t fn_LENGTHs(), fn_STRLENs(), fn_SUBSTRsll(), fn_SUBSTRsl(), fn_STRINDEXss();
+int16_t fn_TESTIFlsll(), fn_GETENVs(), fn_PUTENVs(), fn_GETQUVAPATHs(), fn_OSVERv(), fn_GETSECONDSv();
+int16_t fn_SETDEBUGSTATEl();
+int16_t fn_DISPLAYc(), fn_DOSc(), fn_HEAPCHECKc();
+// _ZTEST_ leaves the stack as it is.
+int16_t fn__ZTEST_();
+// Information built-ins: what the command model holds.
+int16_t fn_GETPROPERTYVALUEs(), fn_GETPROPERTYVALUEss();
+int16_t fn_GETRANGEVALUESs(), fn_GETRANGEVALUESss();
+int16_t fn_GETOPTIONVALUESs(), fn_GETOPTIONVALUESss();
+int16_t fn_GETSUBCOMMANDNAMESs(), fn_GETNAMELISTs();
+int16_t fn_GETCOMMANDINFOsSSSSS(), fn_GETCOMMANDINFOsSSSSSl();

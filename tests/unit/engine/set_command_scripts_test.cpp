@@ -57,4 +57,14 @@ TEST_F(SetCommandScripts, MessagesPointIntoTheCommand) {
   EXPECT_EQ(Get(1028), "0");
 }
 
+TEST_F(SetCommandScripts, TheInformationBuiltInsSeeTheTypesAndObjects) {
+  ASSERT_EQ(Run("SetTestItem Name = T1, Offset = 0.25;"), 1);
+  Clear();
+  EXPECT_EQ(Run("Print GetPropertyValue(\"TestItem Name = T1\", \"offset\"), \" \", "
+                "GetPropertyValue(\"TestItem Name = T1\", \"Side\") .;"),
+            1);
+  EXPECT_EQ(output_.Text(), "0.25 Left/Lower\n");
+  EXPECT_EQ(messages_.Count(), 0u);
+}
+
 }  // namespace
