@@ -58,6 +58,12 @@ struct QkFloatCode {
 #pragma pack(pop)
 static_assert(sizeof(QkFloatCode) == 6);
 
+// Two floats: a point or a size in some unit (a graph point).
+struct QkPointValue {
+  float x;
+  float y;
+};
+
 // Four font faces, selected by the markup codes as faces 1-4.
 class CQkFaceNames {
  public:
@@ -142,11 +148,6 @@ struct QkSpacingValue {
   float first;
   float second;
   int16_t code;
-};
-// Two floats: a point or a size in graph units.
-struct QkPointValue {
-  float x;
-  float y;
 };
 // A point component above this is not set; it is stored as the largest float.
 inline constexpr float kCmdNotSetAbove = 3.2326822e38f;
@@ -296,16 +297,25 @@ class CQkCmdObject : public CQkCmdTarget {
   virtual void SetInstanceState(int16_t state) { instanceState_ = state; }
   int16_t GetInstanceState() const { return instanceState_; }
 
-  // The role a new child of this class gets: its type name by default.
+  // The role a new child of this class gets, and the kind name of its
+  // class: its type name by default.
   virtual const char* GetKindName();
+  // The class's type id (-1 for none, see CmdGetTypeId): its type
+  // definition's by default. The object above it in the tree: its owner here.
+  virtual int32_t GetTypeId();
+  virtual CQkCmdObject* GetParentObject() { return GetOwner(); }
 
-  // Base behaviour graph classes fall back to. Taking over another object's
-  // attributes: every attribute both answer takes the other's value, as one
-  // change; gives this object, or null for a null other. A drop is refused
-  // here: no effect and 0.
+  // The tracking calls of a mouse drag: a tracker gets the drag's id, a
+  // listener the tracker (as its address). 1 when taken.
+  virtual int BeginTrack(intptr_t /*argument*/) { return 0; }
+  virtual int TrackTo(intptr_t /*argument*/) { return 0; }
+  virtual int EndTrack(intptr_t /*argument*/) { return 0; }
+  virtual int CommitTrack(intptr_t /*argument*/) { return 0; }
+
+  // Base behaviour graph classes fall back to: taking over another object's
+  // attributes. Every attribute both answer takes the other's value, as one
+  // change; gives this object, or null for a null other.
   virtual CQkCmdObject* TakeOverAttributes(CQkCmdObject* other);
-  virtual int QueryDrop(CQkObject* data, uint32_t* effect);
-  virtual int AcceptDrop(int action, CQkObject* data, CQkObject* source);
 
   // Names and the tree.
   const std::string& GetObjectName() const { return name_; }
@@ -482,6 +492,9 @@ void CmdLoadTaggedValue(CArchive& archive, uint16_t id, void* value);
 class CQkGraphObject;     // the graph system's object
 class CQkConverter;       // the graph system's converters
 class CQkSheetController;
+class CQkFeedback;        // the graph editor's drop feedback
+// Drop feedbacks collected for a drag; the collector deletes them.
+using CQkFeedbackList = std::vector<CQkFeedback*>;
 
 class CQkCmdItem : public CQkCmdObject {
  public:
@@ -493,10 +506,36 @@ class CQkCmdItem : public CQkCmdObject {
   virtual CQkCmdItem* CreateTracker() { return nullptr; }  // the caller's
   virtual int InvalidateBounds(int16_t /*mode*/) { return 0; }
   virtual void Render() {}
-  virtual int CreateDragFeedback(const POINT* /*point*/, CQkList* /*list*/) { return 0; }
+  // Appends the feedbacks that stand for this item while the data object
+  // is dragged; 1 when it added one.
+  virtual int CreateDragFeedback(CQkObject* /*data*/, CQkFeedbackList* /*list*/) { return 0; }
   virtual void EndDragFeedback(int32_t /*argument*/) {}
-  virtual int32_t QueryInfo(int32_t /*argument*/) { return 0; }
+  virtual int32_t QueryInfo(intptr_t /*argument*/) { return 0; }
   virtual void ReservedItemOperation() {}  // kept for its slot
+};
+
+// ---------------------------------------------------------------- the tracker base
+// The editing handles of an object: an item constructed with its state
+// switch, which QueryTrackerState answers. Its host and graph object are
+// its item's. The defaults do nothing and answer 0 or null.
+class CQkCmdTracker : public CQkCmdItem {
+ public:
+  explicit CQkCmdTracker(int16_t state) : state_(state) {}
+  CQkSheetController* GetHost() override;
+  CQkGraphObject* GetGraphObject() override;
+
+  virtual void UpdateFromObject() {}     // re-reads the geometry from the object
+  virtual CQkCmdItem* GetItem() { return nullptr; }  // the tracked item, normally a drawer
+  virtual void SetListener(CQkCmdObject* /*listener*/) {}
+  virtual CQkCmdObject* GetListener() { return nullptr; }
+  virtual int16_t SetTrackerState(int16_t state);  // gives the previous state
+  virtual int16_t QueryTrackerState() { return state_; }
+  // The offset of a point from the tracker's reference point; 1 when given.
+  virtual int GetHandleOffset(const POINT* /*point*/, POINT* /*offset*/) { return 0; }
+  virtual int MoveBy(POINT /*offset*/) { return 0; }
+
+ private:
+  int16_t state_;
 };
 
 // ---------------------------------------------------------------- the sheet controller base
@@ -690,8 +729,13 @@ int CmdListPage(CQkPropertyPageDef* page);
 // The generation of the lists: it moves whenever a type or page comes or goes.
 uint16_t CmdGetRegistryGeneration();
 
-// Type ids by type name (case ignored; only listed types); -1 for none.
+// Type ids by type name, letter case ignored: a listed type's id, else the
+// id a name was given by CmdRegisterType; -1 for a null or empty name and for
+// a name never registered. Registering a name gives its id (the same id when
+// it is known already, or listed); a type listed later under that name
+// takes the id.
 int32_t CmdGetTypeId(const char* typeName);
+int32_t CmdRegisterType(const char* typeName);
 CQkTypeDefinition* CmdGetTypeDefinition(int32_t typeId);
 CQkTypeDefinition* CmdFindTypeByCommand(const char* commandName);  // listed types
 CQkPropertyPageDef* CmdFindPage(const CQkTypeDefinition* type);     // its listed page, or null

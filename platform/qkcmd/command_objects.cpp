@@ -63,12 +63,10 @@ CQkCmdObject* CQkCmdObject::TakeOverAttributes(CQkCmdObject* other) {
   return this;
 }
 
-int CQkCmdObject::QueryDrop(CQkObject*, uint32_t* effect) {
-  if (effect) *effect = 0;
-  return 0;
+int32_t CQkCmdObject::GetTypeId() {
+  CQkTypeDefinition* type = GetTypeDefinition();
+  return type ? type->GetTypeId() : -1;
 }
-
-int CQkCmdObject::AcceptDrop(int, CQkObject*, CQkObject*) { return 0; }
 
 // ---------------------------------------------------------------- tree
 

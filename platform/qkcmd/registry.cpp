@@ -17,8 +17,10 @@ struct CmdRegistryAccess {
 namespace {
 
 struct Registry {
-  // Ids are slots: a slot keeps its id while its type stays listed.
+  // Ids are slots: a slot keeps its id while its type stays listed, and for
+  // good when CmdRegisterType gave its name an id (reserved).
   std::vector<CQkTypeDefinition*> slots;
+  std::vector<std::string> reserved;  // per slot; empty when not reserved
   std::vector<CQkPropertyPageDef*> pages;
   uint16_t generation = 1;
 };
@@ -98,8 +100,17 @@ int CmdListType(CQkTypeDefinition* type) {
     if (int refused = CheckCommandName(type->GetCommandName())) return refused;
   }
   auto& slots = Reg().slots;
-  CmdRegistryAccess::Id(type) = static_cast<int32_t>(slots.size());
-  slots.push_back(type);
+  auto& reserved = Reg().reserved;
+  // A name that was given an id before keeps it.
+  size_t slot = slots.size();
+  for (size_t i = 0; !type->IsAbstract() && i < slots.size(); ++i)
+    if (!slots[i] && CmdEqualsFolded(reserved[i], type->GetTypeName())) slot = i;
+  if (slot == slots.size()) {
+    slots.push_back(nullptr);
+    reserved.emplace_back();
+  }
+  slots[slot] = type;
+  CmdRegistryAccess::Id(type) = static_cast<int32_t>(slot);
   CmdRegistryAccess::Listed(type) = true;
   if (!type->IsAbstract() && !type->GetCommandName().empty())
     CmdRegisterCommand(type->GetCommandName().c_str(), type->GetHandler() ? type->GetHandler() : CmdRunSetCommand);
@@ -157,8 +168,24 @@ uint16_t CmdGetRegistryGeneration() { return Reg().generation; }
 // ---------------------------------------------------------------- look-ups
 
 int32_t CmdGetTypeId(const char* typeName) {
-  CQkTypeDefinition* type = FindListedType(typeName ? typeName : "");
-  return type ? type->GetTypeId() : -1;
+  if (!typeName || !*typeName) return -1;
+  if (CQkTypeDefinition* type = FindListedType(typeName)) return type->GetTypeId();
+  const auto& reserved = Reg().reserved;
+  for (size_t i = 0; i < reserved.size(); ++i)
+    if (!reserved[i].empty() && CmdEqualsFolded(reserved[i], typeName)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+int32_t CmdRegisterType(const char* typeName) {
+  if (!typeName || !*typeName) return -1;
+  if (int32_t known = CmdGetTypeId(typeName); known >= 0) {
+    auto& name = Reg().reserved[static_cast<size_t>(known)];
+    if (name.empty()) name = typeName;
+    return known;
+  }
+  Reg().slots.push_back(nullptr);
+  Reg().reserved.emplace_back(typeName);
+  return static_cast<int32_t>(Reg().slots.size() - 1);
 }
 
 CQkTypeDefinition* CmdGetTypeDefinition(int32_t typeId) {

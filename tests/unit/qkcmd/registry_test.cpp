@@ -124,3 +124,28 @@ TEST_F(Registry, CreationByTypeIdTakesParentNameAndPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Registry, ANameGivenAnIdKeepsItWhenItsTypeIsListed) {
+  int32_t reserved = CmdRegisterType("LaterType");
+  ASSERT_GE(reserved, 0);
+  EXPECT_EQ(CmdGetTypeId("latertype"), reserved);
+  EXPECT_EQ(CmdGetTypeDefinition(reserved), nullptr);
+  EXPECT_EQ(CmdRegisterType("TestItem"), CmdGetTypeId("TestItem"));
+  {
+    CQkTypeDefinition later("LaterType", "SetLaterType", nullptr, nullptr, 0, CQkTestItem::Create, 0, CmdRunSetCommand,
+                            1);
+    ASSERT_EQ(CmdListType(&later), 0);
+    EXPECT_EQ(later.GetTypeId(), reserved);
+    EXPECT_EQ(CmdGetTypeDefinition(reserved), &later);
+    UtlRef<CQkCmdObject> object(CmdCreateObject(reserved, nullptr, "", -1));
+    ASSERT_TRUE(object);
+  }
+  // The name keeps its id after the type went.
+  EXPECT_EQ(CmdGetTypeId("LaterType"), reserved);
+  EXPECT_EQ(CmdGetTypeDefinition(reserved), nullptr);
+  EXPECT_EQ(CmdRegisterType(""), -1);
+}
+
+}  // namespace

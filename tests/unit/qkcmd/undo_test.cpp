@@ -164,10 +164,6 @@ TEST_F(Undo, TakingOverAttributesIsOneChange) {
   EXPECT_EQ(mine->TakeOverAttributes(other), mine);
   EXPECT_EQ(CmdGetUndoCount(), 1);  // nothing differed
   EXPECT_EQ(mine->TakeOverAttributes(nullptr), nullptr);
-  uint32_t effect = 7;
-  EXPECT_EQ(mine->QueryDrop(nullptr, &effect), 0);
-  EXPECT_EQ(effect, 0u);
-  EXPECT_EQ(mine->AcceptDrop(1, nullptr, nullptr), 0);
 }
 
 }  // namespace
