@@ -884,7 +884,8 @@ void CmdStoreTaggedEntries(CArchive& archive, CQkCmdObject* object);
 // ---------------------------------------------------------------- data sheets by name
 // Visible sheets are in the main data set, invisible ones in the second.
 // Numbers come from the data system; 0 stands for none.
-int CmdNewDataSheet(const char* name, int visible, int16_t* number);  // 0 or the data system's code
+// A named sheet in either set, its number out: 0 or the data system's code.
+int CmdNewDataSheet(const char* name, int visible, int16_t* number);
 int CmdFindDataSheet(const char* name);                 // either data set; 0 when there is none
 // A new invisible sheet for a computation; 0 when the name exists anywhere
 // or the sheet cannot be made.
@@ -1061,3 +1062,9 @@ CQkCommandRecord* CmdNewObjectCommandRecord(CQkInfoObject* object);
 // The record of a command's definition, valued by the definition, with the
 // mode as its access mode; null when the command has none.
 CQkCommandRecord* CmdNewCommandRecord(int mode, const CmdCommandInfo& command);
+
+// ---------------------------------------------------------------- data sheets
+// A new sheet of the main data set (name null or empty: unnamed), which
+// becomes the data set's current sheet: its number, or the data system's
+// code made negative.
+int CmdNewDataSheet(const char* name);

@@ -3,6 +3,7 @@
 // sheets this library made can be removed through it, so a computation's
 // clean-up never takes a user's sheet.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "catalogue_internal.h"
@@ -28,11 +29,18 @@ int FindIn(int kind, const char* name) {
 
 }  // namespace
 
+int CmdNewDataSheet(const char* name) {
+  uint16_t dataSet = 0;
+  if (int code = DsOpenDataSet(kDsMainKind, &dataSet)) return -std::abs(code);
+  int16_t sheet = 0;
+  if (int code = DsNewDataSheet(dataSet, name, &sheet, -1)) return -std::abs(code);
+  return sheet;
+}
+
 int CmdNewDataSheet(const char* name, int visible, int16_t* number) {
   if (number) *number = 0;
   if (!name || !*name) return kDsBadSheetName;
   uint16_t set = DataSet(visible ? kDsMainKind : kDsSecondKind);
-  if (int status = DsCheckSheetName(name, set)) return status;
   int16_t sheet = 0;
   if (int status = DsNewDataSheet(set, name, &sheet, -1)) return status;
   if (number) *number = sheet;
