@@ -80,7 +80,7 @@ BENCHMARK_CAPTURE(InsertBlockMasked, large, 1000000)->Name("insertblock_mask/100
 
 // The plain loop the masked walk is held to.
 void CompactVector(benchmark::State& state, int32_t n) {
-  std::vector<float> values(size_t(n)), mask(size_t(n)), out;
+  std::vector<float> values(static_cast<size_t>(n)), mask(static_cast<size_t>(n)), out;
   for (int32_t i = 0; i < n; ++i) values[size_t(i)] = float(i + 1), mask[size_t(i)] = float((i + 1) % 2);
   for (auto _ : state) {
     out.clear();

@@ -20,6 +20,8 @@ class BlockRowCommands : public ScriptRun {
     DsFailAfter(DsFault::kShiftRows, -1);
     ScriptRun::TearDown();
   }
+  // A new sheet, made the data set's current one, with the named float
+  // columns and their values.
   int16_t Sheet(const char* name, std::initializer_list<std::pair<const char*, std::vector<float>>> columns) {
     int16_t sheet = 0;
     EXPECT_EQ(DsNewDataSheet(context_->dataSet, name, &sheet, -1), 0);
@@ -76,16 +78,16 @@ TEST_F(BlockRowCommands, TransposeBlockDataTakesTheLongestColumnForAnOpenEnd) {
 
 // The condition is evaluated in the sheet the command names.
 TEST_F(BlockRowCommands, DeleteRowEvaluatesItsConditionInItsSheet) {
-  int16_t s = Sheet("S", {{"x", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}}});
+  DsRemoveDataSheet(sheet_, 0);  // the fixture's S: made again after T, so that it is current
   int16_t t = Sheet("T", {{"x", {1, 2, 3}}});
-  ASSERT_EQ(SetCurrentDataSheet(s), 0);
+  int16_t s = Sheet("S", {{"x", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}}});
   EXPECT_EQ(Run("DeleteRow datasheet = T {if (x > 1)};"), 1);
   EXPECT_TRUE(messages_.Messages().empty());
   EXPECT_EQ(Values(t, 1), "1");
   EXPECT_EQ(Values(s, 1), "10 9 8 7 6 5 4 3 2 1");
   EXPECT_EQ(FetchCurrentDataSheet(), s);
-  DsRemoveDataSheet(s, 0);
   DsRemoveDataSheet(t, 0);
+  DsRemoveDataSheet(s, 0);
 }
 
 // A copy that cannot make room reports the data system's code and writes

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kMissing = 0xFFFFFFFFu;
 
 // Small blocks, so that every edit crosses block boundaries.
-class RowEdits : public DsTest {
+class RowShifts : public DsTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(DsSetBlockBytes(32), 0);  // 8 floats, 1 text cell a block
@@ -45,7 +45,7 @@ class RowEdits : public DsTest {
   }
 };
 
-TEST_F(RowEdits, ShiftRowsInsertsAndDeletesChangingTheLength) {
+TEST_F(RowShifts, ShiftRowsInsertsAndDeletesChangingTheLength) {
   struct Case {
     int32_t row;
     int32_t count;
@@ -69,7 +69,7 @@ TEST_F(RowEdits, ShiftRowsInsertsAndDeletesChangingTheLength) {
   }
 }
 
-TEST_F(RowEdits, ShiftRowsOfTextsAndItsFailures) {
+TEST_F(RowShifts, ShiftRowsOfTextsAndItsFailures) {
   COL* texts = DsNewColumn(2, 'S');
   DsSetVectorString(texts, 1, "a");
   DsSetVectorString(texts, 2, "b");
@@ -94,7 +94,7 @@ TEST_F(RowEdits, ShiftRowsOfTextsAndItsFailures) {
   DsFreeColumn(&texts);
 }
 
-TEST_F(RowEdits, CopyRowsIntoWritesOverAndLengthens) {
+TEST_F(RowShifts, CopyRowsIntoWritesOverAndLengthens) {
   COL* source = Floats({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   COL* destination = Floats({0, 0, 0});
   int32_t row = 2;
@@ -113,7 +113,7 @@ TEST_F(RowEdits, CopyRowsIntoWritesOverAndLengthens) {
   DsFreeColumn(&source);
 }
 
-TEST_F(RowEdits, SheetCountsAndClears) {
+TEST_F(RowShifts, SheetCountsAndClears) {
   int16_t sheet = NewSheet("S");
   EXPECT_EQ(DsGetSheetRowCount(sheet), 0);
   EXPECT_EQ(DsRowCopyWidth(sheet, sheet), 0);
@@ -140,7 +140,7 @@ TEST_F(RowEdits, SheetCountsAndClears) {
   EXPECT_EQ(DsClearDataSheet(999), kDsNoSuchSheet);
 }
 
-TEST_F(RowEdits, ColumnsOfRefsAndNames) {
+TEST_F(RowShifts, ColumnsOfRefsAndNames) {
   int16_t sheet = NewSheet("S");
   ASSERT_EQ(DsCreateColumn(sheet, 1, 'F'), 0);
   DsSetCellFloat(sheet, 1, 1, 1);
