@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/block_commands.h"
 #include "engine_context.h"
 #include "qkdsys.h"
 #include "qkint.h"
@@ -42,7 +43,9 @@ int32_t FreshSheet(int32_t n, int columns, bool mask = false) {
   return sheet;
 }
 
-// The script run once per iteration on a sheet made fresh before it.
+// The script run once per iteration on a sheet made fresh before it. A row
+// condition is compiled into the running unit each time it runs, so those
+// cases run a fixed number of times that the unit's code has room for.
 void RunOnFreshSheet(benchmark::State& state, const std::string& text, int32_t n, int columns, bool mask = false) {
   BenchScript script(text);
   for (auto _ : state) {
@@ -73,10 +76,10 @@ void DeleteBlockMasked(benchmark::State& state, int32_t n) {
 void InsertBlockMasked(benchmark::State& state, int32_t n) {
   RunOnFreshSheet(state, "InsertBlock columns = {1} rows = {if (m)};", n, 1, true);
 }
-BENCHMARK_CAPTURE(DeleteBlockMasked, small, 100000)->Name("deleteblock_mask/baseline_100000_rows");
-BENCHMARK_CAPTURE(DeleteBlockMasked, large, 1000000)->Name("deleteblock_mask/1000000_rows");
-BENCHMARK_CAPTURE(InsertBlockMasked, small, 100000)->Name("insertblock_mask/baseline_100000_rows");
-BENCHMARK_CAPTURE(InsertBlockMasked, large, 1000000)->Name("insertblock_mask/1000000_rows");
+BENCHMARK_CAPTURE(DeleteBlockMasked, small, 100000)->Name("deleteblock_mask/baseline_100000_rows")->Iterations(40);
+BENCHMARK_CAPTURE(DeleteBlockMasked, large, 1000000)->Name("deleteblock_mask/1000000_rows")->Iterations(40);
+BENCHMARK_CAPTURE(InsertBlockMasked, small, 100000)->Name("insertblock_mask/baseline_100000_rows")->Iterations(40);
+BENCHMARK_CAPTURE(InsertBlockMasked, large, 1000000)->Name("insertblock_mask/1000000_rows")->Iterations(40);
 
 // The plain loop the masked walk is held to.
 void CompactVector(benchmark::State& state, int32_t n) {
@@ -92,16 +95,26 @@ void CompactVector(benchmark::State& state, int32_t n) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK_CAPTURE(CompactVector, vector, 1000000)->Name("mask_walk/baseline_vector_1000000_rows");
-BENCHMARK_CAPTURE(DeleteBlockMasked, walk, 1000000)->Name("mask_walk/deleteblock_1000000_rows");
-BENCHMARK_CAPTURE(InsertBlockMasked, walk, 1000000)->Name("mask_walk/insertblock_1000000_rows");
+BENCHMARK_CAPTURE(DeleteBlockMasked, walk, 1000000)->Name("mask_walk/deleteblock_1000000_rows")->Iterations(40);
+BENCHMARK_CAPTURE(InsertBlockMasked, walk, 1000000)->Name("mask_walk/insertblock_1000000_rows")->Iterations(40);
 
 std::string EveryTenthRow(int32_t n) {
   std::string rows;
   for (int32_t row = 1; row <= n; row += 10) rows += (rows.empty() ? "" : ", ") + std::to_string(row);
   return rows;
 }
+// The command called with its text: a script's code could not hold a list
+// of 10^4 rows.
 void DeleteBlockList(benchmark::State& state, int32_t n) {
-  RunOnFreshSheet(state, "DeleteBlock columns = {1} rows = {" + EveryTenthRow(n) + "};", n, 1);
+  const std::string text = "columns = {1} rows = {" + EveryTenthRow(n) + "}";
+  for (auto _ : state) {
+    state.PauseTiming();
+    int32_t sheet = FreshSheet(n, 1);
+    SetCurrentDataSheet(sheet);
+    state.ResumeTiming();
+    if (!BlockCommand(text.c_str(), 1, 1, BlockKind::kDelete)) state.SkipWithError("the command failed");
+  }
+  state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK_CAPTURE(DeleteBlockList, small, 10000)->Name("deleteblock_list/baseline_10000_rows");
 BENCHMARK_CAPTURE(DeleteBlockList, large, 100000)->Name("deleteblock_list/100000_rows");

@@ -679,30 +679,171 @@ int ShiftBlockRanges(const ColumnRefList* refs, ColRowRangeList* ranges, int dir
   return 0;
 }
 
-COL* ShiftColumnMasked(const COL* column, const std::vector<float>& mask, int direction, int* code) {
-  if (direction != 1 && direction != -1) {
+namespace {
+
+// The output cursor of a masked walk: the block of the new column being
+// written and the next cell in it.
+struct OutputCursor {
+  COL* column;
+  uint32_t size;
+  int32_t block = -1;
+  unsigned char* cells = nullptr;
+  int32_t position = 0;
+  int32_t length = 0;
+
+  bool Next() {
+    if (cells) DsUnlockBlock(column, block);
+    cells = static_cast<unsigned char*>(DsLockBlock(column, ++block));
+    position = 0;
+    length = cells ? DsGetBlockLength(column, block) : 0;
+    return cells != nullptr;
+  }
+  template <uint32_t Size>
+  bool Put(const unsigned char* cell) {
+    if (position == length && !Next()) return false;
+    std::memcpy(cells + size_t(position++) * Size, cell, Size);
+    return true;
+  }
+  bool Put(const unsigned char* cell) { return size == 4 ? Put<4>(cell) : Put<kDsTextCellSize>(cell); }
+  bool Skip() {
+    if (position == length && !Next()) return false;
+    ++position;
+    return true;
+  }
+  void Close() {
+    if (cells) DsUnlockBlock(column, block);
+    cells = nullptr;
+  }
+};
+
+// The kernels: a run of n mask values and n cells.
+using MaskKernel = bool (*)(const float* mask, const unsigned char* cells, int32_t n, OutputCursor& out);
+
+// Deleting selected rows: the others are kept. Size is the cell's bytes
+// (4 for floats, kDsTextCellSize for texts).
+template <uint32_t Size>
+bool MaskKernelKeep(const float* mask, const unsigned char* cells, int32_t n, OutputCursor& out) {
+  for (int32_t i = 0; i < n; ++i)
+    if (!Selected(mask[i]) && !out.Put<Size>(cells + size_t(i) * Size)) return false;
+  return true;
+}
+
+// Inserting before selected rows: a gap, then the value.
+template <uint32_t Size>
+bool MaskKernelGap(const float* mask, const unsigned char* cells, int32_t n, OutputCursor& out) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (Selected(mask[i]) && !out.Skip()) return false;
+    if (!out.Put<Size>(cells + size_t(i) * Size)) return false;
+  }
+  return true;
+}
+
+// Walks the mask and the column block by block, each run the smaller of the
+// values left in the two current blocks, then the column's rows past the
+// mask unchanged. 0, 20273 or 75.
+int WalkMaskAndColumn(const COL* mask, const COL* column, MaskKernel kernel, OutputCursor& out) {
+  const int32_t n = std::min(mask->length, column->length);
+  const uint32_t size = CellBytes(column->type);
+  int32_t maskBlock = -1, dataBlock = -1, maskLeft = 0, dataLeft = 0;
+  const float* maskCells = nullptr;
+  const unsigned char* dataCells = nullptr;
+  int code = 0;
+  auto nextData = [&] {
+    if (dataCells) DsUnlockBlock(column, dataBlock);
+    dataCells = static_cast<const unsigned char*>(DsLockBlockForReading(column, ++dataBlock));
+    dataLeft = dataCells ? DsGetBlockLength(column, dataBlock) : 0;
+    return dataCells != nullptr;
+  };
+  for (int32_t done = 0; done < n && code == 0;) {
+    if (maskLeft == 0) {
+      if (maskCells) DsUnlockBlock(mask, maskBlock);
+      maskCells = static_cast<const float*>(DsLockBlockForReading(mask, ++maskBlock));
+      maskLeft = maskCells ? DsGetBlockLength(mask, maskBlock) : 0;
+      if (!maskCells) code = kBadLock;
+    }
+    if (code == 0 && dataLeft == 0 && !nextData()) code = kBadLock;
+    if (code) break;
+    if (UtlPollUserBreak()) {
+      code = 20273;
+      break;
+    }
+    const int32_t run = std::min({maskLeft, dataLeft, n - done});
+    const float* m = maskCells + (DsGetBlockLength(mask, maskBlock) - maskLeft);
+    const unsigned char* d = dataCells + size_t(DsGetBlockLength(column, dataBlock) - dataLeft) * size;
+    if (!kernel(m, d, run, out)) code = kBadLock;
+    maskLeft -= run;
+    dataLeft -= run;
+    done += run;
+  }
+  // Rows the mask does not reach stay as they are.
+  for (int32_t done = n; done < column->length && code == 0;) {
+    if (dataLeft == 0 && !nextData()) {
+      code = kBadLock;
+      break;
+    }
+    const unsigned char* d = dataCells + size_t(DsGetBlockLength(column, dataBlock) - dataLeft) * size;
+    for (int32_t i = 0; i < dataLeft && code == 0; ++i)
+      if (!out.Put(d + size_t(i) * size)) code = kBadLock;
+    done += dataLeft;
+    dataLeft = 0;
+  }
+  if (maskCells) DsUnlockBlock(mask, maskBlock);
+  if (dataCells) DsUnlockBlock(column, dataBlock);
+  out.Close();
+  return code;
+}
+
+}  // namespace
+
+COL* ShiftColumnMasked(const COL* column, const COL* mask, int direction, int* code) {
+  if ((direction != 1 && direction != -1) || !mask || mask->type != 'F') {
     *code = kBadLock;
     return nullptr;
   }
-  std::vector<RowEdit> edits;
-  const int64_t n = std::min<int64_t>(column->length, int64_t(mask.size()));
-  for (int64_t i = 0; i < n; ++i) {
-    if (!Selected(mask[size_t(i)])) continue;
-    if (direction < 0 && !edits.empty() && edits.back().row - edits.back().count == i) --edits.back().count;
-    else edits.push_back({i, direction});
+  // k: the selected rows the column holds.
+  int32_t k = 0;
+  const int32_t n = std::min(mask->length, column->length);
+  for (int32_t b = 0, base = 0; base < n; ++b) {
+    const auto* values = static_cast<const float*>(DsLockBlockForReading(mask, b));
+    if (!values) {
+      *code = kBadLock;
+      return nullptr;
+    }
+    const int32_t count = std::min(DsGetBlockLength(mask, b), n - base);
+    for (int32_t i = 0; i < count; ++i) k += Selected(values[i]) ? 1 : 0;
+    DsUnlockBlock(mask, b);
+    base += count;
   }
-  return EditedColumn(column, edits, code);
+  const int64_t length = int64_t{column->length} + direction * int64_t{k};
+  if (length > INT32_MAX) {
+    *code = kNoMemory;
+    return nullptr;
+  }
+  // Inserted rows hold what a new column holds before it is written.
+  COL* made = direction < 0 ? DsNewUnfilledColumn(int32_t(length), column->type)
+                            : DsNewVector(int32_t(length), column->type);
+  if (!made) {
+    *code = kNoMemory;
+    return nullptr;
+  }
+  OutputCursor out{made, CellBytes(column->type)};
+  const bool text = column->type == 'S';
+  MaskKernel kernel = direction < 0 ? (text ? MaskKernelKeep<kDsTextCellSize> : MaskKernelKeep<4>)
+                                    : (text ? MaskKernelGap<kDsTextCellSize> : MaskKernelGap<4>);
+  if ((*code = WalkMaskAndColumn(mask, column, kernel, out))) {
+    DsFreeColumn(&made);
+    return nullptr;
+  }
+  return made;
 }
 
 int ShiftBlockMasked(const ColumnRefList* refs, const COL* mask, int direction) {
-  std::vector<float> selection;
-  if (!ReadMask(mask, &selection)) return kBadLock;
   for (int16_t i = 0; i < refs->count; ++i) {
     if (UtlPollUserBreak()) return 20273;
     COL* held = DsGetColumn(refs->sheets[i], refs->columns[i]);
     if (!held) continue;
     int code = 0;
-    COL* made = ShiftColumnMasked(held, selection, direction, &code);
+    COL* made = ShiftColumnMasked(held, mask, direction, &code);
     if (!made) return code;
     if ((code = DsReplaceColumn(refs->sheets[i], refs->columns[i], made))) {
       DsFreeColumn(&made);

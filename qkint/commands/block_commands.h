@@ -52,8 +52,9 @@ int CopyBlockMasked(const ColumnRefList* refs, const COL* mask, int32_t sheet, i
                     int32_t startRow, int overwrite);
 
 // The column rebuilt without (direction -1) or with an empty row before
-// (+1) each row the mask selects; null with *code (75, 20046).
-COL* ShiftColumnMasked(const COL* column, const std::vector<float>& mask, int direction, int* code);
+// (+1) each row the mask selects, in one walk of the two columns' blocks;
+// rows past the mask's end stay. Null with *code (75, 20046, 20273).
+COL* ShiftColumnMasked(const COL* column, const COL* mask, int direction, int* code);
 // Writes the source rows the mask selects, in order, from the destination's
 // row on (the destination holds those rows). False when a block cannot be
 // read or written.
