@@ -106,7 +106,7 @@ int HandResultToCaller(CallFrame* frame, CallFrame* previous) {
   }
   CORE_TABLE* variables = previous->unit->variables;
   auto index = static_cast<uint16_t>(variables->count);
-  if (!AppendCORE_TABLE(variables, &frame->result, 1)) {
+  if (!AppendOneCORE_TABLE(variables, frame->result)) {
     ReleaseVariableValue(&frame->result);
     frame->result = VariableRecord{};
     return -1;
@@ -157,7 +157,91 @@ void ReleaseFrameContents(CallFrame* frame) {
   frame->codeLength = 0;
 }
 
+// Spare calls kept per function: deep recursion need not keep every frame.
+constexpr uint16_t kMaxSpareCalls = 32;
+
+// Keeps the ended frame of a user-function call and its clone for the
+// function's next call: what freeing them would release is released, their
+// blocks and tables stay. False when the frame is not one of those.
+bool ParkCall(CallFrame* frame) {
+  CodeUnit* function = frame->function;
+  CodeUnit* clone = frame->unit;
+  constexpr uint16_t kCloneTables = kUnitVariables | kUnitSymbols | kUnitScopeBindings;
+  uint16_t flags = frame->unitFreeFlags;
+  if (!function || !clone || function->spareCallCount >= kMaxSpareCalls || !frame->ownsArgStack ||
+      !frame->argStack || !frame->madeScopeStack || !frame->madeSavedSheets || (flags & ~kCloneTables) ||
+      !(flags & kUnitVariables) || !(flags & kUnitScopeBindings))
+    return false;
+  ReleaseCloneValues(clone, flags);
+  clone->inUse = 0;
+  frame->argStack->count = 0;
+  frame->previous = function->spareCalls;
+  function->spareCalls = frame;
+  ++function->spareCallCount;
+  // The last reference frees the function and its spare calls with it.
+  ReleaseUserFunction(&frame->function);
+  return true;
+}
+
 }  // namespace
+
+CallFrame* TakeSpareCall(CodeUnit* function) {
+  while (CallFrame* frame = function->spareCalls) {
+    function->spareCalls = frame->previous;
+    --function->spareCallCount;
+    frame->previous = nullptr;
+    // A function whose tables changed since gets fresh clones.
+    if (!function->scopeStack && !function->savedSheets && function->code && function->code->count != 0 &&
+        ResetCallClone(frame->unit, function, frame->unitFreeFlags))
+      return frame;
+    FreeSpareCall(&frame);
+  }
+  return nullptr;
+}
+
+int ResumeSpareCall(CallFrame* frame, CallFrame* caller) {
+  // As InitCallFrame makes a frame, with the stacks the frame kept.
+  CodeUnit* clone = frame->unit;
+  CORE_TABLE* argStack = frame->argStack;
+  uint16_t flags = frame->unitFreeFlags;
+  *frame = CallFrame();
+  frame->ownsArgStack = 1;
+  frame->argStack = argStack;
+  frame->previous = caller;
+  frame->unitFreeFlags = flags;
+  frame->functionDepth = caller->functionDepth;
+  frame->codeTable = clone->code;
+  frame->codeLength = clone->code->count;
+  frame->codeStart = frame->ip = static_cast<const uint8_t*>(clone->code->data);
+  frame->codeEnd = frame->codeStart + frame->codeLength;
+  frame->unit = clone;
+  frame->madeScopeStack = frame->madeSavedSheets = 1;
+  clone->inUse = 1;
+  if (!BindScopes(frame, clone)) {
+    frame->previous = nullptr;
+    FreeSpareCall(&frame);
+    return 0;
+  }
+  if (caller->unit) {
+    frame->callerScopeStack = caller->unit->scopeStack;
+    frame->callerSavedSheets = caller->unit->savedSheets;
+  }
+  return 1;
+}
+
+void FreeSpareCall(CallFrame** frame) {
+  if (!frame || !*frame) return;
+  (*frame)->previous = nullptr;
+  FreeCallFrames(frame);
+}
+
+void FreeSpareCalls(CodeUnit* function) {
+  while (CallFrame* frame = function->spareCalls) {
+    function->spareCalls = frame->previous;
+    FreeSpareCall(&frame);
+  }
+  function->spareCallCount = 0;
+}
 
 void ReleaseCallFrame(CallFrame* frame) {
   if (!frame) return;
@@ -212,7 +296,7 @@ int ReturnFromUnit(InterpContext* context, int status) {
   // The frame ends on every path, so that unwinding finds the chain whole.
   if (previous) {
     frame->previous = nullptr;
-    FreeCallFrames(&frame);
+    if (!ParkCall(frame)) FreeCallFrames(&frame);
     context->currentFrame = previous;
   } else {
     ReleaseCallFrame(frame);

@@ -5,9 +5,11 @@
 #include <new>
 
 #include "engine/arguments.h"
+#include "engine/call_frame.h"
 #include "engine/call_sites.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
+#include "engine/opcodes.h"
 #include "engine/spare_blocks.h"
 #include "engine/strings.h"
 #include "engine/symbols.h"
@@ -65,6 +67,7 @@ CORE_TABLE* CloneWithRoom(const CORE_TABLE* table) {
 }  // namespace
 
 void FreeUnitTables(CodeUnit* unit) {
+  FreeSpareCalls(unit);
   FreeCallSites(unit);
   ReleaseVariableTable(&unit->variables);
   ReleaseBoundFunctions(unit);
@@ -125,6 +128,8 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
   CodeUnit* clone = AllocCodeUnit();
   if (!clone) return nullptr;
   *clone = *unit;
+  clone->spareCalls = nullptr;  // the function's own
+  clone->spareCallCount = 0;
   clone->sharesCallSites = (flags & kUnitCode) ? 0 : 1;
   if (flags & kUnitCode) clone->callSites = nullptr;
   clone->inUse = 0;
@@ -161,20 +166,67 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
   return nullptr;
 }
 
+void ReleaseCloneValues(CodeUnit* clone, uint16_t flags) {
+  if (flags & kUnitVariables) {
+    for (uint32_t i = 0; clone->stringTemporaries && i < clone->stringTemporaries->count; ++i)
+      if (VariableRecord* record = UnitVariable(clone, *CoreTableAt<uint16_t>(clone->stringTemporaries, i)))
+        ReleaseVariableValue(record);
+    if (clone->stringTemporaries) clone->stringTemporaries->count = 0;
+  }
+  if (flags & kUnitSymbols) {
+    ReleaseBoundFunctions(clone);
+    if (clone->symbols) clone->symbols->count = 0;
+  }
+}
+
+bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
+  auto fits = [](const CORE_TABLE* into, const CORE_TABLE* from, uint16_t size) {
+    return into && from && into->elementSize == size && from->elementSize == size && from->count <= into->capacity;
+  };
+  const CORE_TABLE* symbols = function->symbols;
+  if (!fits(clone->variables, function->variables, sizeof(VariableRecord)) ||
+      function->declaredCount > function->variables->count || !clone->stringTemporaries ||
+      !fits(clone->scopeBindings, function->scopeBindings, sizeof(ScopeBinding)) ||
+      ((flags & kUnitSymbols) && !fits(clone->symbols, symbols, sizeof(SymbolEntry))) ||
+      (!(flags & kUnitSymbols) && clone->symbols != symbols))
+    return false;
+  // Records beyond a table's count are never read: what they hold stays.
+  auto copy = [](CORE_TABLE* into, const CORE_TABLE* from, uint32_t count, auto element) {
+    using Element = decltype(element);
+    std::copy_n(static_cast<const Element*>(from->data), count, static_cast<Element*>(into->data));
+    into->count = static_cast<uint16_t>(count);
+  };
+  copy(clone->variables, function->variables, function->declaredCount, VariableRecord{});
+  copy(clone->scopeBindings, function->scopeBindings, function->scopeBindings->count, ScopeBinding{});
+  if (flags & kUnitSymbols) {
+    copy(clone->symbols, symbols, symbols->count, SymbolEntry{});
+    RetainBoundFunctions(clone);
+  }
+  // The rest as *clone = *function gives it (the names never change).
+  clone->resultLetter = function->resultLetter;
+  clone->prototype = function->prototype;
+  clone->typeCheck = function->typeCheck;
+  clone->parameterCount = function->parameterCount;
+  clone->parameterNames = function->parameterNames;
+  clone->code = function->code;
+  clone->declaredCount = function->declaredCount;
+  clone->namePool = function->namePool;
+  clone->inUse = 0;
+  clone->references = 0;
+  clone->callSites = function->callSites;
+  clone->sharesCallSites = 1;
+  return true;
+}
+
 void FreeCodeUnit(CodeUnit** unit, uint16_t flags) {
   if (!unit || !*unit || (flags & kUnitKeep)) return;
   CodeUnit* u = *unit;
+  ReleaseCloneValues(u, flags);
   if (flags & kUnitVariables) {
-    for (uint32_t i = 0; u->stringTemporaries && i < u->stringTemporaries->count; ++i)
-      if (VariableRecord* record = UnitVariable(u, *CoreTableAt<uint16_t>(u->stringTemporaries, i)))
-        ReleaseVariableValue(record);
     FreeVariableTable(&u->variables);
     FreeCORE_TABLE(&u->stringTemporaries);
   }
-  if (flags & kUnitSymbols) {
-    ReleaseBoundFunctions(u);
-    FreeCORE_TABLE(&u->symbols);
-  }
+  if (flags & kUnitSymbols) FreeCORE_TABLE(&u->symbols);
   if (flags & kUnitScopeBindings) FreeCORE_TABLE(&u->scopeBindings);
   if (flags & kUnitNamePool) FreeCORE_TABLE(&u->namePool);
   if (flags & kUnitCode) {
@@ -217,7 +269,7 @@ int BindUnitScopes(CodeUnit* unit) {
   if (!unit->scopeStack && !(unit->scopeStack = NewCORE_TABLE(4, 2, 10))) return 0;
   unit->scopeStack->count = 0;
   int16_t outermost = 0;
-  return AppendCORE_TABLE(unit->scopeStack, &outermost, 1);
+  return AppendOneCORE_TABLE(unit->scopeStack, outermost);
 }
 
 int AddParameterName(CodeUnit* unit, const char* name) {
@@ -308,6 +360,19 @@ int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record) {
 }  // namespace
 
 int CheckReturnValue(CodeUnit* unit, VariableRecord* record) {
+  // A number returned as a number: what the steps below make of it, directly.
+  char letter = unit->resultLetter;
+  if (VariableKind(*record) == kVarValue && !(record->kindFlags & kVarFlagUninitialised) &&
+      (record->type == kTypeFloat || record->type == kTypeLong) && (letter == kTypeFloat || letter == kTypeLong)) {
+    record->kindFlags = kVarValue;
+    record->scope = kScopeTemporary;
+    if (record->type == kTypeLong && letter == kTypeFloat)
+      record->floatValue = static_cast<float>(record->longValue);
+    else if (record->type == kTypeFloat && letter == kTypeLong)
+      record->longValue = FloatToLong(record->floatValue);
+    record->type = letter;
+    return 1;
+  }
   std::string text;
   if (record->kindFlags & kVarFlagUninitialised) {
     GetVariableText(unit, record, &text);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+struct CallFrame;
 struct CallSites;
 struct CORE_TABLE;
 struct VariableRecord;
@@ -39,6 +40,10 @@ struct CodeUnit : UserFunctionKey {
   // shares the code shares them.
   CallSites* callSites = nullptr;
   uint8_t sharesCallSites = 0;
+  // A user function's calls that ended, kept for its next calls: each frame
+  // holds its clone and their tables, linked through their previous frame.
+  CallFrame* spareCalls = nullptr;
+  uint16_t spareCallCount = 0;
 };
 
 // A script-local data sheet: the scope it belongs to, its name in the unit's
@@ -84,6 +89,12 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags);
 // Frees what the flags select and the record (nothing with kUnitKeep);
 // clears the pointer.
 void FreeCodeUnit(CodeUnit** unit, uint16_t flags);
+// What freeing a call's clone releases (its strings, the functions its
+// copied symbols hold), its tables kept and emptied for its next call.
+void ReleaseCloneValues(CodeUnit* clone, uint16_t flags);
+// Makes a kept clone of the function what CloneCodeUnit makes of it now,
+// in its own tables; false, with nothing changed, when they do not fit.
+bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags);
 // Cuts every table to its count and frees the run-time stacks; 1, or 0
 // with 75 when a table cannot be resized.
 int CompactCodeUnit(CodeUnit* unit);

@@ -140,13 +140,26 @@ int PushFunctionFrame(InterpContext* context, CodeUnit* function) {
   if (!caller || !caller->unit || !function) return Fail(75, "");
   // Frames live on the heap: a runaway recursion would take all memory.
   if (caller->functionDepth >= kMaxFunctionDepth) return Fail(75, "too many nested function calls");
-  uint16_t flags = 0;
-  CodeUnit* clone = PrepareCallUnit(caller->unit, function, &flags);
-  if (!clone) return -1;
-  CallFrame* frame = NewCallFrame(clone, caller, 1, flags, 1);
-  if (!frame) {
-    FreeCodeUnit(&clone, flags);
-    return -1;
+  CallFrame* frame = function->prototype ? nullptr : TakeSpareCall(function);
+  if (frame) {
+    // A call that ended lends its clone and frame, made again as new.
+    if (function->parameterCount) {
+      if (BindCallArguments(caller->unit, frame->unit) != 1) {
+        FreeSpareCall(&frame);
+        return -1;
+      }
+      PopArgs(function->parameterCount);
+    }
+    if (!ResumeSpareCall(frame, caller)) return -1;
+  } else {
+    uint16_t flags = 0;
+    CodeUnit* clone = PrepareCallUnit(caller->unit, function, &flags);
+    if (!clone) return -1;
+    frame = NewCallFrame(clone, caller, 1, flags, 1);
+    if (!frame) {
+      FreeCodeUnit(&clone, flags);
+      return -1;
+    }
   }
   // The clone shares the function's code: the frame keeps the function alive.
   RetainUserFunction(function);
