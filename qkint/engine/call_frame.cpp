@@ -9,6 +9,7 @@
 #include "engine/data_sheets.h"
 #include "engine/spare_blocks.h"
 #include "engine/executor.h"
+#include "engine/executor_steps.h"
 #include "engine/opcodes.h"
 #include "engine/user_functions.h"
 #include "qkcmd.h"
@@ -61,7 +62,7 @@ int TakeRunStacks(CallFrame* frame, CodeUnit* unit) {
 int BindScopes(CallFrame* frame, CodeUnit* unit) {
   if (BindUnitScopes(unit) != 1) return 0;
   unit->savedSheets->count = 0;
-  if (CreateScopeDataSheets(unit) != 1) return 0;
+  if (unit->scopeBindings && unit->scopeBindings->count && CreateScopeDataSheets(unit) != 1) return 0;
   frame->savedDeclaredCount = unit->declaredCount;
   if (unit->variables) unit->declaredCount = unit->variables->count;
   return 1;
@@ -172,7 +173,8 @@ bool ParkCall(CallFrame* frame) {
       !frame->argStack || !frame->madeScopeStack || !frame->madeSavedSheets || (flags & ~kCloneTables) ||
       !(flags & kUnitVariables) || !(flags & kUnitScopeBindings))
     return false;
-  ReleaseCloneValues(clone, flags);
+  // Symbols that bind no function hold nothing to give back, and stay.
+  ReleaseCloneValues(clone, BindsNoCalls(function) ? flags & ~kUnitSymbols : flags);
   clone->inUse = 0;
   frame->argStack->count = 0;
   frame->previous = function->spareCalls;
@@ -217,7 +219,17 @@ int ResumeSpareCall(CallFrame* frame, CallFrame* caller) {
   frame->unit = clone;
   frame->madeScopeStack = frame->madeSavedSheets = 1;
   clone->inUse = 1;
-  if (!BindScopes(frame, clone)) {
+  // Scope 0 open, as BindUnitScopes opens it, when the stacks have room.
+  CORE_TABLE* scopes = clone->scopeStack;
+  CORE_TABLE* sheets = clone->savedSheets;
+  bool bound = scopes && sheets && scopes->capacity && (!clone->scopeBindings || clone->scopeBindings->count == 0);
+  if (bound) {
+    *CoreTableAt<int16_t>(scopes, 0) = 0;
+    scopes->count = 1;
+    sheets->count = 0;
+    frame->savedDeclaredCount = clone->declaredCount;
+    if (clone->variables) clone->declaredCount = clone->variables->count;
+  } else if (!BindScopes(frame, clone)) {
     frame->previous = nullptr;
     FreeSpareCall(&frame);
     return 0;
@@ -273,7 +285,7 @@ int ReturnFromUnit(InterpContext* context, int status) {
   CodeUnit* unit = frame->unit;
   if (frame->ownsArgStack) {
     if (frame->argStack) frame->argStack->count = 0;
-    if (unit) ReleaseTemporaries(unit);
+    if (unit && !ReleasePlainTemporaries(unit)) ReleaseTemporaries(unit);
   }
   if (previous && previous->unit) {
     previous->unit->scopeStack = frame->callerScopeStack;

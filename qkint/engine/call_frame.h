@@ -19,6 +19,7 @@ struct CallFrame {
   uint16_t codeLength = 0;
   uint16_t codeWord = 0;    // the word being executed
   uint16_t jumpTarget = 0;  // operand of the last JZ
+  uint8_t wordLoopFirst = 0;  // the word at ip is for the word-by-word executor, not the translated code
   VariableRecord result{};
   uint16_t resultCount = 0;
   uint16_t ownsArgStack = 0;

@@ -179,28 +179,48 @@ void ReleaseCloneValues(CodeUnit* clone, uint16_t flags) {
   }
 }
 
+bool BindsNoCalls(CodeUnit* function) {
+  if (function->boundCalls == 0) {
+    function->boundCalls = 1;
+    for (uint32_t i = 0; function->symbols && i < function->symbols->count; ++i)
+      if (CoreTableAt<SymbolEntry>(function->symbols, i)->kind == kSymUserFunction) function->boundCalls = 2;
+  }
+  return function->boundCalls == 1;
+}
+
 bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
-  auto fits = [](const CORE_TABLE* into, const CORE_TABLE* from, uint16_t size) {
-    return into && from && into->elementSize == size && from->elementSize == size && from->count <= into->capacity;
-  };
+  // The clone's tables were made as copies of these: only their room can fall short.
+  CORE_TABLE* variables = clone->variables;
+  const CORE_TABLE* declared = function->variables;
+  const CORE_TABLE* bindings = function->scopeBindings;
   const CORE_TABLE* symbols = function->symbols;
-  if (!fits(clone->variables, function->variables, sizeof(VariableRecord)) ||
-      function->declaredCount > function->variables->count || !clone->stringTemporaries ||
-      !fits(clone->scopeBindings, function->scopeBindings, sizeof(ScopeBinding)) ||
-      ((flags & kUnitSymbols) && !fits(clone->symbols, symbols, sizeof(SymbolEntry))) ||
-      (!(flags & kUnitSymbols) && clone->symbols != symbols))
+  bool copySymbols = (flags & kUnitSymbols) != 0;
+  uint32_t count = function->declaredCount;
+  if (!variables || !declared || count > declared->count || count > variables->capacity || !clone->stringTemporaries ||
+      !clone->scopeBindings || !bindings || bindings->count > clone->scopeBindings->capacity ||
+      (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity
+                   : clone->symbols != symbols))
     return false;
   // Records beyond a table's count are never read: what they hold stays.
-  auto copy = [](CORE_TABLE* into, const CORE_TABLE* from, uint32_t count, auto element) {
-    using Element = decltype(element);
-    std::copy_n(static_cast<const Element*>(from->data), count, static_cast<Element*>(into->data));
-    into->count = static_cast<uint16_t>(count);
-  };
-  copy(clone->variables, function->variables, function->declaredCount, VariableRecord{});
-  copy(clone->scopeBindings, function->scopeBindings, function->scopeBindings->count, ScopeBinding{});
-  if (flags & kUnitSymbols) {
-    copy(clone->symbols, symbols, symbols->count, SymbolEntry{});
-    RetainBoundFunctions(clone);
+  const auto* records = static_cast<const VariableRecord*>(declared->data);
+  auto* into = static_cast<VariableRecord*>(variables->data);
+  for (uint32_t k = 0; k < count; ++k) into[k] = records[k];
+  variables->count = static_cast<uint16_t>(count);
+  const auto* scopes = static_cast<const ScopeBinding*>(bindings->data);
+  auto* scopesInto = static_cast<ScopeBinding*>(clone->scopeBindings->data);
+  for (uint32_t k = 0; k < bindings->count; ++k) scopesInto[k] = scopes[k];
+  clone->scopeBindings->count = bindings->count;
+  // A kept copy of symbols that bind nothing is still the function's (no
+  // run writes symbols).
+  if (copySymbols && !(function->boundCalls == 1 && clone->symbols->count == symbols->count)) {
+    // The copy holds references of its own, as RetainBoundFunctions takes them.
+    const auto* from = static_cast<const SymbolEntry*>(symbols->data);
+    auto* entries = static_cast<SymbolEntry*>(clone->symbols->data);
+    for (uint32_t k = 0; k < symbols->count; ++k) {
+      entries[k] = from[k];
+      if (entries[k].kind == kSymUserFunction && entries[k].unit != clone) RetainUserFunction(entries[k].unit);
+    }
+    clone->symbols->count = symbols->count;
   }
   // The rest as *clone = *function gives it (the names never change).
   clone->resultLetter = function->resultLetter;
@@ -359,20 +379,22 @@ int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record) {
 
 }  // namespace
 
+bool ReturnNumber(VariableRecord* record, char letter) {
+  if (VariableKind(*record) != kVarValue || (record->kindFlags & kVarFlagUninitialised) ||
+      (record->type != kTypeFloat && record->type != kTypeLong) || (letter != kTypeFloat && letter != kTypeLong))
+    return false;
+  record->kindFlags = kVarValue;
+  record->scope = kScopeTemporary;
+  if (record->type == kTypeLong && letter == kTypeFloat)
+    record->floatValue = static_cast<float>(record->longValue);
+  else if (record->type == kTypeFloat && letter == kTypeLong)
+    record->longValue = FloatToLong(record->floatValue);
+  record->type = letter;
+  return true;
+}
+
 int CheckReturnValue(CodeUnit* unit, VariableRecord* record) {
-  // A number returned as a number: what the steps below make of it, directly.
-  char letter = unit->resultLetter;
-  if (VariableKind(*record) == kVarValue && !(record->kindFlags & kVarFlagUninitialised) &&
-      (record->type == kTypeFloat || record->type == kTypeLong) && (letter == kTypeFloat || letter == kTypeLong)) {
-    record->kindFlags = kVarValue;
-    record->scope = kScopeTemporary;
-    if (record->type == kTypeLong && letter == kTypeFloat)
-      record->floatValue = static_cast<float>(record->longValue);
-    else if (record->type == kTypeFloat && letter == kTypeLong)
-      record->longValue = FloatToLong(record->floatValue);
-    record->type = letter;
-    return 1;
-  }
+  if (ReturnNumber(record, unit->resultLetter)) return 1;
   std::string text;
   if (record->kindFlags & kVarFlagUninitialised) {
     GetVariableText(unit, record, &text);

@@ -107,6 +107,8 @@ int ConvertArg(CallFrame* frame, uint8_t n, bool toLong) {
   return 1;
 }
 
+}  // namespace
+
 int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope) {
   CodeUnit* unit = frame->unit;
   if (!IsScopeOpen(unit, scope)) {
@@ -118,6 +120,8 @@ int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t s
   Jump(frame, target);
   return 1;
 }
+
+namespace {
 
 // JZ: jumps when the top is 0, or a float that is 0.0 or not a number; the
 // top stays.
@@ -144,11 +148,16 @@ int RunJumpIfZero(CallFrame* frame, uint16_t target) {
   return 1;
 }
 
+}  // namespace
+
 int RunEnterScope(InterpContext* context, CodeUnit* unit, int16_t id) {
   if (!AppendOneCORE_TABLE(unit->scopeStack, id) || !AppendOneCORE_TABLE(unit->savedSheets, context->currentSheet))
     return -1;
+  if (!unit->scopeBindings || unit->scopeBindings->count == 0) return 1;  // most blocks make no sheets
   return CreateScopeDataSheets(unit) == 1 ? 1 : -1;
 }
+
+namespace {
 
 int RunReturn(InterpContext* context, CallFrame* frame) {
   CodeUnit* unit = frame->unit;
@@ -444,17 +453,21 @@ bool IsPlainTemporary(const VariableRecord& record) {
 // What ClearArgStack does, without the walk when every temporary is a plain
 // number.
 void ClearFrameStack(CallFrame* frame) {
-  CodeUnit* unit = frame->unit;
-  CORE_TABLE* variables = unit->variables;
-  uint32_t count = variables ? variables->count : 0;
-  uint32_t i = count;
-  while (i > unit->declaredCount && IsPlainTemporary(*CoreTableAt<VariableRecord>(variables, i - 1))) --i;
-  if (i > unit->declaredCount) {
+  if (!ReleasePlainTemporaries(frame->unit)) {
     ClearArgStack();
     return;
   }
   frame->argStack->count = 0;
+}
+
+bool ReleasePlainTemporaries(CodeUnit* unit) {
+  CORE_TABLE* variables = unit->variables;
+  uint32_t count = variables ? variables->count : 0;
+  uint32_t i = count;
+  while (i > unit->declaredCount && IsPlainTemporary(*CoreTableAt<VariableRecord>(variables, i - 1))) --i;
+  if (i > unit->declaredCount) return false;
   if (count > unit->declaredCount) variables->count = unit->declaredCount;
+  return true;
 }
 
 namespace {
@@ -477,7 +490,8 @@ int RunFrame(InterpContext* context, CallFrame* frame, const std::atomic<uint32_
     translated = sites ? HotTranslation(sites, unit, ip == start) : nullptr;
   }
   // False for one word after the translated code left it to this loop.
-  bool enter = true;
+  bool enter = !frame->wordLoopFirst;
+  frame->wordLoopFirst = 0;
   for (;;) {
     if (ip >= end) {
       frame->ip = ip;
@@ -498,6 +512,7 @@ int RunFrame(InterpContext* context, CallFrame* frame, const std::atomic<uint32_
         frame->ip = ip;
         int status = RunTranslated(context, frame, sites, at, attention);
         if (status != kTranslatedToWords) return status;
+        frame->wordLoopFirst = 0;
         ip = frame->ip;
         if (frame->unit != unit) {
           unit = frame->unit;
@@ -700,7 +715,7 @@ int IsScopeOpen(const CodeUnit* unit, int16_t id) {
 }
 
 int LeaveScope(CodeUnit* unit) {
-  int result = RemoveScopeDataSheets(unit, InnermostScope(unit));
+  int result = unit->scopeBindings && unit->scopeBindings->count ? RemoveScopeDataSheets(unit, InnermostScope(unit)) : 1;
   EnsureCurrentDataSheet(unit);
   if (unit->scopeStack && unit->scopeStack->count) --unit->scopeStack->count;
   if (unit->savedSheets && unit->savedSheets->count) --unit->savedSheets->count;

@@ -243,16 +243,41 @@ bool Translator::Word(const uint8_t* bytes, uint32_t at, uint16_t word, uint32_t
         return true;
       }
       break;
-    case Instruction::JZ: {
+    case Instruction::JZ:
+    case Instruction::RETURN_INSTRUCTION: {
+      // Both look at the top and leave it.
       TranslatedOperand top;
       top.kind = TranslatedOperand::kBelow;
       top.value = static_cast<uint16_t>(below_ + 1u);
       if (!entries_.empty()) top = entries_.back();
       if (top.kind == TranslatedOperand::kBelow && top.value > kMaxBelow) break;
+      if (word == static_cast<uint16_t>(Instruction::RETURN_INSTRUCTION)) {
+        Add(Kind::kReturn, at, next, word);
+        code_->operands.push_back(top);
+        return true;
+      }
       TranslatedStep& step = Add(Kind::kJumpIfZero, at, next, word);
       code_->operands.push_back(top);
       step.value = ReadWord(operands);
+      // The branch taken hands what is held to a translation for it.
+      int variant = Carry(step.value);
+      if (variant >= 0) {
+        step.carries = true;
+        carries_.emplace_back(code_->steps.size() - 1, variant);
+      }
       return true;
+    }
+    case Instruction::ENTERING_SCOPE:
+      Add(Kind::kEnterScope, at, next, word).value = ReadWord(operands);
+      return true;
+    case Instruction::LEAVING_SCOPE:
+      Add(Kind::kLeaveScope, at, next, word);
+      return true;
+    case Instruction::GOTO_INSTRUCTION: {
+      TranslatedStep& step = Add(Kind::kGoto, at, next, word);
+      step.value = ReadWord(operands);
+      step.temp = ReadWord(operands + 2);
+      return false;
     }
     case Instruction::JMP: {
       uint32_t target = ReadWord(operands);
@@ -267,7 +292,9 @@ bool Translator::Word(const uint8_t* bytes, uint32_t at, uint16_t word, uint32_t
     default:
       break;
   }
-  Add(Kind::kInstruction, at, next, word);
+  // A new line touches no record the steps read.
+  Add(Kind::kInstruction, at, next, word).keepsEpoch = word == static_cast<uint16_t>(Instruction::PRINT_NEW_LINE) ||
+                                                       word == static_cast<uint16_t>(Instruction::RETURN_INSTRUCTION);
   Reset();
   return true;
 }
@@ -406,7 +433,7 @@ void Translator::Shortcuts() {
       const TranslatedStep& target = steps[static_cast<size_t>(step.jump)];
       if (target.kind != Kind::kJump || target.holds || target.jump < 0) break;
       step.jump = target.jump;
-      step.value = target.value;
+      step.target = target.target;
     }
   }
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
@@ -425,8 +452,9 @@ void Translator::Links() {
   auto& steps = code_->steps;
   int32_t end = static_cast<int32_t>(steps.size()) - 1;
   for (TranslatedStep& step : steps) {
-    if (step.kind != Kind::kJump && step.kind != Kind::kJumpIfZero) continue;
+    if (step.kind != Kind::kJump && step.kind != Kind::kJumpIfZero && step.kind != Kind::kGoto) continue;
     step.jump = step.value < code_->entryAt.size() ? code_->entryAt[step.value] : end;
+    step.target = step.value;
   }
 }
 
@@ -439,7 +467,8 @@ void Translator::Needs() {
   for (size_t i = steps.size(); i-- > 0;) {
     TranslatedStep& step = steps[i];
     bool ends = step.kind == Kind::kJump || step.kind == Kind::kSync || step.kind == Kind::kInstruction ||
-                step.kind == Kind::kSymbol || step.kind == Kind::kWords || step.kind == Kind::kEnd;
+                step.kind == Kind::kSymbol || step.kind == Kind::kWords || step.kind == Kind::kGoto ||
+                step.kind == Kind::kEnd;
     if (ends) temps = stack = 0;
     temps = std::max<uint32_t>(temps, step.temps);
     stack = std::max<uint32_t>(stack, step.entryCount > step.below ? step.entryCount - step.below : 0);

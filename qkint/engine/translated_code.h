@@ -53,6 +53,10 @@ enum class TranslatedKind : uint8_t {
   kInstruction,  // the state is written out and the word run as the word loop runs it
   kSymbol,       // the same for a symbol word (handlers, user functions)
   kWords,        // the state is written out and the word left to the word loop
+  kEnterScope,   // ENTERING_SCOPE, LEAVING_SCOPE: nothing they touch is held
+  kLeaveScope,
+  kGoto,         // GOTO_INSTRUCTION to `value`, leaving scopes down to `temp`
+  kReturn,       // RETURN_INSTRUCTION of a number, the state kept
   kEnd,          // the end of the code
 };
 
@@ -66,6 +70,8 @@ struct TranslatedStep {
   uint8_t argc = 0;     // operands of kKeyed and kFixed
   uint8_t below = 0;    // real entries taken
   bool holds = false;   // anything to write out
+  bool carries = false; // kJumpIfZero: its target's translation takes over what is held
+  bool keepsEpoch = false;  // kInstruction: its word changes no record, table, site or flag
   TranslatedThen then = TranslatedThen::kNothing;
   uint16_t offset = 0;  // of the word
   uint16_t next = 0;    // after the word and its operands
@@ -78,6 +84,7 @@ struct TranslatedStep {
   uint32_t operandBegin = 0; // argc operands (or one for kJumpIfZero), argument 1 first
   uint32_t value = 0;        // jump target, line, site index, opcode
   int32_t jump = -1;         // the step entered at a jump's target; -1 when none
+  uint32_t target = 0;       // the offset a jump goes to (past jumps that only jump)
   // The room an entry here needs in the variable table and on the stack.
   uint16_t needTemps = 0;
   uint16_t needStack = 0;

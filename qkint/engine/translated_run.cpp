@@ -12,6 +12,7 @@
 #include "engine/code_unit.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
+#include "engine/executor.h"
 #include "engine/executor_steps.h"
 #include "engine/inline_forms.h"
 #include "engine/inline_opcodes.h"
@@ -194,28 +195,81 @@ __attribute__((always_inline)) inline void ClearStretch(CallFrame* frame, Stretc
   if (at.base > frame->unit->declaredCount) at = ClearOlder(frame, at);
 }
 
-// The word at the offset is left to the word loop.
-int ToWords(CallFrame* frame, uint32_t offset) {
-  frame->ip = offset < frame->codeLength ? frame->codeStart + offset : frame->codeEnd;
-  return kTranslatedToWords;
+
+// A frame a user-function call pushed that ends here: its return cannot
+// fail (a result to hand over, room for it), so the steps make it
+// themselves, as the loop around Exec would.
+bool ReturnsHere(const CallFrame* frame) {
+  const CallFrame* caller = frame->previous;
+  const CodeUnit* unit = frame->unit;
+  if (!frame->function || !caller || !unit) return false;
+  if (unit->resultLetter == kTypeVoid || unit->resultLetter == kTypeAny) return true;
+  const CORE_TABLE* variables = caller->unit ? caller->unit->variables : nullptr;
+  const CORE_TABLE* stack = caller->argStack;
+  return frame->resultCount == 1 && variables && stack && variables->count < variables->capacity &&
+         stack->count < stack->capacity;
 }
 
-int RunSteps(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t first,
+// The translation a frame's code runs in, made already and current, with an
+// entry at the frame's position; null otherwise.
+TranslatedCode* Resumable(const CallFrame* frame, CallSites** sites, int32_t* entry) {
+  const CodeUnit* unit = frame->unit;
+  CallSites* own = unit ? unit->callSites : nullptr;
+  TranslatedCode* code = own ? own->translated : nullptr;
+  if (!code || code->stale || !unit->code || own->code != unit->code->data || own->length != unit->code->count ||
+      frame->ip >= frame->codeEnd)
+    return nullptr;
+  *entry = code->EntryAt(static_cast<uint32_t>(frame->ip - frame->codeStart));
+  *sites = own;
+  return *entry >= 0 ? code : nullptr;
+}
+
+int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sites, int32_t first,
              const std::atomic<uint32_t>& attention) {
-  TranslatedCode& code = *sites->translated;
-  TranslatedStep* const steps = code.steps.data();
-  const TranslatedOperand* const operands = code.operands.data();
-  CodeUnit* const unit = frame->unit;
+  // The frame whose translated code runs: calls and returns between
+  // translated frames go on here instead of in the loop around Exec.
+  CallFrame* frame = entryFrame;
+  TranslatedCode* code = sites->translated;
+  TranslatedStep* steps = code->steps.data();
+  const TranslatedOperand* operands = code->operands.data();
+  CodeUnit* unit = frame->unit;
   PlainValue values[kMaxTranslatedTemps];
   Stretch at{};
   TranslatedStep* step = steps + first;
+  ++code->active;
 
+  auto attach = [&](CallFrame* to, CallSites* toSites, TranslatedCode* toCode, int32_t entry) {
+    if (code) --code->active;
+    frame = to;
+    sites = toSites;
+    code = toCode;
+    ++code->active;
+    steps = code->steps.data();
+    operands = code->operands.data();
+    unit = frame->unit;
+    step = steps + entry;
+  };
+  auto finish = [&](int status) {
+    if (code) --code->active;
+    return status;
+  };
+  // The word at the offset is left to the word loop of the frame.
+  auto toWords = [&](uint32_t offset) {
+    frame->ip = offset < frame->codeLength ? frame->codeStart + offset : frame->codeEnd;
+    frame->wordLoopFirst = 1;
+    return finish(frame == entryFrame ? kTranslatedToWords : kTranslatedFrameChanged);
+  };
+  // What the step holds written out, its word left to the word loop.
+  auto leave = [&](const TranslatedStep& here) {
+    at = WriteOut(*code, here, at, values);
+    return toWords(here.offset);
+  };
   // The tables as they are after a step the word loop's routines ran; an
   // entry must find room for what its stretch may write out.
-  auto reload = [&]() {
-    code.NewEpoch();
-    at.reads = code.reads.data();
-    at.epoch = code.epoch;
+  auto reload = [&](bool newEpoch) {
+    if (newEpoch) code->NewEpoch();
+    at.reads = code->reads.data();
+    at.epoch = code->epoch;
     at.variables = unit->variables;
     at.stack = frame->argStack;
     if (!at.variables || !at.stack) return false;
@@ -227,6 +281,16 @@ int RunSteps(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t
     return attention.load(std::memory_order_relaxed) == 0 &&
            uint32_t(at.variables->capacity) - at.base >= entry->needTemps &&
            uint32_t(at.stack->capacity) - at.top >= entry->needStack;
+  };
+  // Goes on in the frame now current at its position, when its code is
+  // translated and has an entry there.
+  auto resume = [&](bool newEpoch) {
+    CallSites* toSites = nullptr;
+    int32_t entry = -1;
+    TranslatedCode* toCode = Resumable(context->currentFrame, &toSites, &entry);
+    if (!toCode) return false;
+    attach(context->currentFrame, toSites, toCode, entry);
+    return reload(newEpoch) && room(step);
   };
 
   // The step's operands as plain scalars with cells, the letters those the
@@ -256,7 +320,8 @@ int RunSteps(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t
     return taken;
   };
 
-  if (!reload() || !room(step)) return ToWords(frame, static_cast<uint32_t>(frame->ip - frame->codeStart));
+  if (!reload(true) || !room(step)) return toWords(static_cast<uint32_t>(frame->ip - frame->codeStart));
+  bool returns = false;
   for (;;) {
     switch (step->kind) {
       case Kind::kKeyed:
@@ -266,9 +331,9 @@ int RunSteps(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t
         if (step->foundEpoch != at.epoch) {
           found = refs;
           if (!take(refs)) {
-            Missed(sites, &code, *step);
-            at = WriteOut(code, *step, at, values);
-            return ToWords(frame, step->offset);
+            Missed(sites, code, *step);
+            at = WriteOut(*code, *step, at, values);
+            return toWords(step->offset);
           }
           if (step->stable) {
             std::memcpy(step->found, refs, sizeof step->found);
@@ -298,8 +363,8 @@ int RunSteps(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t
       case Kind::kJumpIfZero: {
         ScalarRef top;
         if (!ReadOperand(operands[step->operandBegin], at, values, &top)) {
-          at = WriteOut(code, *step, at, values);
-          return ToWords(frame, step->offset);
+          at = WriteOut(*code, *step, at, values);
+          return toWords(step->offset);
         }
         frame->jumpTarget = static_cast<uint16_t>(step->value);
         if (IsZero(top.cell, top.letter)) goto jump;
@@ -310,11 +375,66 @@ int RunSteps(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t
       jump: {
         // What the step holds is written out, unless the target's
         // translation takes it over.
-        if (step->holds) at = WriteOut(code, *step, at, values);
-        uint32_t target = step->value;
-        if (step->jump < 0) return ToWords(frame, target);
+        if (step->holds && !step->carries) at = WriteOut(*code, *step, at, values);
+        uint32_t target = step->target;
+        if (step->jump < 0) return toWords(target);
         step = steps + step->jump;
-        if (!room(step)) return ToWords(frame, target);
+        if (!room(step)) return toWords(target);
+        break;
+      }
+      case Kind::kEnterScope:
+      case Kind::kLeaveScope: {
+        int status = step->kind == Kind::kEnterScope
+                         ? RunEnterScope(context, unit, static_cast<int16_t>(step->value))
+                         : (LeaveScope(unit) == 1 ? 1 : -1);
+        if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
+          at = WriteOut(*code, *step, at, values);
+          return finish(-1);
+        }
+        ++step;
+        break;
+      }
+      case Kind::kReturn: {
+        if (unit->resultLetter != kTypeVoid) {
+          // A number returned first: what RunReturn makes of it.
+          ScalarRef top;
+          VariableRecord result;
+          if (frame->resultCount != 0 || !ReadOperand(operands[step->operandBegin], at, values, &top))
+            return leave(*step);
+          if (top.record) {
+            result = *top.record;
+          } else {
+            result = VariableRecord{};
+            result.kindFlags = kVarValue;
+            result.type = top.letter;
+            result.scope = kScopeTemporary;
+            std::memcpy(&result.floatValue, top.cell, sizeof(uint32_t));
+          }
+          if (!ReturnNumber(&result, unit->resultLetter)) return leave(*step);
+          frame->result = result;
+          frame->resultCount = 1;
+        }
+        ++step;
+        break;
+      }
+      case Kind::kGoto: {
+        int status = RunGoto(context, frame, static_cast<uint16_t>(step->value), static_cast<int16_t>(step->temp));
+        if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
+          at = WriteOut(*code, *step, at, values);
+          return finish(-1);
+        }
+        if (frame->ip >= frame->codeEnd) {
+          // A return's jump to the end needs nothing written out for a call
+          // that ends here.
+          returns = ReturnsHere(frame);
+          if (step->holds && !returns) at = WriteOut(*code, *step, at, values);
+          goto returning;
+        }
+        if (step->holds) at = WriteOut(*code, *step, at, values);
+        uint32_t target = step->target;
+        if (step->jump < 0) return toWords(target);
+        step = steps + step->jump;
+        if (!room(step)) return toWords(target);
         break;
       }
       case Kind::kClear:
@@ -327,16 +447,16 @@ int RunSteps(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t
         ++step;
         break;
       case Kind::kSync: {
-        at = WriteOut(code, *step, at, values);
+        at = WriteOut(*code, *step, at, values);
         uint32_t offset = step->offset;
         ++step;
-        if (!room(step)) return ToWords(frame, offset);
+        if (!room(step)) return toWords(offset);
         break;
       }
       case Kind::kInstruction:
       case Kind::kSymbol: {
         // Run as the word loop runs them, the state written out first.
-        if (step->holds) at = WriteOut(code, *step, at, values);
+        if (step->holds) at = WriteOut(*code, *step, at, values);
         frame->ip = frame->codeStart + step->offset + 2;
         frame->codeWord = step->word;
         int status;
@@ -346,22 +466,46 @@ int RunSteps(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t
         } else {
           status = RunInstruction(context, frame, step->word);
         }
-        if (status == -1 || UtlIsRunStopped()) return -1;
-        if (context->currentFrame != frame) return kTranslatedFrameChanged;
-        if (frame->unit != unit || frame->ip >= frame->codeEnd || code.stale) return kTranslatedToWords;
-        int32_t entry = code.EntryAt(static_cast<uint32_t>(frame->ip - frame->codeStart));
-        if (entry < 0 || !reload()) return kTranslatedToWords;
+        // A stopped run has its attention word set.
+        if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) return finish(-1);
+        if (context->currentFrame != frame) {
+          // A call: its frame begins at its code's start.
+          CallFrame* callee = context->currentFrame;
+          if (callee->previous != frame || !callee->function || callee->ip != callee->codeStart ||
+              !resume(true))
+            return finish(kTranslatedFrameChanged);
+          break;
+        }
+        if (frame->ip >= frame->codeEnd && frame->unit == unit) goto ended;  // a return's jump to the end
+        if (frame->unit != unit || frame->ip >= frame->codeEnd || code->stale)
+          return finish(frame == entryFrame ? kTranslatedToWords : kTranslatedFrameChanged);
+        int32_t entry = code->EntryAt(static_cast<uint32_t>(frame->ip - frame->codeStart));
+        if (entry < 0 || !reload(!step->keepsEpoch)) return finish(frame == entryFrame ? kTranslatedToWords : kTranslatedFrameChanged);
         step = steps + entry;
-        if (!room(step)) return kTranslatedToWords;
+        if (!room(step)) return toWords(static_cast<uint32_t>(frame->ip - frame->codeStart));
         break;
       }
       case Kind::kWords:
-        at = WriteOut(code, *step, at, values);
-        return ToWords(frame, step->offset);
+        at = WriteOut(*code, *step, at, values);
+        return toWords(step->offset);
       case Kind::kEnd:
-        if (step->holds) at = WriteOut(code, *step, at, values);
+        // Nothing a call that ends here held needs writing out.
+        returns = ReturnsHere(frame);
+        if (step->holds && !returns) at = WriteOut(*code, *step, at, values);
+        goto returning;
+      ended:
+        returns = ReturnsHere(frame);
+      returning:
         frame->ip = frame->codeEnd;
-        return 1;
+        if (!returns) return finish(1);
+        // What the loop around Exec does when a call's code ended; the
+        // caller's code goes on here when it can. The return may free the
+        // function, and this translation with it.
+        --code->active;
+        code = nullptr;
+        if (ReturnFromUnit(context, 1) != 0) return -1;
+        if (attention.load(std::memory_order_relaxed) != 0 || !resume(true)) return finish(kTranslatedFrameChanged);
+        break;
     }
   }
 }
@@ -370,9 +514,5 @@ int RunSteps(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t
 
 int RunTranslated(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t step,
                   const std::atomic<uint32_t>& attention) {
-  TranslatedCode* code = sites->translated;
-  ++code->active;
-  int status = RunSteps(context, frame, sites, step, attention);
-  --code->active;
-  return status;
+  return RunSteps(context, frame, sites, step, attention);
 }
