@@ -12,18 +12,21 @@ const char* (*g_sourceFile)() = nullptr;
 volatile std::sig_atomic_t g_interrupted = 0;
 bool g_breakReported = false;
 
-// Message texts may span lines; the report is one line.
+// Message texts may span lines; the report is one line. A run of blanks
+// and line ends becomes one blank; blanks alone stay as the text has them.
 std::string OneLine(std::string_view text) {
   std::string out;
-  bool space = false;
-  for (char c : text) {
-    if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
-      space = true;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find_first_not_of(" \n\r\t", i);
+    if (end == i) {
+      out += text[i++];
       continue;
     }
-    if (space && !out.empty()) out += ' ';
-    space = false;
-    out += c;
+    if (end == std::string_view::npos) break;  // nothing follows
+    std::string_view run = text.substr(i, end - i);
+    if (!out.empty()) out += run.find_first_of("\n\r\t") == std::string_view::npos ? std::string(run) : " ";
+    i = end;
   }
   return out;
 }

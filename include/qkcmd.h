@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -31,6 +32,7 @@ int CmdRunCommandText(int column, const char* text, const char* name);
 // restores the default; the previous one is given back.
 using CmdNameCompareFn = int (*)(const char* first, const char* second);
 CmdNameCompareFn CmdSetNameCompare(CmdNameCompareFn compare);
+int CmdCompareNames(const char* first, const char* second);  // under the compare installed now
 
 // Logical rectangle; y grows upward, so (x0, y1) is the upper-left corner.
 // Sheet rectangles are these in 1/455 inch.
@@ -50,6 +52,12 @@ struct QkFloatCode {
 };
 #pragma pack(pop)
 static_assert(sizeof(QkFloatCode) == 6);
+
+// Two floats: a point or a size in some unit (a graph point).
+struct QkPointValue {
+  float x;
+  float y;
+};
 
 // Four font faces, selected by the markup codes as faces 1-4.
 class CQkFaceNames {
@@ -130,25 +138,45 @@ class CQkCmdObject : public CQkCmdTarget {
   CQkCmdObject* GetOwner() const { return owner_; }
   int16_t GetIdentifier() const { return identifier_; }
 
+  // The tracking calls of a mouse drag: a tracker gets the drag's id, a
+  // listener the tracker (as its address). 1 when taken.
+  virtual int BeginTrack(intptr_t /*argument*/) { return 0; }
+  virtual int TrackTo(intptr_t /*argument*/) { return 0; }
+  virtual int EndTrack(intptr_t /*argument*/) { return 0; }
+  virtual int CommitTrack(intptr_t /*argument*/) { return 0; }
+
+  // The class's type id (-1 for none, see CmdGetTypeId), the object above
+  // it in the tree (its owner here) and the kind name of its class.
+  virtual int32_t GetTypeId() { return -1; }
+  virtual CQkCmdObject* GetParentObject() { return GetOwner(); }
+  virtual const char* GetKindName() { return ""; }
+
  private:
   CQkCmdObject* owner_ = nullptr;
   int16_t identifier_ = 0;
 };
 
+// Type ids by type name, letter case ignored: registering gives the name's
+// id (the same id when it is known already); -1 for a null or empty name,
+// and from the look-up for a name never registered.
+int32_t CmdRegisterType(const char* typeName);
+int32_t CmdGetTypeId(const char* typeName);
+
 // ---------------------------------------------------------------- attribute records
 // The value of one attribute, read from or applied to an object. The value
 // area holds the kind the record was made with; handlers of the command map
-// get its address (int16_t*, float*, QkFloatCode*, CQkColors16* or
-// CQkFaceNames*).
+// get its address (int16_t*, float*, QkFloatCode*, CQkColors16*,
+// CQkFaceNames* or QkPointValue*).
 class CQkAttrValue {
  public:
-  enum Kind : uint8_t { kShort, kFloat, kFloatCode, kColors, kFaces };
+  enum Kind : uint8_t { kShort, kFloat, kFloatCode, kColors, kFaces, kPoint };
 
   CQkAttrValue(uint16_t id, int16_t value);
   CQkAttrValue(uint16_t id, float value);
   CQkAttrValue(uint16_t id, QkFloatCode value);
   CQkAttrValue(uint16_t id, const CQkColors16& value);
   CQkAttrValue(uint16_t id, const CQkFaceNames& value);
+  CQkAttrValue(uint16_t id, QkPointValue value);
   CQkAttrValue(const CQkAttrValue&) = delete;
   CQkAttrValue& operator=(const CQkAttrValue&) = delete;
 
@@ -162,6 +190,7 @@ class CQkAttrValue {
   QkFloatCode& FloatCode() { return std::get<QkFloatCode>(value_); }
   CQkColors16& Colors() { return std::get<CQkColors16>(value_); }
   CQkFaceNames& Faces() { return std::get<CQkFaceNames>(value_); }
+  QkPointValue& Point() { return std::get<QkPointValue>(value_); }
 
   // Set by an owner whose value is computed rather than stored.
   bool IsAutomatic() const { return automatic_; }
@@ -176,7 +205,7 @@ class CQkAttrValue {
  private:
   uint16_t id_;
   bool automatic_ = false;
-  std::variant<int16_t, float, QkFloatCode, CQkColors16, CQkFaceNames> value_;  // in the order of Kind
+  std::variant<int16_t, float, QkFloatCode, CQkColors16, CQkFaceNames, QkPointValue> value_;  // in the order of Kind
 };
 
 // The draw test: 0 for a null object or one whose hide flag (attribute
@@ -190,6 +219,9 @@ int CmdDrawTest(CQkCmdObject* object);
 class CQkGraphObject;     // the graph system's object
 class CQkConverter;       // the graph system's converters
 class CQkSheetController;
+class CQkFeedback;        // the graph editor's drop feedback
+// Drop feedbacks collected for a drag; the collector deletes them.
+using CQkFeedbackList = std::vector<CQkFeedback*>;
 
 class CQkCmdItem : public CQkCmdObject {
  public:
@@ -201,10 +233,36 @@ class CQkCmdItem : public CQkCmdObject {
   virtual CQkCmdItem* CreateTracker() { return nullptr; }  // the caller's
   virtual int InvalidateBounds(int16_t /*mode*/) { return 0; }
   virtual void Render() {}
-  virtual int CreateDragFeedback(const POINT* /*point*/, CQkList* /*list*/) { return 0; }
+  // Appends the feedbacks that stand for this item while the data object
+  // is dragged; 1 when it added one.
+  virtual int CreateDragFeedback(CQkObject* /*data*/, CQkFeedbackList* /*list*/) { return 0; }
   virtual void EndDragFeedback(int32_t /*argument*/) {}
-  virtual int32_t QueryInfo(int32_t /*argument*/) { return 0; }
+  virtual int32_t QueryInfo(intptr_t /*argument*/) { return 0; }
   virtual void ReservedItemOperation() {}  // kept for its slot
+};
+
+// ---------------------------------------------------------------- the tracker base
+// The editing handles of an object: an item constructed with its state
+// switch, which QueryTrackerState answers. Its host and graph object are
+// its item's. The defaults do nothing and answer 0 or null.
+class CQkCmdTracker : public CQkCmdItem {
+ public:
+  explicit CQkCmdTracker(int16_t state) : state_(state) {}
+  CQkSheetController* GetHost() override;
+  CQkGraphObject* GetGraphObject() override;
+
+  virtual void UpdateFromObject() {}     // re-reads the geometry from the object
+  virtual CQkCmdItem* GetItem() { return nullptr; }  // the tracked item, normally a drawer
+  virtual void SetListener(CQkCmdObject* /*listener*/) {}
+  virtual CQkCmdObject* GetListener() { return nullptr; }
+  virtual int16_t SetTrackerState(int16_t state);  // gives the previous state
+  virtual int16_t QueryTrackerState() { return state_; }
+  // The offset of a point from the tracker's reference point; 1 when given.
+  virtual int GetHandleOffset(const POINT* /*point*/, POINT* /*offset*/) { return 0; }
+  virtual int MoveBy(POINT /*offset*/) { return 0; }
+
+ private:
+  int16_t state_;
 };
 
 // ---------------------------------------------------------------- the sheet controller base
@@ -317,3 +375,167 @@ class CQkOutputObject : public CQkOutputSink {
 // Kind 1 wraps the given output, normally the utility library's current
 // one (no reference held on the new object).
 CQkOutputObject* CmdNewOutputObject(int kind, CQkObject* output);
+
+// ---------------------------------------------------------------- information model
+// What scripts can ask of the application's command model: the classes of
+// objects, with their properties (subcommands) and their objects, a default
+// one per class; the commands, with their subcommands; named value sets; and
+// command records that read the subcommands' current values. The registry
+// of types and commands feeds it through the registration calls; the host
+// registers nothing. Names compare under CmdCompareNames.
+
+// Subcommand flags. A subcommand's values are a range, an option list or a
+// list that an option function makes; the first three flags say which.
+inline constexpr uint8_t kCmdSubOptionList = 0x04;
+inline constexpr uint8_t kCmdSubOptionFunction = 0x08;
+inline constexpr uint8_t kCmdSubRange = 0x20;
+inline constexpr uint8_t kCmdSubSynonym = 0x40;
+inline constexpr uint8_t kCmdSubNoLongerUsed = 0x80;
+
+// Kinds of value descriptors.
+inline constexpr int kCmdNoValues = 0;
+inline constexpr int kCmdRangeValues = 1;
+inline constexpr int kCmdOptionListValues = 2;
+inline constexpr int kCmdOptionFunctionValues = 3;
+
+// Where an option function puts the options it makes.
+class CQkOptionHolder : public CQkObject {
+ public:
+  std::vector<std::string> options;
+};
+using CmdOptionFunction = int (*)(CQkOptionHolder* holder, int32_t reserved);  // 1 when it filled the holder
+CQkOptionHolder* CmdNewOptionHolder();  // no reference held
+
+struct CmdValueSet {
+  int kind = kCmdNoValues;
+  float low = 0;  // a range's ends
+  float high = 0;
+  std::vector<std::string> options;      // an option list
+  CmdOptionFunction function = nullptr;  // an option function
+};
+// "LOW..HIGH" (each as %g) for a range, the options joined by ", " for a
+// list or a function's list; the kind says how the set is read. 1 with the
+// text; 0 when the set holds nothing of that kind.
+int CmdDescribeValueSet(const CmdValueSet& values, int kind, std::string* text);
+// The options of a list (kind 2) or of a function (kind 3); 1, or 0 when
+// the set gives none of that kind.
+int CmdGetOptions(const CmdValueSet& values, int kind, std::vector<std::string>* options);
+
+struct CmdSubcommand {
+  int16_t number = 0;
+  std::string name;
+  uint8_t flags = 0;
+  bool required = false;
+  CmdValueSet values;
+  std::string value;  // what a record of a command definition gives for it
+};
+
+struct CmdClassInfo;
+class CQkInfoObject;
+// Finds an object of the class by name, or the default object for a null
+// name; the result holds no reference added for the caller.
+using CmdObjectFinder = CQkInfoObject* (*)(const CmdClassInfo& info, const char* name);
+
+struct CmdClassInfo {
+  int32_t id = -1;
+  std::string name;
+  std::string displayName;
+  bool hidden = false;
+  std::vector<CmdSubcommand> subcommands;  // its properties, in order
+  CmdObjectFinder finder = nullptr;        // null: the objects registered below
+};
+
+// An object of a class, as the model sees it. Values are read when asked;
+// by default they are the texts given with SetValue.
+class CQkInfoObject : public CQkObject {
+ public:
+  CQkInfoObject(int32_t classId, std::string name, CQkDocument* document = nullptr);  // a reference held
+  ~CQkInfoObject() override;
+  int32_t GetClassId() const { return classId_; }
+  const std::string& GetName() const { return name_; }
+  CQkDocument* GetDocument() const { return document_; }
+  // The subcommand's current value: 1 with its text, 0 when there is none.
+  virtual int GetValue(const CmdSubcommand& subcommand, std::string* text);
+  void SetValue(int16_t number, std::string text);
+
+ private:
+  int32_t classId_;
+  std::string name_;
+  CQkDocument* document_;
+  std::vector<std::pair<int16_t, std::string>> values_;
+};
+
+// A command's definition: the name it lists under and its subcommands.
+struct CmdCommandDefinition {
+  std::string name;
+  std::vector<CmdSubcommand> subcommands;
+};
+struct CmdCommandInfo {
+  std::string name;
+  // A property command works on an object: its subcommands are those of the
+  // object's class.
+  bool property = false;
+  std::shared_ptr<const CmdCommandDefinition> definition;  // null: none
+};
+
+// Registration. An entry of the same name (a class of the same id too)
+// is replaced. 0, or 75 for an empty name (or a class id of -1).
+int CmdRegisterClass(const CmdClassInfo& info);
+// The model holds a reference to each object; a default object is also
+// found by name.
+int CmdAddObject(CQkInfoObject* object, bool isDefault = false);
+int CmdRemoveObject(CQkInfoObject* object);  // 1 when it was there
+// The name goes into the command registry too (CmdRegisterCommand), so
+// scripts compile it as a command.
+int CmdRegisterCommandInfo(const CmdCommandInfo& info);
+int CmdRegisterValueSet(const std::string& name, const CmdValueSet& values);
+// Forgets every class, object, command and value set registered here (the
+// command names stay in the registry).
+void CmdClearInformationModel();
+
+// Look-ups.
+int32_t CmdGetClassId(const char* name);  // -1 when there is none
+std::shared_ptr<const CmdClassInfo> CmdFindClass(int32_t id);
+std::vector<std::shared_ptr<const CmdClassInfo>> CmdListClasses();  // in registration order
+CQkInfoObject* CmdFindObject(int32_t classId, const char* name);  // no reference added; null: none
+CQkInfoObject* CmdGetDefaultInfoObject(int32_t classId);          // the same
+std::shared_ptr<const CmdCommandInfo> CmdFindCommand(const char* name);
+std::vector<std::shared_ptr<const CmdCommandInfo>> CmdListCommands();
+// The set of that name (valid until the model changes), null when there is none.
+const CmdValueSet* CmdFindValueSet(const char* name);
+struct CmdNamedValueSet {
+  std::string name;
+  CmdValueSet values;
+};
+std::vector<CmdNamedValueSet> CmdListValueSets();
+
+// The values a command record delivers, in the order of its subcommands.
+class CQkValueIterator {
+ public:
+  virtual ~CQkValueIterator() = default;
+  // 1 with the next value (empty when it has none), 0 after the last.
+  virtual int NextValue(std::string* text) = 0;
+};
+
+// What one command gives for one object, or a command definition alone:
+// its subcommand identifiers (their numbers, in order), their descriptors
+// and their current values.
+class CQkCommandRecord : public CQkObject {
+ public:
+  virtual void SetAccessMode(int mode) { accessMode_ = mode; }
+  int GetAccessMode() const { return accessMode_; }
+  virtual const std::vector<int16_t>* GetSubcommandList() = 0;  // null when it has none
+  virtual CQkValueIterator* GetValueIterator() = 0;            // null when it has none; the record's
+  virtual const CmdSubcommand* GetSubcommand(int16_t identifier) = 0;  // null when there is none
+  // 1 with the value's text, 0 when the subcommand has none.
+  virtual int GetSubcommandValue(int16_t identifier, std::string* text, const CmdSubcommand* descriptor) = 0;
+
+ private:
+  int accessMode_ = 0;
+};
+// The record of an object: its class's subcommands, valued by the object;
+// null when its class is not registered. No reference held.
+CQkCommandRecord* CmdNewObjectCommandRecord(CQkInfoObject* object);
+// The record of a command's definition, valued by the definition, with the
+// mode as its access mode; null when the command has none.
+CQkCommandRecord* CmdNewCommandRecord(int mode, const CmdCommandInfo& command);

@@ -13,6 +13,7 @@
 inline constexpr int kDsOutOfMemory = -20032;
 inline constexpr int kDsNoSuchSheet = -9;       // no sheet of that number or name
 inline constexpr int kDsNoCurrentSheet = -5;
+inline constexpr int kDsBadElement = -7;        // an element number outside 1 to the length
 inline constexpr int kDsFileNotReadable = -24;  // cannot be opened, read or created
 inline constexpr int kDsWriteFailed = -25;
 inline constexpr int kDsNoSuchColumn = -13;     // also: a column the sheet refuses to store
@@ -120,6 +121,26 @@ uint32_t DsElementSize(char type);
 // kDsBadArgument for a row below 1 or a size of 0.
 int DsRowToBlock(int32_t row, uint32_t elementSize, int32_t* block, int32_t* position, int32_t* perBlock);
 
+// ---------------------------------------------------------------- elements
+// One element of a column by its number, 1 to the length: 0, kDsBadElement
+// for any other number (a column is never lengthened here), kDsTypeMismatch
+// for a column of the other type, kDsOutOfMemory when a shared block cannot
+// be made private, kDsInternal for no column. A float NaN that is not the
+// missing, Auto or Data pattern is stored as missing; a text is cut as a
+// stored text is. Text buffers hold kDsTextCellSize bytes.
+int DsGetVectorFloat(const COL* column, int32_t element, float* value);
+int DsSetVectorFloat(COL* column, int32_t element, float value);
+int DsGetVectorString(const COL* column, int32_t element, char* text);
+int DsSetVectorString(COL* column, int32_t element, const char* text);
+// The update changes the cell in place with the value; the new cell goes to
+// result (null: not wanted). A text update gets a copy of the cell with
+// room for kDsTextCellSize bytes of text and a NUL, and the text ("" for
+// null); the cell then keeps what fits, as a stored text.
+using DsFloatUpdate = void (*)(float* cell, float value);
+using DsStringUpdate = void (*)(char* cell, const char* text);
+int DsUpdateVectorFloat(COL* column, int32_t element, float value, float* result, DsFloatUpdate update);
+int DsUpdateVectorString(COL* column, int32_t element, const char* text, char* result, DsStringUpdate update);
+
 // ---------------------------------------------------------------- data sets and sheets
 // Kind 1 is the main data set (sheets 1-8191), kind 0 the second, invisible
 // data set (sheets from 8192). Sheet names are unique in the main data set.
@@ -198,6 +219,37 @@ int DsReplaceColumn(int32_t sheet, int32_t column, COL* col);
 // Non-zero when the name has the form of a sheet name (DsCheckSheetName of
 // data set 0: not empty and below kDsNameSize bytes).
 int DsIsValidSheetName(const char* name);
+// Inserts one empty row before (k = 1) or deletes (k = -1) each listed row,
+// the rows numbered as they are now, in every column of the sheet that holds
+// that row, in one pass over each column. The rows are 1-based and strictly
+// ascending. Every column changes or none does. 0, or kDsNoSuchSheet,
+// kDsBadArgument (rows out of order or below 1, another k, a length past 32
+// bits) or kDsOutOfMemory.
+int DsInsertDeleteRowList(int32_t sheet, const int32_t* rows, int32_t count, int32_t k);
+
+// ---------------------------------------------------------------- display formats and the current cell
+// How a column is shown. Until a format is set a float column is R, 10, D,
+// 2 and a text column L, 10, C, 0; a sheet's default is the float one.
+struct DsDisplayFormat {
+  char type;           // 'F' or 'S': the column type the format is for
+  char justification;  // 'R' right or 'L' left
+  uint8_t width;
+  char format;         // 'D' decimal, 'C' characters
+  uint8_t precision;
+};
+int DsGetSheetDefaultFormat(int32_t sheet, DsDisplayFormat* format);  // 0, or kDsNoSuchSheet
+int DsGetColumnFormat(int32_t sheet, int32_t column, DsDisplayFormat* format);
+// The column's description, cut to size - 1 bytes; columns have none yet ("").
+int DsGetColumnDescription(int32_t sheet, int32_t column, char* text, uint32_t size);
+// The sheet's current cell; (1, 1) for a new sheet.
+int DsGetCurrentColumn(int32_t sheet, int16_t* column);
+int DsGetCurrentRow(int32_t sheet, int32_t* row);
+// The letter listings show for a column type: F for 'F', S for 'S', else the
+// letter itself.
+char DsTypeDisplayLetter(char type);
+// Non-zero when the column exists and holds at least one row.
+int DsColumnHasValues(int32_t sheet, int32_t column);
+int32_t DsGetColumnLength(int32_t sheet, int32_t column);  // 0 without values
 
 // ---------------------------------------------------------------- whole columns between places
 // A place is a (sheet, column) pair. Names stay with places: a destination
@@ -279,7 +331,8 @@ int64_t DsLockedBlockCount();
 // Makes one call of the operation fail as if refused, after `after` more
 // calls have succeeded: a block lock (for writing or for reading) gives
 // null, a column store kDsNoSuchColumn with nothing changed; a whole-column
-// copy or move and a new sheet give kDsOutOfMemory with nothing changed. A
+// copy or move, a new sheet and a row-list edit give kDsOutOfMemory with
+// nothing changed. A
 // negative count disarms it.
-enum class DsFault { kLockBlock, kStoreColumn, kCopyColumnTo, kMoveColumnTo, kNewDataSheet };
+enum class DsFault { kLockBlock, kStoreColumn, kCopyColumnTo, kMoveColumnTo, kNewDataSheet, kInsertDeleteRowList };
 void DsFailAfter(DsFault operation, int32_t after);

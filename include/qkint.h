@@ -163,6 +163,16 @@ void CopyStringBounded(size_t n, char* destination, const char* source);  // 64
 // the string is shorter than n.
 void AppendStringBounded(size_t n, char* string, const char* text);  // 65
 
+// ---------------------------------------------------------------- row selections
+// 13. A selection vector of the sheet (below 1: the current one) from a row
+// list ("2, 4..6") or a row expression ("if (x > 1)", evaluated over the
+// sheet): 1.0 where a row is selected, else 0.0. A vector given is filled
+// (or ORed with the condition) and returned, and stays the caller's;
+// without one a new column of n rows (or the condition's column) belongs to
+// the caller. Null after a message (75 for no vector and n = 0, 76 for "if"
+// without "("). The current sheet is the same afterwards.
+COL* GENERATEROWEXPRSELVEC(int32_t n, COL* vector, int16_t sheet, const char* text);
+
 // ---------------------------------------------------------------- row ranges
 // Row ranges of a parsed row specification: per range a data sheet, a first
 // and a last row (a descending range has last below first), rows from 1.

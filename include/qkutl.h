@@ -358,6 +358,33 @@ using UtlBeepSink = void (*)();
 UtlBeepSink UtlSetBeepSink(UtlBeepSink sink);  // gives the previous one; null: silent
 void UtlBeep();
 
+// ---------------------------------------------------------------- programs, clock and version
+// Runs a program for a script. Mode 1: the text is a command line that
+// /bin/sh -c runs, waited for unless nowait. Mode 0: the text is the path of
+// a program started without a shell and not waited for. show is not used.
+// Script output is flushed first; the program writes to this process's
+// standard output and error. 1, or 0 when it could not be started or a
+// waited shell exited 126 or 127 (command not found or not runnable).
+int UtlRunProgram(const char* text, int show, int mode, int nowait);
+// Test hook: calls go to the hook, which gives the result; null runs again.
+using UtlRunProgramHook = int (*)(const char* text, int show, int mode, int nowait);
+UtlRunProgramHook UtlSetRunProgramHook(UtlRunProgramHook hook);  // gives the previous one
+
+// Milliseconds since the system started, suspended time included, modulo 2^32.
+uint32_t UtlGetTickCount();
+using UtlTickSource = uint32_t (*)();
+UtlTickSource UtlSetTickSource(UtlTickSource source);  // test hook; null: the system clock
+// The operating system's version: the kernel release's major and minor
+// numbers (0, 0 when they cannot be read).
+void UtlGetSystemVersion(int* major, int* minor);
+using UtlVersionSource = void (*)(int* major, int* minor);
+UtlVersionSource UtlSetVersionSource(UtlVersionSource source);  // test hook; null: the kernel's
+
+// Reports message 346 whose whole text is the caller's fixed printf format
+// filled with the arguments, at the position. Texts go in as data: a "%" in
+// an argument prints as it is. Numbers are written in the C locale.
+void UtlReportFormatted(int line, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
 // ---------------------------------------------------------------- task allocation
 // Through the hooks: a null allocation raises std::bad_alloc, so callers
 // never see null; a null block is ignored when freed.

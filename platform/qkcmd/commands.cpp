@@ -43,6 +43,8 @@ CmdNameCompareFn CmdSetNameCompare(CmdNameCompareFn compare) {
   return std::exchange(g_compare, compare ? compare : FoldedCompare);
 }
 
+int CmdCompareNames(const char* first, const char* second) { return g_compare(first ? first : "", second ? second : ""); }
+
 int CmdIsCommand(const char* name) { return FindCommand(name) ? 1 : 0; }
 
 void CmdRegisterCommand(const char* name, CmdCommandHandler handler) {

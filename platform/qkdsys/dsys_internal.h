@@ -72,6 +72,8 @@ struct DsSheet {
   int32_t capacity;  // slots allocated
   DsColumnEntry* columns;  // slot c is columns[c - 1]
   DsNameIndex* names;      // null until a look-up by name builds it
+  int16_t currentColumn;   // the current cell, (1, 1) for a new sheet
+  int32_t currentRow;
 };
 
 inline constexpr uint16_t kDsMainSet = 1;

@@ -2,9 +2,10 @@
 // rows inserted or deleted in every column of a sheet, and a column replaced
 // whole.
 //
-// Rows are inserted and deleted on a copy of each column that shares the
-// original's blocks, so a failure halfway leaves every column as it was; only
-// when every copy is made do the sheet's columns take the new values.
+// Rows are inserted and deleted on a copy of each column (sharing the
+// original's blocks, or for a list of rows made anew in one pass), so a
+// failure halfway leaves every column as it was; only when every copy is
+// made do the sheet's columns take the new values.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -86,6 +87,112 @@ int EditedCopy(const COL* column, int64_t row, int64_t k, COL** edited) {
   return 0;
 }
 
+struct Edit {
+  DsColumnEntry* slot;
+  COL* values;
+};
+
+void DropEdits(std::vector<Edit>& edits) {
+  for (Edit& edit : edits) DsFreeColumn(&edit.values);
+}
+
+// Every edited copy is made: the sheet's columns take the new values.
+void CommitEdits(std::vector<Edit>& edits) {
+  for (Edit& edit : edits) {
+    COL* held = edit.slot->values;
+    if (held->useCount > 1) {
+      // Other holders keep the values they had; the sheet holds the new ones.
+      --held->useCount;
+      edit.slot->values = edit.values;
+      continue;
+    }
+    // The sheet's own column keeps its identity: it takes the new store and
+    // the copy leaves with the old one.
+    std::swap(held->store, edit.values->store);
+    std::swap(held->length, edit.values->length);
+    DsFreeColumn(&edit.values);
+  }
+}
+
+// The cells of `column` into `copy` with an empty cell before, or without,
+// each listed 0-based row below `reach`, in one pass over both. Runs between
+// listed rows go by memcpy; the copy's blocks are fetched once each. False
+// when memory is short.
+template <size_t kCell>
+bool CopyAroundRows(const COL* column, COL* copy, const std::vector<int64_t>& rows, size_t reach, int32_t k) {
+  const int64_t length = column->length;
+  const int64_t per = DsCellsPerBlock(column->type);
+  const unsigned char fill = DsVectorFill(column->type);
+  unsigned char* out = nullptr;
+  int64_t room = 0, written = 0;
+  // Locals, so that the stores of cells need not reload them.
+  const int64_t* const list = rows.data();
+  size_t next = 0;
+  int64_t listed = reach > 0 ? list[0] : length;
+  for (int64_t start = 0; start < length; start += per) {
+    const int64_t end = std::min(length, start + per);
+    const unsigned char* in = CellForReading(column, start, per, kCell);
+    for (int64_t row = start; row < end;) {
+      const bool empty = row == listed;
+      if (empty) {
+        listed = ++next < reach ? list[next] : length;
+        if (k < 0) {
+          ++row;
+          in += kCell;
+          continue;
+        }
+      }
+      // An empty cell when one goes in here, then the run up to the next
+      // listed row inside this source block.
+      int64_t run = std::min(listed, end) - row;
+      for (bool gap = empty; gap || run > 0;) {
+        if (room == 0) {
+          // The copy's blocks are its own: each is fetched once.
+          out = DsWritableCell(copy, static_cast<int32_t>(written));
+          if (!out) return false;
+          room = per - written % per;
+        }
+        int64_t n = 1;
+        if (gap) {
+          std::memset(out, fill, kCell);
+          gap = false;
+        } else if (run == 1) {
+          std::memcpy(out, in, kCell);
+          in += kCell;
+          run = 0;
+        } else {
+          n = std::min(run, room);
+          std::memcpy(out, in, static_cast<size_t>(n) * kCell);
+          in += n * kCell;
+          run -= n;
+        }
+        out += n * kCell;
+        room -= n;
+        written += n;
+      }
+      row = std::min(listed, end);
+    }
+  }
+  return true;
+}
+
+// The column with an empty row inserted before, or without, each listed
+// 0-based row below `reach` (the rows it holds), in a new column; 0 or
+// kDsOutOfMemory (nothing made).
+int RowListCopy(const COL* column, const std::vector<int64_t>& rows, size_t reach, int32_t k, COL** edited) {
+  const int64_t newLength = column->length + (k > 0 ? int64_t(reach) : -int64_t(reach));
+  COL* copy = DsMakeColumn(static_cast<int32_t>(newLength), column->type, DsVectorFill(column->type), false);
+  if (!copy) return kDsOutOfMemory;
+  bool done = DsCellSize(column->type) == 4 ? CopyAroundRows<4>(column, copy, rows, reach, k)
+                                            : CopyAroundRows<kDsTextCellSize>(column, copy, rows, reach, k);
+  if (!done) {
+    DsFreeColumn(&copy);
+    return kDsOutOfMemory;
+  }
+  *edited = copy;
+  return 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- rows by block
@@ -121,14 +228,8 @@ int DsInsertDeleteRows(int32_t sheet, int32_t row, int32_t k) {
   if (k == 0) return 0;
   const int64_t at = int64_t{row} - 1;
 
-  struct Edit {
-    DsColumnEntry* slot;
-    COL* values;
-  };
   std::vector<Edit> edits;
-  auto dropEdits = [&edits] {
-    for (Edit& edit : edits) DsFreeColumn(&edit.values);
-  };
+  auto dropEdits = [&edits] { DropEdits(edits); };
   for (int32_t c = 0; c < found->count; ++c) {
     DsColumnEntry& slot = found->columns[c];
     const COL* values = slot.values;
@@ -144,21 +245,43 @@ int DsInsertDeleteRows(int32_t sheet, int32_t row, int32_t k) {
     }
     edits.push_back({&slot, edited});
   }
+  CommitEdits(edits);
+  return 0;
+}
 
-  for (Edit& edit : edits) {
-    COL* held = edit.slot->values;
-    if (held->useCount > 1) {
-      // Other holders keep the values they had; the sheet holds the new ones.
-      --held->useCount;
-      edit.slot->values = edit.values;
-      continue;
-    }
-    // The sheet's own column keeps its identity: it takes the new store and
-    // the copy leaves with the old one.
-    std::swap(held->store, edit.values->store);
-    std::swap(held->length, edit.values->length);
-    DsFreeColumn(&edit.values);
+int DsInsertDeleteRowList(int32_t sheet, const int32_t* rows, int32_t count, int32_t k) {
+  DsSheet* found = DsFindSheet(sheet);
+  if (!found) return kDsNoSuchSheet;
+  if ((k != 1 && k != -1) || count < 0 || (count > 0 && !rows)) return kDsBadArgument;
+  std::vector<int64_t> at;
+  at.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    if (rows[i] < 1 || (i > 0 && rows[i] <= rows[i - 1])) return kDsBadArgument;
+    at.push_back(int64_t{rows[i]} - 1);
   }
+  if (count == 0) return 0;
+  if (DsFaultDue(DsFault::kInsertDeleteRowList)) return kDsOutOfMemory;
+
+  std::vector<Edit> edits;
+  for (int32_t c = 0; c < found->count; ++c) {
+    DsColumnEntry& slot = found->columns[c];
+    const COL* values = slot.values;
+    if (!slot.exists || !values) continue;
+    // The listed rows this column holds.
+    size_t reach = static_cast<size_t>(std::lower_bound(at.begin(), at.end(), int64_t{values->length}) - at.begin());
+    if (reach == 0) continue;
+    if (k > 0 && int64_t{values->length} + int64_t(reach) > std::numeric_limits<int32_t>::max()) {
+      DropEdits(edits);
+      return kDsBadArgument;
+    }
+    COL* edited = nullptr;
+    if (int code = RowListCopy(values, at, reach, k, &edited)) {
+      DropEdits(edits);
+      return code;
+    }
+    edits.push_back({&slot, edited});
+  }
+  CommitEdits(edits);
   return 0;
 }
 

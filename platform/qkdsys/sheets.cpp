@@ -130,7 +130,14 @@ int DsCloseDataSet(uint16_t dataSet) { return DsIsDataSet(dataSet) ? 0 : kDsInte
 
 DsSheet* DsFindSheet(int32_t number) { return number >= 1 && number <= kLastSheet ? g_sheets[number] : nullptr; }
 
-DsSheet* DsNewDetachedSheet() { return static_cast<DsSheet*>(UtlAllocZeroed(sizeof(DsSheet))); }
+DsSheet* DsNewDetachedSheet() {
+  auto* sheet = static_cast<DsSheet*>(UtlAllocZeroed(sizeof(DsSheet)));
+  if (sheet) {
+    sheet->currentColumn = 1;
+    sheet->currentRow = 1;
+  }
+  return sheet;
+}
 
 void DsFreeDetachedSheet(DsSheet* sheet) {
   if (!sheet) return;

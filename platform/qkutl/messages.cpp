@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <atomic>
+#include <clocale>
+#include <cstdarg>
 #include <cstdio>
+#include <locale.h>
 #include <iterator>
 #include <new>
 #include <string>
@@ -188,4 +191,20 @@ void UtlShowException(const std::exception& error, int line, int column) {
   } else {
     UtlReportMessage(75, error.what(), line, column);
   }
+}
+
+void UtlReportFormatted(int line, int column, const char* format, ...) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  locale_t previous = c ? uselocale(c) : static_cast<locale_t>(nullptr);
+  va_list arguments;
+  va_start(arguments, format);
+  va_list again;
+  va_copy(again, arguments);
+  int length = std::vsnprintf(nullptr, 0, format, arguments);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  va_end(arguments);
+  if (c) uselocale(previous);
+  UtlReportMessage(346, text, line, column);
 }

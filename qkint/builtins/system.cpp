@@ -1,6 +1,7 @@
 #include "builtins/system.h"
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "builtins/column_output.h"
@@ -10,12 +11,15 @@
 #include "engine/call_frame.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
+#include "engine/data_sheets.h"
 #include "engine/executor.h"
 #include "engine/opcode_handlers.h"
 #include "engine/statement_text.h"
 #include "engine/strings.h"
+#include "engine/sheet_lookup.h"
 #include "engine/values.h"
 #include "engine/variables.h"
+#include "qkdsys.h"
 #include "qkutl.h"
 
 namespace {
@@ -87,9 +91,9 @@ void ShowCommand(const char* text) {
   } else if (has("LOC")) {
     ShowLocalScalars(unit);
   } else if (has("ALL")) {
-    // The data sheets' listing follows here once data sheets can be listed.
     ShowUserFunctions(false);
     ShowScalars(unit, false);
+    ShowDataSheets(nullptr);
   } else {
     ShowScalars(unit, false);
   }
@@ -170,6 +174,149 @@ void PrintFloatField(int width, int precision, float value) {
     InterpPrintf("%*.*G", width, precision, static_cast<double>(value));
 }
 
+// ---------------------------------------------------------------- data-sheet listings
+
+namespace {
+
+const char* const kVec[] = {"vec", nullptr};
+constexpr char kRule[] =
+    "------------------------------------------------------------------------------\n";  // 78
+
+struct Listing {
+  int mode;
+  int32_t current;
+};
+
+int ShowSheetOfWalk(int32_t sheet, void* data) {
+  const auto* listing = static_cast<const Listing*>(data);
+  ShowDataSheet(sheet, listing->mode, listing->current);
+  return 0;
+}
+
+}  // namespace
+
+int ShowDataSheets(char* text) {
+  int mode = text && FindKeyword(CutFirstWord(text), kVec) == 0 ? 1 : 0;
+  InterpContext* context = CurrentContext();
+  if (!context) return 1;
+  Listing listing{mode, FetchCurrentDataSheet()};
+  DsForEachSheet(context->dataSet, ShowSheetOfWalk, &listing);
+  DsForEachSheet(context->secondDataSet, ShowSheetOfWalk, &listing);
+  return 1;
+}
+
+void ShowDataSheet(int32_t sheet, int mode, int32_t current) {
+  char name[kDsNameSize + 8] = {};
+  // Unnamed sheets are the interpreter's own working sheets.
+  if (DsSheetNameByNumber(sheet, name) != 0 || !name[0]) return;
+  std::string title = name;
+  if (sheet == current) title += "*";
+  DsDisplayFormat defaults{'F', 'R', 10, 'D', 2};
+  DsGetSheetDefaultFormat(sheet, &defaults);
+  int32_t count = DsGetColumnCount(sheet);
+  if (count < 0) count = 0;
+  int16_t last = 0;
+  if (DsGetLastColumn(sheet, &last) != 0) last = 0;
+  int open = 0, active = 0;
+  for (int32_t j = 1; j <= last; ++j) {
+    if (DsColumnExists(sheet, j)) ++open;
+    if (DsColumnHasValues(sheet, j)) ++active;
+  }
+  if (mode == 1) {
+    int binding = -1, scope = 0;
+    if (!FindScopedDataSheet(CurrentUnit(), sheet, &binding, &scope)) scope = 0;
+    InterpPrintf("\nDataSheet(#%d): %s Scope: %u (%d cols, %d open, %d active)\n", static_cast<int>(sheet),
+                 title.c_str(), static_cast<unsigned>(scope), static_cast<int>(count), open, active);
+  } else {
+    int16_t column = 1;
+    int32_t row = 1;
+    DsGetCurrentColumn(sheet, &column);
+    DsGetCurrentRow(sheet, &row);
+    InterpPrintf("\nDataSheet: %s (%d columns, %d open, %d active) Current(Col, Row): (%d, %ld)\n", title.c_str(),
+                 static_cast<int>(count), open, active, column, static_cast<long>(row));
+  }
+  InterpPrintf("%s", kRule);
+  InterpPrintf("  Default Values for DataSheet: %c%7d%7d%7c%7c\n", DsTypeDisplayLetter(defaults.type),
+               defaults.width, defaults.precision, defaults.justification, defaults.format);
+  InterpPrintf("%s", kRule);
+  InterpPrintf(mode == 1 ? "  #   Name Refs  Vec     Length  Type Width   Prec  Justif  Frmt  Desc\n"
+                         : "  #            Name    Length  Type Width   Prec  Justif  Frmt  Desc\n");
+  if (last == 0) InterpPrintf("No active columns.\n");
+  for (int32_t j = 1; j <= last; ++j) {
+    if (!DsColumnExists(sheet, j)) continue;
+    char columnName[kDsNameSize] = {};
+    DsGetColumnName(sheet, j, columnName);
+    if (mode == 1) {
+      const COL* values = DsGetColumn(sheet, j);
+      InterpPrintf("%3d%8s", static_cast<int>(j), columnName);
+      InterpPrintf("%3d%10p", values ? values->useCount : 0, static_cast<const void*>(values));
+    } else {
+      InterpPrintf("%3d%16s", static_cast<int>(j), columnName);
+    }
+    char type = 0;
+    DsGetColumnType(sheet, j, &type);
+    DsDisplayFormat format{};
+    DsGetColumnFormat(sheet, j, &format);
+    char description[128] = {};
+    DsGetColumnDescription(sheet, j, description, sizeof description);
+    InterpPrintf("%7ld%7c%7d%7d%7c%7c  %10s\n", static_cast<long>(DsGetColumnLength(sheet, j)),
+                 DsTypeDisplayLetter(type), format.width, format.precision, format.justification, format.format,
+                 description);
+  }
+  InterpPrintf("\n");
+}
+
+// ---------------------------------------------------------------- column and sheet names
+
+int16_t fn_GETCOLNAMEl() {
+  int16_t column = static_cast<int16_t>(GetLONGArg(1));
+  PopArgs(1);
+  char name[kDsNameSize] = {};
+  if (DsGetColumnName(FetchCurrentDataSheet(), column, name) != 0) {
+    UtlReportMessage(57, std::to_string(column));
+    return -1;
+  }
+  return PushSTRINGResult(name) ? 1 : -1;
+}
+
+namespace {
+
+// The column of the name in the sheet (a negative look-up code is reported
+// with the name), or a null object of type U.
+int16_t PushColumnOfSheet(int32_t sheet, const std::string& name) {
+  COL* values = nullptr;
+  if (sheet < 0) {
+    UtlReportMessage(sheet, name);
+  } else {
+    // A name the sheet lacks is a column that does not exist.
+    int column = DsFindColumnByName(sheet, name.c_str());
+    if (column <= 0) UtlReportMessage(column < 0 ? column : kDsNoSuchColumn, name);
+    else values = DsGetColumn(sheet, column);
+  }
+  if (!values) return PushCOLResult('U', nullptr) ? 1 : -1;
+  return PushCOLResult(values->type, values) ? 1 : -1;
+}
+
+std::string TextArg(uint32_t n) {
+  const char* text = GetSTRINGArg(n);
+  return text ? text : "";
+}
+
+}  // namespace
+
+int16_t fn_GETCOLUMNs() {
+  std::string name = TextArg(1);
+  PopArgs(1);
+  return PushColumnOfSheet(FetchCurrentDataSheet(), name);
+}
+
+int16_t fn_GETCOLUMNss() {
+  std::string sheetName = TextArg(2);
+  std::string name = TextArg(1);
+  PopArgs(2);
+  return PushColumnOfSheet(FindOrLoadDataSheet(sheetName.c_str()), name);
+}
+
 // ---------------------------------------------------------------- commands
 
 namespace {
@@ -224,5 +371,24 @@ int16_t fn_EXECUTESTRINGs() {
   if (!unit) return 1;
   char resultType = 0;
   CompileAndRunText(copy.c_str(), unit, 4, unit->typeCheck, false, &resultType);
+  return 1;
+}
+
+int16_t fn_DISPLAYc() {
+  std::string copy = TextArg(1);
+  ShowDataSheets(copy.data());
+  return 1;
+}
+
+int16_t fn_HEAPCHECKc() {
+  PopArgs(1);
+  InterpPrintf("heapcheck is not implemented");
+  return 1;
+}
+
+int16_t fn_SETDEBUGSTATEl() {
+  uint32_t state = static_cast<uint32_t>(GetLONGArg(1)) & 0xFFFFu;
+  PopArgs(1);
+  if (InterpContext* context = CurrentContext()) context->debugState = state;
   return 1;
 }

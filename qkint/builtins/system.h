@@ -26,3 +26,17 @@ void ShowUserFunction(const CodeUnit* unit, bool showAddress);
 // A float in a field of the width: "%*.*G", or "M" right-aligned for the
 // missing value.
 void PrintFloatField(int width, int precision, float value);
+
+// The listing of every named data sheet of the context's two data sets: with
+// the current cell, or (the text's first word "vec") with each sheet's scope
+// and each column's use count and address. 1.
+int ShowDataSheets(char* text);
+// One sheet's block; current is the current sheet, marked with "*".
+void ShowDataSheet(int32_t sheet, int mode, int32_t current);
+
+// The part of a text from the 1-based start to the inclusive end (0: the
+// text's end), a start below 0 counting as 0; into a new text (UtlFree).
+// 0, 554 for an end before the start, or 45504 when memory is short.
+int CopySubstring(const char* text, int32_t start, int32_t end, char** part);
+// The value of the environment variable of exactly that name, or null.
+const char* FindEnvironmentValue(const char* name);

@@ -248,7 +248,13 @@ TEST_F(Compiler, ShowListsWhileCompiling) {
       {"LONG g = 2;\n#Show deb", "\n---------------Global Scalar Data----------------\nName: g, Type: l, Value: 0\n"},
       {"#Show all", "\n---------------No User Functions----------------\n"
                     "\n---------------No Local Scalar Data----------------\n"
-                    "\n---------------Global Scalar Data----------------\nName: g, Type: l, Value: 0\n"},
+                    "\n---------------Global Scalar Data----------------\nName: g, Type: l, Value: 0\n"
+                    "\nDataSheet: S* (0 columns, 0 open, 0 active) Current(Col, Row): (1, 1)\n"
+                    "------------------------------------------------------------------------------\n"
+                    "  Default Values for DataSheet: F     10      2      R      D\n"
+                    "------------------------------------------------------------------------------\n"
+                    "  #            Name    Length  Type Width   Prec  Justif  Frmt  Desc\n"
+                    "No active columns.\n\n"},
   };
   for (const Row& row : rows) {
     OutputCapture output;

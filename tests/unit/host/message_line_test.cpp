@@ -32,6 +32,9 @@ TEST(MessageLine, PositionsAndSeverity) {
 TEST(MessageLine, MultiLineTextsBecomeOneLine) {
   std::string line = FormatMessageLine("a.qvs", Make(346, 2, 0, "\nWARNING: The file \"x\" \ncould not be found.\n"));
   EXPECT_EQ(line, "a.qvs:2:0: warning 346: WARNING: The file \"x\" could not be found.");
+  // Blanks that are no line break stay as the text has them.
+  line = FormatMessageLine("a.qvs", Make(346, 2, -1, "ERROR: the name  \"x\"\t is  odd.  "));
+  EXPECT_EQ(line, "a.qvs:2: error 346: ERROR: the name  \"x\" is  odd.");
 }
 
 }  // namespace

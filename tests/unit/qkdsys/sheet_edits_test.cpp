@@ -172,6 +172,75 @@ TEST_F(RowEdits, BadRequestsChangeNothing) {
   EXPECT_EQ(Column(a_), Cells{});
 }
 
+// ---------------------------------------------------------------- lists of rows
+
+TEST_F(RowEdits, AListOfRowsEditsAsOneRowAtATimeFromTheLast) {
+  const std::vector<std::vector<int32_t>> lists = {
+      {2, 3},  {1},           {20},          {1, 2, 3, 4, 5, 6, 7, 8, 9},  {8, 9, 16, 17},
+      {3, 21}, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, {25, 30}, {},
+  };
+  for (int32_t k : {1, -1}) {
+    for (const auto& rows : lists) {
+      // What single-row edits from the last listed row down give.
+      Fill();
+      for (size_t i = rows.size(); i-- > 0;) ASSERT_EQ(DsInsertDeleteRows(sheet_, rows[i], k), 0);
+      const Cells a = Column(a_), t = Column(t_), b = Column(b_);
+      Fill();
+      COL* before = DsGetColumn(sheet_, a_);
+      EXPECT_EQ(DsInsertDeleteRowList(sheet_, rows.data(), int32_t(rows.size()), k), 0);
+      EXPECT_EQ(Column(a_), a) << k << ", " << rows.size() << " rows";
+      EXPECT_EQ(Column(t_), t) << k << ", " << rows.size() << " rows";
+      EXPECT_EQ(Column(b_), b) << k << ", " << rows.size() << " rows";
+      EXPECT_EQ(DsGetColumn(sheet_, e_), nullptr);
+      EXPECT_EQ(DsGetColumn(sheet_, a_), before) << "the sheet keeps its own column";
+    }
+  }
+  Fill();
+  const int32_t alternate[] = {2, 3};
+  ASSERT_EQ(DsInsertDeleteRowList(sheet_, alternate, 2, 1), 0);
+  EXPECT_EQ(Column(t_), (Cells{"r1", "", "r2", "", "r3"}));
+}
+
+TEST_F(RowEdits, AListEditLeavesOtherHoldersAndFailuresAlone) {
+  const int32_t rows[] = {1, 3};
+  COL* held = DsGetColumn(sheet_, a_);
+  ++held->useCount;
+  ASSERT_EQ(DsInsertDeleteRowList(sheet_, rows, 2, -1), 0);
+  EXPECT_EQ(CellsOf(held), Counting(1, 20));
+  EXPECT_EQ(Column(a_), Join({{"2"}, Counting(4, 20)}));
+  DsReleaseObject(&held);
+
+  Fill();
+  int result = kDsOutOfMemory;
+  for (int at = 1; result == kDsOutOfMemory; ++at) {
+    UtlFailAllocationAt(at);
+    result = DsInsertDeleteRowList(sheet_, rows, 2, 1);
+    UtlFailAllocationAt(0);
+    if (result != kDsOutOfMemory) break;
+    EXPECT_EQ(Column(a_), Counting(1, 20)) << "allocation " << at;
+    EXPECT_EQ(Column(t_), (Cells{"r1", "r2", "r3"})) << "allocation " << at;
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(DsGetColumn(sheet_, a_)->length, 22);
+
+  Fill();
+  DsFailAfter(DsFault::kInsertDeleteRowList, 0);
+  EXPECT_EQ(DsInsertDeleteRowList(sheet_, rows, 2, -1), kDsOutOfMemory);
+  EXPECT_EQ(Column(a_), Counting(1, 20));
+  EXPECT_EQ(DsInsertDeleteRowList(sheet_, rows, 2, -1), 0);  // the fault was one call
+}
+
+TEST_F(RowEdits, BadListsChangeNothing) {
+  const int32_t unsorted[] = {3, 2}, twice[] = {2, 2}, zero[] = {0, 2}, fine[] = {2};
+  EXPECT_EQ(DsInsertDeleteRowList(99, fine, 1, 1), kDsNoSuchSheet);
+  EXPECT_EQ(DsInsertDeleteRowList(sheet_, unsorted, 2, 1), kDsBadArgument);
+  EXPECT_EQ(DsInsertDeleteRowList(sheet_, twice, 2, -1), kDsBadArgument);
+  EXPECT_EQ(DsInsertDeleteRowList(sheet_, zero, 2, -1), kDsBadArgument);
+  EXPECT_EQ(DsInsertDeleteRowList(sheet_, fine, 1, 2), kDsBadArgument);
+  EXPECT_EQ(DsInsertDeleteRowList(sheet_, nullptr, 1, 1), kDsBadArgument);
+  EXPECT_EQ(Column(a_), Counting(1, 20));
+}
+
 // ---------------------------------------------------------------- replacing columns
 
 TEST_F(DsTest, AReplacedColumnTakesTheCallersUse) {
