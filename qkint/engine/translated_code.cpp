@@ -441,10 +441,13 @@ void Translator::Shortcuts() {
     if (step.kind != Kind::kKeyed && step.kind != Kind::kFixed) continue;
     const TranslatedStep& next = steps[i + 1];
     const TranslatedOperand& tested = code_->operands[next.operandBegin];
+    bool clears = i + 2 < steps.size() && steps[i + 2].kind == Kind::kClear;
     if (next.kind == Kind::kJumpIfZero && tested.kind == TranslatedOperand::kTemporary && tested.value == step.temp)
-      step.then = TranslatedThen::kJumpIfZero;
+      step.then = clears ? TranslatedThen::kJumpIfZeroClear : TranslatedThen::kJumpIfZero;
     else if (next.kind == Kind::kClear)
       step.then = TranslatedThen::kClear;
+    else if (next.kind == Kind::kJump)
+      step.then = TranslatedThen::kJump;
   }
 }
 

@@ -61,7 +61,7 @@ enum class TranslatedKind : uint8_t {
 };
 
 // What a kKeyed or kFixed step does itself of the step after it.
-enum class TranslatedThen : uint8_t { kNothing, kJumpIfZero, kClear };
+enum class TranslatedThen : uint8_t { kNothing, kJumpIfZero, kJumpIfZeroClear, kClear, kJump };
 
 // One step, and the state before it: the temporaries made and the entries
 // pushed since the stretch began, and how many real entries were taken.

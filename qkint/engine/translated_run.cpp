@@ -347,16 +347,23 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
           scalar_forms::ValueOperands form(found, &result, context->floatDivision != 0);
           scalar_forms::InlineForms<scalar_forms::ValueOperands>(form).Run(step->opcode);
         }
+        // What the next steps do with it, done here.
         TranslatedThen then = step->then;
         ++step;
         if (then == TranslatedThen::kClear) {
           ClearStretch(frame, at);
           ++step;
-        } else if (then == TranslatedThen::kJumpIfZero) {
-          // The JZ after it, on the value it made.
+        } else if (then == TranslatedThen::kJump) {
+          goto jump;
+        } else if (then != TranslatedThen::kNothing) {
+          // The JZ after it, on the value it made, and the clear after that.
           frame->jumpTarget = static_cast<uint16_t>(step->value);
           if (IsZero(&result.bits, result.letter)) goto jump;
           ++step;
+          if (then == TranslatedThen::kJumpIfZeroClear) {
+            ClearStretch(frame, at);
+            ++step;
+          }
         }
         break;
       }
