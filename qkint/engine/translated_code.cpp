@@ -439,15 +439,18 @@ void Translator::Shortcuts() {
   for (size_t i = 0; i + 1 < steps.size(); ++i) {
     TranslatedStep& step = steps[i];
     if (step.kind != Kind::kKeyed && step.kind != Kind::kFixed) continue;
-    const TranslatedStep& next = steps[i + 1];
-    const TranslatedOperand& tested = code_->operands[next.operandBegin];
-    bool clears = i + 2 < steps.size() && steps[i + 2].kind == Kind::kClear;
-    if (next.kind == Kind::kJumpIfZero && tested.kind == TranslatedOperand::kTemporary && tested.value == step.temp)
-      step.then = clears ? TranslatedThen::kJumpIfZeroClear : TranslatedThen::kJumpIfZero;
-    else if (next.kind == Kind::kClear)
-      step.then = TranslatedThen::kClear;
-    else if (next.kind == Kind::kJump)
-      step.then = TranslatedThen::kJump;
+    size_t next = i + 1;
+    const TranslatedOperand& tested = code_->operands[steps[next].operandBegin];
+    if (steps[next].kind == Kind::kJumpIfZero && tested.kind == TranslatedOperand::kTemporary &&
+        tested.value == step.temp) {
+      step.then |= kThenJumpIfZero;
+      ++next;
+    }
+    if (next < steps.size() && steps[next].kind == Kind::kClear) {
+      step.then |= kThenClear;
+      ++next;
+    }
+    if (next < steps.size() && steps[next].kind == Kind::kJump) step.then |= kThenJump;
   }
 }
 

@@ -60,8 +60,11 @@ enum class TranslatedKind : uint8_t {
   kEnd,          // the end of the code
 };
 
-// What a kKeyed or kFixed step does itself of the step after it.
-enum class TranslatedThen : uint8_t { kNothing, kJumpIfZero, kJumpIfZeroClear, kClear, kJump };
+// What a kKeyed or kFixed step does itself of the steps after it, in this
+// order: a JZ on its result, a clear, a jump.
+inline constexpr uint8_t kThenJumpIfZero = 1;
+inline constexpr uint8_t kThenClear = 2;
+inline constexpr uint8_t kThenJump = 4;
 
 // One step, and the state before it: the temporaries made and the entries
 // pushed since the stretch began, and how many real entries were taken.
@@ -72,7 +75,7 @@ struct TranslatedStep {
   bool holds = false;   // anything to write out
   bool carries = false; // kJumpIfZero: its target's translation takes over what is held
   bool keepsEpoch = false;  // kInstruction: its word changes no record, table, site or flag
-  TranslatedThen then = TranslatedThen::kNothing;
+  uint8_t then = 0;
   uint16_t offset = 0;  // of the word
   uint16_t next = 0;    // after the word and its operands
   uint16_t word = 0;

@@ -348,23 +348,18 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
           scalar_forms::InlineForms<scalar_forms::ValueOperands>(form).Run(step->opcode);
         }
         // What the next steps do with it, done here.
-        TranslatedThen then = step->then;
+        uint8_t then = step->then;
         ++step;
-        if (then == TranslatedThen::kClear) {
-          ClearStretch(frame, at);
-          ++step;
-        } else if (then == TranslatedThen::kJump) {
-          goto jump;
-        } else if (then != TranslatedThen::kNothing) {
-          // The JZ after it, on the value it made, and the clear after that.
+        if (then & kThenJumpIfZero) {
           frame->jumpTarget = static_cast<uint16_t>(step->value);
           if (IsZero(&result.bits, result.letter)) goto jump;
           ++step;
-          if (then == TranslatedThen::kJumpIfZeroClear) {
-            ClearStretch(frame, at);
-            ++step;
-          }
         }
+        if (then & kThenClear) {
+          ClearStretch(frame, at);
+          ++step;
+        }
+        if (then & kThenJump) goto jump;
         break;
       }
       case Kind::kJumpIfZero: {
@@ -437,12 +432,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
           if (step->holds && !returns) at = WriteOut(*code, *step, at, values);
           goto returning;
         }
-        if (step->holds) at = WriteOut(*code, *step, at, values);
-        uint32_t target = step->target;
-        if (step->jump < 0) return toWords(target);
-        step = steps + step->jump;
-        if (!room(step)) return toWords(target);
-        break;
+        goto jump;
       }
       case Kind::kClear:
         ClearStretch(frame, at);
