@@ -13,6 +13,7 @@
 #include "engine/user_functions.h"
 #include "engine/values.h"
 #include "engine/variables.h"
+#include "qkdsys.h"
 #include "qkutl.h"
 
 namespace {
@@ -50,6 +51,20 @@ int CopyScalar(CodeUnit* clone, uint16_t index, VariableRecord* parameter, const
   UtlFree(parameter->text);
   parameter->text = nullptr;
   return -1;
+}
+
+// A column value (a function's result, say) passed on: the parameter holds
+// a use of its own, given back when the call ends, so that a write inside
+// the call unshares the parameter's use and never the caller's.
+int HoldColumn(CodeUnit* clone, uint16_t index, VariableRecord* parameter, const VariableRecord* actual) {
+  *parameter = *actual;
+  if (!parameter->column) return 1;
+  if (!clone->stringTemporaries || !AppendCORE_TABLE(clone->stringTemporaries, &index, 1)) {
+    parameter->column = nullptr;
+    return -1;
+  }
+  ++parameter->column->useCount;
+  return 1;
 }
 
 int BindColumn(CodeUnit* caller, VariableRecord* parameter, VariableRecord* actual) {
@@ -98,7 +113,7 @@ int BindArgument(CodeUnit* caller, CodeUnit* clone, uint16_t i, VariableRecord* 
     case kVarGlobal:
       if (VariableKind(*parameter) == kVarValue) status = CopyScalar(clone, i, parameter, actual);
       break;
-    case kVarObject: *parameter = *actual; break;
+    case kVarObject: status = HoldColumn(clone, i, parameter, actual); break;
     default: break;
   }
   if (status != 1) return -1;
