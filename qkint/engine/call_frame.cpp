@@ -201,12 +201,22 @@ CallFrame* TakeSpareCall(CodeUnit* function) {
   return nullptr;
 }
 
+// A field added to the frame is reset below too.
+static_assert(sizeof(CallFrame) == 144);
+
 int ResumeSpareCall(CallFrame* frame, CallFrame* caller) {
   // As InitCallFrame makes a frame, with the stacks the frame kept.
   CodeUnit* clone = frame->unit;
   CORE_TABLE* argStack = frame->argStack;
   uint16_t flags = frame->unitFreeFlags;
-  *frame = CallFrame();
+  // Field by field: clearing the whole frame first costs more than the call.
+  frame->codeWord = frame->jumpTarget = 0;
+  frame->wordLoopFirst = 0;
+  frame->result = VariableRecord{};
+  frame->resultCount = 0;
+  frame->savedDeclaredCount = 0;
+  frame->callerScopeStack = frame->callerSavedSheets = nullptr;
+  frame->function = nullptr;
   frame->ownsArgStack = 1;
   frame->argStack = argStack;
   frame->previous = caller;
