@@ -498,8 +498,8 @@ RegressionResult* FitRegression(ColumnList* list, int16_t order, int16_t hasCons
                                 int16_t wantPredicted, int16_t wantCorrelations, int16_t curveType,
                                 FLOATMAT* levels, const FLOATMAT* rangeSpec, int16_t* code) {
   // The fit owns list and levels from here on, whatever happens.
-  if (order > kMaxPolynomialOrder) {
-    *code = kCodeOrder;
+  if (!list || list->count < 2 || order > kMaxPolynomialOrder) {
+    *code = order > kMaxPolynomialOrder ? kCodeOrder : kCodeInternal;
     DsFreeColumnList(&list);
     FreeFLOATMAT(&levels);
     return nullptr;
