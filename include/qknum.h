@@ -160,6 +160,7 @@ struct RegressionResult {
   ConfidenceBounds* bounds;
   float summary[kSummarySize];
   ColumnList* madeColumns;  // the list entries the fit made (generated x, logarithms); one use each
+  double summaryWide[kSummarySize];  // the summary as computed, before it is stored as floats
 };
 
 // Frees the record and everything it owns, and clears the pointer; null ignored.

@@ -52,8 +52,9 @@ void CellCountsBlock() {
 }
 
 bool Inside(const DoubleMatrix* m, int32_t r, int32_t c, int32_t n, int32_t k) {
+  // The block at rows r.., columns c.., its transpose at rows c.., columns r..
   return r >= 1 && c >= 1 && n >= 0 && k >= 0 && r - 1 + n <= m->rows && c - 1 + k <= m->cols &&
-         c - 1 + n <= m->rows && r - 1 + k <= m->cols;
+         c - 1 + k <= m->rows && r - 1 + n <= m->cols;
 }
 
 int16_t CheckColumn(const COL* column) {

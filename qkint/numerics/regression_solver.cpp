@@ -42,6 +42,11 @@ RegressionResult* NewRegressionResult() {
   return record;
 }
 
+void SetSummary(RegressionResult* record, int index, double value) {
+  record->summary[index] = NumStoreFloat(value);
+  record->summaryWide[index] = value != value ? NumMissingDouble() : value;
+}
+
 RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConstant, int32_t totalRows,
                                   int16_t* code) {
   RegressionResult* record = NewRegressionResult();
@@ -154,6 +159,6 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
 
   const double summary[kSummarySize] = {ybar, double(n), double(totalRows - n), sst, sse, errorStdDev, r2,
                                         adjustedR2, double(df), double(p), f, probabilityOfF};
-  for (int i = 0; i < kSummarySize; ++i) record->summary[i] = NumStoreFloat(summary[i]);
+  for (int i = 0; i < kSummarySize; ++i) SetSummary(record, i, summary[i]);
   return record;
 }
