@@ -53,6 +53,12 @@ struct QkFloatCode {
 #pragma pack(pop)
 static_assert(sizeof(QkFloatCode) == 6);
 
+// Two floats: a point or a size in some unit (a graph point).
+struct QkPointValue {
+  float x;
+  float y;
+};
+
 // Four font faces, selected by the markup codes as faces 1-4.
 class CQkFaceNames {
  public:
@@ -132,25 +138,45 @@ class CQkCmdObject : public CQkCmdTarget {
   CQkCmdObject* GetOwner() const { return owner_; }
   int16_t GetIdentifier() const { return identifier_; }
 
+  // The tracking calls of a mouse drag: a tracker gets the drag's id, a
+  // listener the tracker (as its address). 1 when taken.
+  virtual int BeginTrack(intptr_t /*argument*/) { return 0; }
+  virtual int TrackTo(intptr_t /*argument*/) { return 0; }
+  virtual int EndTrack(intptr_t /*argument*/) { return 0; }
+  virtual int CommitTrack(intptr_t /*argument*/) { return 0; }
+
+  // The class's type id (-1 for none, see CmdGetTypeId), the object above
+  // it in the tree (its owner here) and the kind name of its class.
+  virtual int32_t GetTypeId() { return -1; }
+  virtual CQkCmdObject* GetParentObject() { return GetOwner(); }
+  virtual const char* GetKindName() { return ""; }
+
  private:
   CQkCmdObject* owner_ = nullptr;
   int16_t identifier_ = 0;
 };
 
+// Type ids by type name, letter case ignored: registering gives the name's
+// id (the same id when it is known already); -1 for a null or empty name,
+// and from the look-up for a name never registered.
+int32_t CmdRegisterType(const char* typeName);
+int32_t CmdGetTypeId(const char* typeName);
+
 // ---------------------------------------------------------------- attribute records
 // The value of one attribute, read from or applied to an object. The value
 // area holds the kind the record was made with; handlers of the command map
-// get its address (int16_t*, float*, QkFloatCode*, CQkColors16* or
-// CQkFaceNames*).
+// get its address (int16_t*, float*, QkFloatCode*, CQkColors16*,
+// CQkFaceNames* or QkPointValue*).
 class CQkAttrValue {
  public:
-  enum Kind : uint8_t { kShort, kFloat, kFloatCode, kColors, kFaces };
+  enum Kind : uint8_t { kShort, kFloat, kFloatCode, kColors, kFaces, kPoint };
 
   CQkAttrValue(uint16_t id, int16_t value);
   CQkAttrValue(uint16_t id, float value);
   CQkAttrValue(uint16_t id, QkFloatCode value);
   CQkAttrValue(uint16_t id, const CQkColors16& value);
   CQkAttrValue(uint16_t id, const CQkFaceNames& value);
+  CQkAttrValue(uint16_t id, QkPointValue value);
   CQkAttrValue(const CQkAttrValue&) = delete;
   CQkAttrValue& operator=(const CQkAttrValue&) = delete;
 
@@ -164,6 +190,7 @@ class CQkAttrValue {
   QkFloatCode& FloatCode() { return std::get<QkFloatCode>(value_); }
   CQkColors16& Colors() { return std::get<CQkColors16>(value_); }
   CQkFaceNames& Faces() { return std::get<CQkFaceNames>(value_); }
+  QkPointValue& Point() { return std::get<QkPointValue>(value_); }
 
   // Set by an owner whose value is computed rather than stored.
   bool IsAutomatic() const { return automatic_; }
@@ -178,7 +205,7 @@ class CQkAttrValue {
  private:
   uint16_t id_;
   bool automatic_ = false;
-  std::variant<int16_t, float, QkFloatCode, CQkColors16, CQkFaceNames> value_;  // in the order of Kind
+  std::variant<int16_t, float, QkFloatCode, CQkColors16, CQkFaceNames, QkPointValue> value_;  // in the order of Kind
 };
 
 // The draw test: 0 for a null object or one whose hide flag (attribute
@@ -192,6 +219,9 @@ int CmdDrawTest(CQkCmdObject* object);
 class CQkGraphObject;     // the graph system's object
 class CQkConverter;       // the graph system's converters
 class CQkSheetController;
+class CQkFeedback;        // the graph editor's drop feedback
+// Drop feedbacks collected for a drag; the collector deletes them.
+using CQkFeedbackList = std::vector<CQkFeedback*>;
 
 class CQkCmdItem : public CQkCmdObject {
  public:
@@ -203,10 +233,36 @@ class CQkCmdItem : public CQkCmdObject {
   virtual CQkCmdItem* CreateTracker() { return nullptr; }  // the caller's
   virtual int InvalidateBounds(int16_t /*mode*/) { return 0; }
   virtual void Render() {}
-  virtual int CreateDragFeedback(const POINT* /*point*/, CQkList* /*list*/) { return 0; }
+  // Appends the feedbacks that stand for this item while the data object
+  // is dragged; 1 when it added one.
+  virtual int CreateDragFeedback(CQkObject* /*data*/, CQkFeedbackList* /*list*/) { return 0; }
   virtual void EndDragFeedback(int32_t /*argument*/) {}
-  virtual int32_t QueryInfo(int32_t /*argument*/) { return 0; }
+  virtual int32_t QueryInfo(intptr_t /*argument*/) { return 0; }
   virtual void ReservedItemOperation() {}  // kept for its slot
+};
+
+// ---------------------------------------------------------------- the tracker base
+// The editing handles of an object: an item constructed with its state
+// switch, which QueryTrackerState answers. Its host and graph object are
+// its item's. The defaults do nothing and answer 0 or null.
+class CQkCmdTracker : public CQkCmdItem {
+ public:
+  explicit CQkCmdTracker(int16_t state) : state_(state) {}
+  CQkSheetController* GetHost() override;
+  CQkGraphObject* GetGraphObject() override;
+
+  virtual void UpdateFromObject() {}     // re-reads the geometry from the object
+  virtual CQkCmdItem* GetItem() { return nullptr; }  // the tracked item, normally a drawer
+  virtual void SetListener(CQkCmdObject* /*listener*/) {}
+  virtual CQkCmdObject* GetListener() { return nullptr; }
+  virtual int16_t SetTrackerState(int16_t state);  // gives the previous state
+  virtual int16_t QueryTrackerState() { return state_; }
+  // The offset of a point from the tracker's reference point; 1 when given.
+  virtual int GetHandleOffset(const POINT* /*point*/, POINT* /*offset*/) { return 0; }
+  virtual int MoveBy(POINT /*offset*/) { return 0; }
+
+ private:
+  int16_t state_;
 };
 
 // ---------------------------------------------------------------- the sheet controller base

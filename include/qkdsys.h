@@ -13,6 +13,7 @@
 inline constexpr int kDsOutOfMemory = -20032;
 inline constexpr int kDsNoSuchSheet = -9;       // no sheet of that number or name
 inline constexpr int kDsNoCurrentSheet = -5;
+inline constexpr int kDsBadElement = -7;        // an element number outside 1 to the length
 inline constexpr int kDsFileNotReadable = -24;  // cannot be opened, read or created
 inline constexpr int kDsWriteFailed = -25;
 inline constexpr int kDsNoSuchColumn = -13;     // also: a column the sheet refuses to store
@@ -124,6 +125,26 @@ uint32_t DsElementSize(char type);
 // block index, the 0-based position in it and the cells a block holds. 0, or
 // kDsBadArgument for a row below 1 or a size of 0.
 int DsRowToBlock(int32_t row, uint32_t elementSize, int32_t* block, int32_t* position, int32_t* perBlock);
+
+// ---------------------------------------------------------------- elements
+// One element of a column by its number, 1 to the length: 0, kDsBadElement
+// for any other number (a column is never lengthened here), kDsTypeMismatch
+// for a column of the other type, kDsOutOfMemory when a shared block cannot
+// be made private, kDsInternal for no column. A float NaN that is not the
+// missing, Auto or Data pattern is stored as missing; a text is cut as a
+// stored text is. Text buffers hold kDsTextCellSize bytes.
+int DsGetVectorFloat(const COL* column, int32_t element, float* value);
+int DsSetVectorFloat(COL* column, int32_t element, float value);
+int DsGetVectorString(const COL* column, int32_t element, char* text);
+int DsSetVectorString(COL* column, int32_t element, const char* text);
+// The update changes the cell in place with the value; the new cell goes to
+// result (null: not wanted). A text update gets a copy of the cell with
+// room for kDsTextCellSize bytes of text and a NUL, and the text ("" for
+// null); the cell then keeps what fits, as a stored text.
+using DsFloatUpdate = void (*)(float* cell, float value);
+using DsStringUpdate = void (*)(char* cell, const char* text);
+int DsUpdateVectorFloat(COL* column, int32_t element, float value, float* result, DsFloatUpdate update);
+int DsUpdateVectorString(COL* column, int32_t element, const char* text, char* result, DsStringUpdate update);
 
 // ---------------------------------------------------------------- data sets and sheets
 // Kind 1 is the main data set (sheets 1-8191), kind 0 the second, invisible

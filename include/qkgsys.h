@@ -32,15 +32,14 @@ float GsysSheetToInches(int16_t units);  // units x kGsysInchesPerSheetUnit
 // The smallest rectangle that holds both (each taken with its corners in
 // any order); the result has x0 <= x1 and y0 <= y1.
 QkRect GsysUnionRect(const QkRect& first, const QkRect& second);
+// 1 when the point lies in the rectangle (corners in any order), its edges
+// included.
+int GsysPointInRect(const QkRect& rect, POINT point);
 
 // ---------------------------------------------------------------- point values and converters
-// A point value: two floats in some unit. The graph system's own values are
-// in inches; device point values are whole sheet units within 16 bits, the
-// logical units of the sheet surface.
-struct QkPointValue {
-  float x;
-  float y;
-};
+// A point value (QkPointValue, in qkcmd.h): two floats in some unit. The
+// graph system's own values are in inches; device point values are whole
+// sheet units within 16 bits, the logical units of the sheet surface.
 
 // Converts its own point values to the graph system's and back. Both
 // answer 1 when they wrote the result.
@@ -102,7 +101,15 @@ class CQkGraphObject : public CQkCmdObject {
   // The converter of the object's own units to inches, or null; the caller
   // takes its own reference when it keeps it.
   virtual CQkConverter* GetUnitObject() { return nullptr; }
+  // Data dragged over the object: whether it takes the drop, and the drop
+  // effect it wants; 0 when it does not (the defaults).
+  virtual int32_t AcceptDrop(intptr_t /*data*/, intptr_t /*keyState*/, intptr_t /*effect*/) { return 0; }
+  virtual int32_t GetDropEffect(intptr_t /*data*/, intptr_t /*keyState*/, intptr_t /*effect*/) { return 0; }
 };
+
+// The base of every plot; GsysIsPlot answers 1 for its instances.
+class CQkPlotObject : public CQkGraphObject {};
+int GsysIsPlot(CQkCmdObject* object);
 
 // The status of a sheet's last drawing: pending until the drawing code
 // completes it.
@@ -119,6 +126,8 @@ class CQkSheetStatus : public CQkCmdObject {
 // Visits stop when the callback answers 0.
 using GsysVisitFn = int (*)(CQkGraphObject* object, void* context);
 
+inline constexpr const char* kGsysGraphSheetType = "GraphSheet";
+
 // The graph sheet: its objects (counted) in stacking order, each object's
 // children after it, and the controller of its view, which hears of objects
 // joining, leaving and changing.
@@ -126,6 +135,7 @@ class CQkGraphSheet : public CQkCmdObject {
  public:
   CQkGraphSheet();
   ~CQkGraphSheet() override;
+  int32_t GetTypeId() override;  // the type "GraphSheet"
 
   // Adds the object after its parent's last descendant (at the end without
   // a parent or when the parent is not here), the parent becoming its owner;

@@ -33,12 +33,22 @@ class CQkOleDropTarget;
 int QkInvalidateSheetRect(CQkSheetController* controller, int16_t mode, const QkRect* rect);
 
 // ---------------------------------------------------------------- trackers
-// The least of the tracker that the redraw loop calls; trackers of the
-// selection derive from it.
-class CQkTracker : public CQkCmdItem {
+// The base of every tracker of the sheet: it draws its handles exclusive-or
+// on the sheet surface (or the tracker surface, qktrackers.h), so drawing
+// twice erases them. The derived trackers are in qktrackers.h.
+class CQkTracker : public CQkCmdTracker {
  public:
-  virtual void UpdateFromObject() {}  // re-reads the object's geometry
+  explicit CQkTracker(int16_t state) : CQkCmdTracker(state) {}
+  // DrawOn on the host's sheet surface; nothing without one.
+  void Redraw() override;
+  // The bounds into the host's region of the mode: 0 without item, host or
+  // bounds.
+  int InvalidateBounds(int16_t mode) override;
+  // DrawHandles on the tracker surface, R2_NOTXORPEN, line colour 0, width
+  // 0 and style 101, unless the draw mode leaves this tracker out.
+  virtual void DrawFeedback();
   virtual void DrawOn(CQkDrawingSurface* /*surface*/) {}
+  virtual void DrawHandles(CQkDrawingSurface* /*surface*/) {}
 };
 
 // ---------------------------------------------------------------- drawers
@@ -57,7 +67,7 @@ class CQkDrawer : public CQkCmdItem {
   int InvalidateBounds(int16_t mode) override;
   // DrawContents, with the host told before and after (InvalidateDrawer).
   void Render() override;
-  int32_t QueryInfo(int32_t argument) override;
+  int32_t QueryInfo(intptr_t argument) override;
 
   virtual int Paint(CQkDrawingSurface* surface);  // derived drawers draw here
   virtual void DrawContents();
@@ -246,6 +256,12 @@ class CQkGraphSheetController : public CQkSheetController {
 
   // The loop's body, with the controller as argument.
   static void RedrawLoop(CQkGraphSheetController* controller);
+  // One selected tracker's feedback on the sheet surface (DrawOn under
+  // R2_NOTXORPEN); 1, so that a visit goes on.
+  static int DrawSelectionFeedback(CQkCmdItem* tracker, void* controller);
+  // The handles switch, until the selection operations set it; gives the
+  // previous state.
+  int SetHandlesShown(int on);
 
  private:
   struct RedrawQueue;
@@ -258,7 +274,6 @@ class CQkGraphSheetController : public CQkSheetController {
   void DropFromQueue(CQkGraphObject* object);
   static void PageBackgroundStep(CQkObject* controller);
   static int DrawObjectOnScreen(CQkGraphObject* object, void* controller);
-  static int DrawSelectionFeedback(CQkCmdItem* tracker, void* controller);
   static int RunRedrawTask(void* controller, intptr_t value);
 
   CQkGraphSheet* sheet_ = nullptr;

@@ -159,7 +159,7 @@ struct BITMAPINFO {
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr DWORD BI_RGB = 0;
 
-// The one built-in bitmap resource: a 9x9 plus sign (0 bits are the sign).
+// The built-in bitmap resource: a 9x9 plus sign (0 bits are the sign).
 constexpr int kWinPlusBitmapId = 2104;
 
 // Fonts. LOGFONT and TEXTMETRIC have the 16-bit fields of the time.
@@ -293,6 +293,7 @@ BOOL PtInRegion(HRGN region, int x, int y);
 HBRUSH CreateDIBPatternBrushPt(const void* packedDib, UINT usage);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// A new bitmap of the resource (see resources below); 0 for an unknown id.
 HBITMAP LoadBitmap(HINSTANCE instance, int resourceId);
 // Rows bottom-up, padded to 4 bytes with zeros; 1 and 24 bits per pixel.
 // With null bits only the header is completed. The rows copied, 0 on failure.
@@ -303,6 +304,9 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
 HWND CreateClientWindow(int width, int height);
 BOOL DestroyWindow(HWND window);
 BOOL GetClientRect(HWND window, RECT* rect);
+// Gives the client a new size, keeping the pixels that still fit and
+// filling the rest white; 0 for no window or a size below 1.
+BOOL WinResizeWindow(HWND window, int width, int height);
 HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 
@@ -445,12 +449,27 @@ BOOL ValidateRect(HWND window, const RECT* rect);  // null: the whole client; 0 
 // no name.
 UINT RegisterWindowMessage(const char* name);
 
-// Cursors: only the stock arrow exists. SetCursor gives the previous one.
+// Cursors: the stock arrow and the registered ones (see resources below),
+// one handle each. SetCursor gives the previous one.
 using HCURSOR = HANDLE;
 constexpr int IDC_ARROW = 32512;
-HCURSOR LoadCursor(HINSTANCE instance, int id);  // 0 for any other cursor
+HCURSOR LoadCursor(HINSTANCE instance, int id);  // 0 for an unknown cursor
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+
+// ---------------------------------------------------------------- resources
+// Bitmaps and cursors by 16-bit id (1-65535) in one table for the process,
+// which the libraries fill with theirs when they load; the plus sign is
+// there from the start. Registering an id again replaces its resource.
+constexpr int RT_CURSOR = 1, RT_BITMAP = 2;
+constexpr HINSTANCE kWinResourceModule = 1;  // the module every resource is found in
+// The image is copied; a mono one loads as a 1-bit bitmap. 0 for a bad id
+// or a null image.
+BOOL WinRegisterBitmap(int id, const QImage& image, bool mono = false);
+BOOL WinRegisterCursor(int id);
+BOOL WinUnregisterResource(int type, int id);  // 0 when there was none
+// The module that holds a resource of the type and id; 0 when none does.
+HINSTANCE AfxFindResourceHandle(int id, int type);
 
 // ---------------------------------------------------------------- OLE
 // The least of the component model the callers use: counted interfaces,

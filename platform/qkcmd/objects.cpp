@@ -20,6 +20,7 @@ CQkAttrValue::CQkAttrValue(uint16_t id, float value) : id_(id), value_(value) {}
 CQkAttrValue::CQkAttrValue(uint16_t id, QkFloatCode value) : id_(id), value_(value) {}
 CQkAttrValue::CQkAttrValue(uint16_t id, const CQkColors16& value) : id_(id), value_(value) {}
 CQkAttrValue::CQkAttrValue(uint16_t id, const CQkFaceNames& value) : id_(id), value_(value) {}
+CQkAttrValue::CQkAttrValue(uint16_t id, QkPointValue value) : id_(id), value_(value) {}
 
 void* CQkAttrValue::GetValue() {
   return std::visit([](auto& v) -> void* { return &v; }, value_);

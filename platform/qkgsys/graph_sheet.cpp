@@ -6,6 +6,9 @@
 
 namespace {
 
+// The type is known from the library's start.
+const int32_t g_sheetType = CmdRegisterType(kGsysGraphSheetType);
+
 bool DescendsFrom(const CQkCmdObject* object, const CQkCmdObject* ancestor) {
   for (const CQkCmdObject* o = object ? object->GetOwner() : nullptr; o; o = o->GetOwner())
     if (o == ancestor) return true;
@@ -15,6 +18,8 @@ bool DescendsFrom(const CQkCmdObject* object, const CQkCmdObject* ancestor) {
 }  // namespace
 
 CQkGraphSheet::CQkGraphSheet() : status_(new CQkSheetStatus) { status_->AddReference(); }
+
+int32_t CQkGraphSheet::GetTypeId() { return g_sheetType; }
 
 CQkGraphSheet::~CQkGraphSheet() {
   for (CQkGraphObject* object : objects_) object->ReleaseReference();

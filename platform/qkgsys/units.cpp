@@ -30,3 +30,11 @@ QkRect GsysUnionRect(const QkRect& a, const QkRect& b) {
   return {lo(lo(a.x0, a.x1), lo(b.x0, b.x1)), lo(lo(a.y0, a.y1), lo(b.y0, b.y1)),
           hi(hi(a.x0, a.x1), hi(b.x0, b.x1)), hi(hi(a.y0, a.y1), hi(b.y0, b.y1))};
 }
+
+int GsysPointInRect(const QkRect& r, POINT p) {
+  auto lo = [](int16_t a, int16_t b) { return a < b ? a : b; };
+  auto hi = [](int16_t a, int16_t b) { return a > b ? a : b; };
+  return p.x >= lo(r.x0, r.x1) && p.x <= hi(r.x0, r.x1) && p.y >= lo(r.y0, r.y1) && p.y <= hi(r.y0, r.y1) ? 1 : 0;
+}
+
+int GsysIsPlot(CQkCmdObject* object) { return dynamic_cast<CQkPlotObject*>(object) ? 1 : 0; }

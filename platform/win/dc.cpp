@@ -2,6 +2,7 @@
 // device-space primitives to the painting back end.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "win_internal.h"
 
@@ -88,6 +89,26 @@ std::string BltRopName(DWORD rop) {
     case PATCOPY: return "PATCOPY";
     default: return std::to_string(rop);
   }
+}
+
+// A row ANDed or ORed with a source row, two pixels at a time. Where the
+// source changes nothing (white under AND, black under OR) the destination
+// is not touched, so a sparse plot's repaint mostly reads its two bitmaps.
+// The rows never overlap: a blit onto itself reads a copy.
+template <bool And>
+void CombineRow(QRgb* out, const QRgb* in, int n) {
+  constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
+  constexpr uint64_t kSame = And ? ~0ull : kAlpha;
+  int k = 0;
+  for (; k + 2 <= n; k += 2) {
+    uint64_t source, target;
+    std::memcpy(&source, in + k, sizeof source);
+    if (source == kSame) continue;
+    std::memcpy(&target, out + k, sizeof target);
+    target = And ? (target & source) | kAlpha : target | source;
+    std::memcpy(out + k, &target, sizeof target);
+  }
+  for (; k < n; ++k) out[k] = And ? (out[k] & in[k]) | 0xFF000000u : out[k] | in[k];
 }
 
 }  // namespace
@@ -659,6 +680,13 @@ BOOL LineTo(HDC dc, int x, int y) {
   }
   if (d->rop2 == R2_NOP) return 1;
   PaintState st = ResolveState(*d, true, false);
+  // A thin line holds its first pixel and leaves out its last. Qt paints
+  // an upright or level one from its smaller end, so one drawn toward the
+  // smaller end moves by a pixel.
+  if (st.pen.width <= 1) {
+    if (pts[0].x() == pts[1].x() && pts[1].y() < pts[0].y()) pts = {pts[0] + QPoint(0, 1), pts[1] + QPoint(0, 1)};
+    if (pts[0].y() == pts[1].y() && pts[1].x() < pts[0].x()) pts = {pts[0] + QPoint(1, 0), pts[1] + QPoint(1, 0)};
+  }
   PaintPolyline(*d, st, pts);
   Accumulate(*d, PointsBox(pts, st.pen.width));
   return 1;
@@ -913,31 +941,47 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xs, i
   bool srcMono = s->Mono(), dstMono = d->Mono();
   QRgb text = ToQColor(d->textColor).rgb(), bk = ToQColor(d->bkColor).rgb();
   QRgb srcBk = ToQColor(s->bkColor).rgb() & 0xFFFFFF;
+  // Row by row through the scan lines: the source pixel is turned into the
+  // destination's colours, then combined by the operation.
+  auto convert = [&](QRgb sp) -> QRgb {
+    if (srcMono && !dstMono) return (sp & 0xFFFFFF) ? bk : text;
+    if (!srcMono && dstMono) return (sp & 0xFFFFFF) == srcBk ? 0xFFFFFFFF : 0xFF000000;
+    return sp;
+  };
+  const QRgb outside = dstMono ? 0xFFFFFFFF : bk;
   for (const QRect& part : clip) {
     for (int yy = part.top(); yy <= part.bottom(); ++yy) {
       int sy = from.y() + (yy - to.top());
       auto* out = reinterpret_cast<QRgb*>(dst.scanLine(yy));
-      for (int xx = part.left(); xx <= part.right(); ++xx) {
-        int sx = from.x() + (xx - to.left());
-        QRgb sp;
-        if (sx < 0 || sy < 0 || sx >= src.width() || sy >= src.height())
-          sp = dstMono ? 0xFFFFFFFF : bk;
-        else
-          sp = src.pixel(sx, sy);
-        if (srcMono && !dstMono)
-          sp = (sp & 0xFFFFFF) ? bk : text;
-        else if (!srcMono && dstMono)
-          sp = (sp & 0xFFFFFF) == srcBk ? 0xFFFFFFFF : 0xFF000000;
+      const QRgb* in = sy >= 0 && sy < src.height() ? reinterpret_cast<const QRgb*>(src.constScanLine(sy)) : nullptr;
+      int x0 = part.left(), x1 = part.right() + 1;
+      int dx = from.x() - to.left();
+      // The source columns inside the bitmap; the rest reads as outside.
+      int in0 = std::clamp(-dx, x0, x1), in1 = std::clamp(src.width() - dx, x0, x1);
+      if (!in) in0 = in1 = x1;
+      auto combine = [&](int xx, QRgb sp) {
         QRgb dp = out[xx];
-        QRgb r;
         switch (rop) {
-          case SRCAND: r = dp & sp; break;
-          case SRCPAINT: r = dp | sp; break;
-          case SRCINVERT: r = dp ^ sp; break;
-          default: r = sp; break;
+          case SRCAND: dp &= sp; break;
+          case SRCPAINT: dp |= sp; break;
+          case SRCINVERT: dp ^= sp; break;
+          default: dp = sp; break;
         }
-        out[xx] = r | 0xFF000000;
+        out[xx] = dp | 0xFF000000;
+      };
+      for (int xx = x0; xx < in0; ++xx) combine(xx, convert(outside));
+      // A mask over black text and a white background is a plain AND.
+      bool plainMask = srcMono && !dstMono && rop == SRCAND && bk == 0xFFFFFFFF && text == 0xFF000000;
+      if (srcMono == dstMono && rop == SRCPAINT) {
+        CombineRow<false>(out + in0, in + in0 + dx, in1 - in0);
+      } else if ((srcMono == dstMono || plainMask) && rop == SRCAND) {
+        CombineRow<true>(out + in0, in + in0 + dx, in1 - in0);
+      } else if (srcMono && !dstMono && rop == SRCAND) {
+        for (int xx = in0; xx < in1; ++xx) out[xx] = (out[xx] & ((in[xx + dx] & 0xFFFFFF) ? bk : text)) | 0xFF000000;
+      } else {
+        for (int xx = in0; xx < in1; ++xx) combine(xx, convert(in[xx + dx]));
       }
+      for (int xx = std::max(in1, x0); xx < x1; ++xx) combine(xx, convert(outside));
     }
   }
   Accumulate(*d, to);

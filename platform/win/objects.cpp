@@ -432,17 +432,6 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
   return h;
 }
 
-HBITMAP LoadBitmap(HINSTANCE, int resourceId) {
-  if (resourceId != kWinPlusBitmapId) return 0;
-  auto* bm = new BitmapObj;
-  bm->canvas = std::make_shared<Canvas>();
-  bm->canvas->image = PlusSignBitmap();
-  bm->canvas->mono = true;
-  HBITMAP h = Make(Kind::Bitmap, bm);
-  if (h && TraceOn()) Trace("gdi LoadBitmap " + std::to_string(resourceId));
-  return h;
-}
-
 QImage* WinBitmapImage(HBITMAP bitmap) {
   auto* bm = Get<BitmapObj>(bitmap, Kind::Bitmap);
   if (!bm) return nullptr;
@@ -512,6 +501,20 @@ HWND CreateClientWindow(int width, int height) {
 BOOL DestroyWindow(HWND window) {
   if (KindOf(window) != Kind::Window) return 0;
   FreeHandle(window);
+  return 1;
+}
+
+BOOL WinResizeWindow(HWND window, int width, int height) {
+  auto* w = Get<WindowObj>(window, Kind::Window);
+  if (!w || width <= 0 || height <= 0) return 0;
+  w->canvas->Finish();
+  QImage resized(width, height, QImage::Format_RGB32);
+  resized.fill(Qt::white);
+  {
+    QPainter p(&resized);
+    p.drawImage(0, 0, w->canvas->image);
+  }
+  w->canvas->image = resized;
   return 1;
 }
 

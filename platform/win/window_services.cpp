@@ -12,10 +12,6 @@ using namespace win;
 
 namespace {
 
-struct CursorObj {
-  int id;
-};
-
 HCURSOR g_current = 0;
 
 std::vector<std::string>& Messages() {
@@ -50,11 +46,6 @@ UINT RegisterWindowMessage(const char* name) {
   if (names.size() >= 0x4000) return 0;
   names.emplace_back(name);
   return static_cast<UINT>(0xC000 + names.size() - 1);
-}
-
-HCURSOR LoadCursor(HINSTANCE, int id) {
-  static HCURSOR arrow = Adopt(Kind::Cursor, new CursorObj{IDC_ARROW});
-  return id == IDC_ARROW ? arrow : 0;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

@@ -36,7 +36,7 @@ void CQkDrawer::Render() {
   if (CQkSheetController* host = GetHost()) host->InvalidateDrawer(this);
 }
 
-int32_t CQkDrawer::QueryInfo(int32_t) { return 0; }
+int32_t CQkDrawer::QueryInfo(intptr_t) { return 0; }
 
 int CQkDrawer::Paint(CQkDrawingSurface*) { return 0; }
 

@@ -85,6 +85,7 @@ int CQkGraphSheetController::ClearHighlights() { return 0; }
 int CQkGraphSheetController::ShowHandles() { return 0; }
 int CQkGraphSheetController::HideHandles() { return 0; }
 int CQkGraphSheetController::AreHandlesShown() { return feedbackShown_; }
+int CQkGraphSheetController::SetHandlesShown(int on) { return std::exchange(feedbackShown_, static_cast<int16_t>(on ? 1 : 0)); }
 CQkCmdItem* CQkGraphSheetController::GetSelectedAncestor(CQkCmdItem*) { return nullptr; }
 int CQkGraphSheetController::DeleteSelection() { return 0; }
 int CQkGraphSheetController::SelectAll() { return 0; }

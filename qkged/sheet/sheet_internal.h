@@ -11,3 +11,8 @@ struct CQkGraphSheetController::RedrawQueue : public CQkObject, public CQkTaskAl
 
 // The messages sink, the output object of the loop's deferred call.
 CQkObject* QkMessagesSinkForLoop();
+
+// The library-wide tracker state back to its start: no tracker surface, the
+// drag trackers' shared handle point at 0, 0.
+void QkResetTrackerState();
+void QkResetHandlePoint();  // the drag trackers' default handle point to 0, 0

@@ -193,6 +193,10 @@ int16_t ConvertCOLByKernel(char resultType, ElementRoutine routine) {
   return WalkIntoNewColumn(source, resultType, 1, routine);
 }
 
+int16_t ApplyKernelToFetchedCOL(COL* source, char resultType, uint32_t arguments, ElementRoutine routine) {
+  return WalkIntoNewColumn(source, resultType, arguments, routine);
+}
+
 int16_t FillNewCOLByKernel(int32_t length, char type, ElementRoutine routine) {
   COL* result = NewResultColumn(length, type);
   if (!result) return -1;

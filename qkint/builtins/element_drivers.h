@@ -56,6 +56,10 @@ int16_t ConvertCOLByKernel(char resultType, ElementRoutine routine);
 // A new column of the length walked alone through the result block pointer,
 // then pushed; nothing is fetched or removed.
 int16_t FillNewCOLByKernel(int32_t length, char type, ElementRoutine routine);
+// A column the caller fetched, walked as the source into a new column of
+// the result type as ApplyKernelToCOL walks; then n arguments removed and
+// the result pushed.
+int16_t ApplyKernelToFetchedCOL(COL* source, char resultType, uint32_t arguments, ElementRoutine routine);
 // Argument 1 read as the source, argument 2 as the second column, taken for
 // writing (a shared column is copied first) when forWriting is set so that
 // the routine may change it through the second block pointer. Two arguments

@@ -56,6 +56,37 @@ int16_t fn_NOTF();
 // ADDSEQ(n[, start, step[, k]]): a new float column of a sequence.
 int16_t fn_ADDSEQf(), fn_ADDSEQfff(), fn_ADDSEQffff();
 
+// Bracket indexing of float columns: c[i] and c[d] (a new column) read;
+// c[i] = v, c[d] = v and the compound forms write and push the target (the
+// long-index forms push the element's value); ++c[d] pushes the changed
+// column, c[d]++ a copy from before.
+int16_t fn_RHS_BRACKETFF(), fn_RHS_BRACKETFl();
+int16_t fn_BR_ASSIGNFFF(), fn_BR_ASSIGNFFf(), fn_BR_ASSIGNFFl(), fn_BR_ASSIGNFlf(), fn_BR_ASSIGNFll();
+int16_t fn_BR_PLUS_ASNFFF(), fn_BR_PLUS_ASNFFf(), fn_BR_PLUS_ASNFFl(), fn_BR_PLUS_ASNFlf(), fn_BR_PLUS_ASNFll();
+int16_t fn_BR_MINUS_ASNFFF(), fn_BR_MINUS_ASNFFf(), fn_BR_MINUS_ASNFFl(), fn_BR_MINUS_ASNFlf(), fn_BR_MINUS_ASNFll();
+int16_t fn_BR_MULT_ASNFFF(), fn_BR_MULT_ASNFFf(), fn_BR_MULT_ASNFFl(), fn_BR_MULT_ASNFlf(), fn_BR_MULT_ASNFll();
+int16_t fn_BR_DIV_ASNFFF(), fn_BR_DIV_ASNFFf(), fn_BR_DIV_ASNFFl(), fn_BR_DIV_ASNFlf(), fn_BR_DIV_ASNFll();
+int16_t fn_BR_MOD_ASNFFF(), fn_BR_MOD_ASNFFl(), fn_BR_MOD_ASNFll();
+int16_t fn_BR_HAT_ASNFFF(), fn_BR_HAT_ASNFFf(), fn_BR_HAT_ASNFFl(), fn_BR_HAT_ASNFlf(), fn_BR_HAT_ASNFll();
+int16_t fn_BR_PRE_INCFF(), fn_BR_PRE_INCFl(), fn_BR_PRE_DECFF(), fn_BR_PRE_DECFl();
+int16_t fn_BR_POST_INCFF(), fn_BR_POST_INCFl(), fn_BR_POST_DECFF(), fn_BR_POST_DECFl();
+// Texts: comparisons (a float column of 1.0 and 0.0, or a long for two
+// scalars), joins, and the bracket forms of text columns.
+int16_t fn_EQSS(), fn_EQSs(), fn_EQsS(), fn_EQss(), fn_NEQSS(), fn_NEQSs(), fn_NEQsS(), fn_NEQss();
+int16_t fn_GEQSS(), fn_GEQSs(), fn_GEQsS(), fn_GEQss(), fn_LEQSS(), fn_LEQSs(), fn_LEQsS(), fn_LEQss();
+int16_t fn_GTSS(), fn_GTSs(), fn_GTsS(), fn_GTss(), fn_LTSS(), fn_LTSs(), fn_LTsS(), fn_LTss();
+int16_t fn_PLUSSS(), fn_PLUSSs(), fn_PLUSsS(), fn_PLUSss();
+int16_t fn_PLUS_ASNSS(), fn_PLUS_ASNSs(), fn_PLUS_ASNss();
+int16_t fn_RHS_BRACKETSF(), fn_RHS_BRACKETSl();
+int16_t fn_BR_ASSIGNSFS(), fn_BR_ASSIGNSFs(), fn_BR_ASSIGNSls();
+int16_t fn_BR_PLUS_ASNSFS(), fn_BR_PLUS_ASNSFs(), fn_BR_PLUS_ASNSls();
+// Text built-ins: case changes, text to number and back, REPLACE(column,
+// old text or flags, new text).
+int16_t fn_UPPERCASES(), fn_UPPERCASEs(), fn_LOWERCASES(), fn_LOWERCASEs();
+int16_t fn_STOFS(), fn_STOFs();
+int16_t fn_FTOSF(), fn_FTOSFf(), fn_FTOSf(), fn_FTOSff();
+int16_t fn_REPLACESss(), fn_REPLACESFs();
+
 // Statistics built-ins. median: the valid values' median (f); valid: their
 // count (l). SORTFVEC (X[, OUT]) and SORT2FVEC (X, Y[, OX, OY]) store the
 // sorted valid values in X (and Y) or the output variables and give the

@@ -17,6 +17,16 @@
 // 0|1; pump; length NAME|null V; lengthback NAME|null N.
 // Queries: dump kind|drawers|queue|regions|flags|surface|sink|updating|ready|
 // auto|page|bounds|view; pixel X Y; snapshot F.png.
+//
+// Plots and lines (a trailing "in G" makes a child of G): plot NAME XA YA XB
+// YB [colour C] [line AX AY BX BY] [picture ID [cell K]]; line NAME AX AY BX
+// BY [noend]; picture ID W H RRGGBB. Views: scroll DX DY; resize W H; echo
+// TEXT. Queries: count RRGGBB L T R B; hit NAME X Y; dump cache NAME;
+// cellorigin NAME; attr NAME ID. Trackers (sheet points): tracker NAME;
+// drawon NAME; feedback NAME; dragimage NAME; thit NAME X Y; track NAME
+// begin|to|end|commit ID; movehandle NAME I DX DY; moveby NAME DX DY;
+// drawmode F. With --trace, the window DC's GDI calls and the listeners'
+// calls are printed as they happen.
 #include <QGuiApplication>
 #include <QImage>
 
@@ -32,10 +42,14 @@
 
 #include "qknum.h"
 #include "qkproj.h"
+#include "item_toys.h"
 #include "qksheet.h"
 #include "qkview.h"
 
 namespace {
+
+using sheetplay::NameOf;
+using sheetplay::ToyEdit;
 
 struct Failure {
   std::string text;
@@ -62,6 +76,14 @@ std::string Hex(COLORREF c) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
   return buf;
+}
+
+// rrggbb as a Qt colour value.
+QRgb Colour(const std::string& t) {
+  unsigned v = 0;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 16);
+  if (t.size() != 6 || ec != std::errc() || p != t.data() + t.size()) Fail("rrggbb expected: " + t);
+  return qRgb((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
 std::string Box(long a, long b, long c, long d) {
@@ -113,14 +135,15 @@ class ToySheet : public CQkGraphSheet {
   std::map<uint16_t, double> values_;
 };
 
-class ToyBox : public CQkGraphObject {
+class ToyBox : public CQkGraphObject, public sheetplay::Toy {
  public:
-  ToyBox(std::string name, QkRect rect, int16_t colour, bool drawer)
-      : name_(std::move(name)), rect_(rect), colour_(colour), drawer_(drawer) {}
+  ToyBox(std::string name, QkRect rect, int16_t colour, bool drawer, bool graph)
+      : name_(std::move(name)), rect_(rect), colour_(colour), drawer_(drawer), graph_(graph) {}
   CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
   CQkConverter* GetUnitObject() override { return units_.get(); }
+  const char* GetKindName() override { return graph_ ? "Graph" : "Box"; }
   void SetUnits(int16_t code) { units_ = UtlRef<CQkUnitObject>(new CQkUnitObject({0.0f, code})); }
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const override { return name_; }
   const QkRect& Rect() const { return rect_; }
   void SetRect(const QkRect& rect) { rect_ = rect; }
   int16_t Colour() const { return colour_; }
@@ -130,6 +153,7 @@ class ToyBox : public CQkGraphObject {
   QkRect rect_;
   int16_t colour_;  // -1: no fill
   bool drawer_;
+  bool graph_;
   UtlRef<CQkUnitObject> units_;
 };
 
@@ -173,9 +197,14 @@ class ProbeView : public CGraphView {
     dc->SetMapMode(MM_ANISOTROPIC);
     dc->SetWindowOrg(0, 0);
     dc->SetWindowExt(455, -455);
-    dc->SetViewportOrg(0, height_);
+    dc->SetViewportOrg(-scrollX_, height_ - scrollY_);
     dc->SetViewportExt(dpi_, dpi_);
   }
+  void Scroll(int dx, int dy) {
+    scrollX_ += dx;
+    scrollY_ += dy;
+  }
+  void SetHeight(int height) { height_ = height; }
   int DrawPageBackground(CDC* dc) override {
     std::printf("background\n");
     return CGraphView::DrawPageBackground(dc);
@@ -188,6 +217,7 @@ class ProbeView : public CGraphView {
   int dpi_;
   int height_;
   bool trace_;
+  int scrollX_ = 0, scrollY_ = 0;
   int mappings_ = 0;
   int pageChanges_ = 0;
 };
@@ -207,8 +237,19 @@ class Play {
 
  private:
   void MakeBox(std::vector<std::string>& t, bool graph);
-  ToyBox* Object(const std::string& name);
+  void MakePlot(const std::vector<std::string>& t);
+  void MakeLine(const std::vector<std::string>& t);
+  void AddObject(const std::string& name, CQkGraphObject* object, CQkGraphObject* parent);
+  CQkGraphObject* ParentAt(const std::vector<std::string>& t, size_t* end);
+  bool RunItem(const std::vector<std::string>& t);
+  bool RunTracker(const std::vector<std::string>& t);
+  CQkGraphObject* Object(const std::string& name);
+  ToyBox* BoxNamed(const std::string& name);
   CQkDrawer* DrawerOf(const std::string& name);
+  CQkPlotDrawer* PlotDrawerOf(const std::string& name);
+  CQkTracker* TrackerOf(const std::string& name);
+  POINT Point(const std::vector<std::string>& t, size_t at);
+  const QImage& Window();
   QkRect Rect(const std::vector<std::string>& t, size_t at);
   int Switch(const std::string& t);
   void Dump(const std::string& what);
@@ -219,7 +260,9 @@ class Play {
   UtlRef<ToySheet> sheet_{new ToySheet};
   std::unique_ptr<ProbeView> view_;
   CQkGraphSheetController* controller_;
-  std::map<std::string, UtlRef<ToyBox>> objects_;
+  std::map<std::string, UtlRef<CQkGraphObject>> objects_;
+  std::map<std::string, UtlRef<ToyEdit>> listeners_;
+  std::map<std::string, UtlRef<CQkTracker>> trackers_;
   std::vector<UtlRef<CQkDrawingSurface>> surfaces_;  // kept, so that each has its own address
   bool attached_ = false;
 };
@@ -229,6 +272,7 @@ Play::Play(const Options& options) : options_(options) {
   if (!window_) Fail("cannot make the window");
   view_ = std::make_unique<ProbeView>(window_, options.dpi, options.height, options.trace);
   controller_ = view_->GetController();
+  controller_->SetHandlesShown(1);  // views start with their selection feedback on
 }
 
 Play::~Play() {
@@ -237,7 +281,9 @@ Play::~Play() {
     controller_->SetView(nullptr);
   }
   surfaces_.clear();
+  trackers_.clear();
   view_.reset();
+  listeners_.clear();
   objects_.clear();
   DestroyWindow(window_);
 }
@@ -265,10 +311,106 @@ int Play::Switch(const std::string& t) {
   return t == "1";
 }
 
-ToyBox* Play::Object(const std::string& name) {
+CQkGraphObject* Play::Object(const std::string& name) {
   auto it = objects_.find(name);
   if (it == objects_.end()) Fail("unknown object: " + name);
   return it->second.get();
+}
+
+ToyBox* Play::BoxNamed(const std::string& name) {
+  auto* box = dynamic_cast<ToyBox*>(Object(name));
+  if (!box) Fail(name + " is no box");
+  return box;
+}
+
+CQkPlotDrawer* Play::PlotDrawerOf(const std::string& name) {
+  auto* drawer = dynamic_cast<CQkPlotDrawer*>(DrawerOf(name));
+  if (!drawer) Fail(name + " is no plot");
+  return drawer;
+}
+
+CQkTracker* Play::TrackerOf(const std::string& name) {
+  Object(name);
+  auto it = trackers_.find(name);
+  if (it == trackers_.end()) Fail(name + " has no tracker");
+  return it->second.get();
+}
+
+POINT Play::Point(const std::vector<std::string>& t, size_t at) {
+  return {static_cast<int16_t>(Whole(t[at], -32768, 32767)), static_cast<int16_t>(Whole(t[at + 1], -32768, 32767))};
+}
+
+const QImage& Play::Window() { return *WinWindowImage(window_); }
+
+void Play::AddObject(const std::string& name, CQkGraphObject* object, CQkGraphObject* parent) {
+  UtlRef<CQkGraphObject> hold(object);
+  objects_[name] = hold;
+  listeners_[name] = UtlRef<ToyEdit>(new ToyEdit(object, sheet_.get(), options_.trace));
+  sheet_->AddObject(object, parent);
+}
+
+// A trailing "in G": the parent, and where the words before it end.
+CQkGraphObject* Play::ParentAt(const std::vector<std::string>& t, size_t* end) {
+  *end = t.size();
+  if (t.size() >= 2 && t[t.size() - 2] == "in") {
+    *end = t.size() - 2;
+    return Object(t.back());
+  }
+  return nullptr;
+}
+
+void Play::MakePlot(const std::vector<std::string>& t) {
+  size_t end = 0;
+  CQkGraphObject* parent = ParentAt(t, &end);
+  if (end < 6) Fail("missing argument");
+  const std::string& name = t[1];
+  if (name == "null") Fail("null is no name");
+  if (objects_.count(name)) Fail("object exists: " + name);
+  sheetplay::PlotSpec spec;
+  spec.bounds = Rect(t, 2);
+  size_t i = 6;
+  auto need = [&](size_t n) {
+    if (i + n > end) Fail("missing argument");
+  };
+  if (i < end && t[i] == "colour") {
+    need(2);
+    spec.colour = static_cast<int16_t>(Whole(t[i + 1], -1, 32767));
+    i += 2;
+  }
+  if (i < end && t[i] == "line") {
+    need(5);
+    spec.hasLine = true;
+    spec.a = Point(t, i + 1);
+    spec.b = Point(t, i + 3);
+    i += 5;
+  }
+  if (i < end && t[i] == "picture") {
+    need(2);
+    spec.picture = static_cast<int16_t>(Whole(t[i + 1], 1, 32767));
+    i += 2;
+    if (i < end && t[i] == "cell") {
+      need(2);
+      spec.cell = static_cast<int16_t>(Whole(t[i + 1], 0, 32767));
+      i += 2;
+    }
+  }
+  if (i < end) Fail("unexpected argument: " + t[i]);
+  AddObject(name, new sheetplay::ToyPlot(name, spec), parent);
+}
+
+void Play::MakeLine(const std::vector<std::string>& t) {
+  size_t end = 0;
+  CQkGraphObject* parent = ParentAt(t, &end);
+  if (end < 6) Fail("missing argument");
+  const std::string& name = t[1];
+  if (name == "null") Fail("null is no name");
+  if (objects_.count(name)) Fail("object exists: " + name);
+  bool hasEnd = true;
+  if (end == 7 && t[6] == "noend")
+    hasEnd = false;
+  else if (end > 6)
+    Fail("unexpected argument: " + t[6]);
+  AddObject(name, new sheetplay::ToyLine(name, Point(t, 2), Point(t, 4), hasEnd), parent);
 }
 
 CQkDrawer* Play::DrawerOf(const std::string& name) {
@@ -285,7 +427,7 @@ void Play::MakeBox(std::vector<std::string>& t, bool graph) {
   QkRect rect = Rect(t, 2);
   int16_t colour = graph ? -1 : 9;
   bool drawer = true;
-  ToyBox* parent = nullptr;
+  CQkGraphObject* parent = nullptr;
   size_t i = 6;
   if (!graph && i < t.size() && t[i] != "nodrawer" && t[i] != "in")
     colour = static_cast<int16_t>(Whole(t[i++], -1, 32767));
@@ -295,9 +437,7 @@ void Play::MakeBox(std::vector<std::string>& t, bool graph) {
     parent = Object(t[i++]);
   }
   if (i < t.size()) Fail("unexpected argument: " + t[i]);
-  UtlRef<ToyBox> box(new ToyBox(name, rect, colour, drawer));
-  objects_[name] = box;
-  sheet_->AddObject(box.get(), parent);
+  AddObject(name, new ToyBox(name, rect, colour, drawer, graph), parent);
 }
 
 int Play::SurfaceNumber(CQkDrawingSurface* surface) {
@@ -318,7 +458,7 @@ void Play::Dump(const std::string& what) {
   } else if (what == "queue") {
     std::string names;
     for (CQkGraphObject* object : controller_->GetRedrawQueue())
-      names += " " + static_cast<ToyBox*>(object)->Name();
+      names += " " + NameOf(object);
     std::printf("queue:%s\n", names.empty() ? " none" : names.c_str());
   } else if (what == "regions") {
     const char* labels[2] = {"invalid", "feedback"};
@@ -364,6 +504,143 @@ void Play::Dump(const std::string& what) {
   }
 }
 
+// Plots, lines, pictures, the view's scrolling and size, and the queries on
+// them; false for a line that is none of these.
+bool Play::RunItem(const std::vector<std::string>& t) {
+  const std::string& op = t[0];
+  if (op == "plot") {
+    MakePlot(t);
+  } else if (op == "line") {
+    MakeLine(t);
+  } else if (op == "picture") {
+    Need(t, 5);
+    int id = static_cast<int>(Whole(t[1], 1, 32767));
+    int width = static_cast<int>(Whole(t[2], 1, 4096)), height = static_cast<int>(Whole(t[3], 1, 4096));
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(Colour(t[4])));
+    WinRegisterBitmap(id, image);
+  } else if (op == "scroll" || op == "resize") {
+    Need(t, 3);
+    if (op == "scroll") {
+      view_->Scroll(static_cast<int>(Whole(t[1], -32768, 32767)), static_cast<int>(Whole(t[2], -32768, 32767)));
+    } else {
+      int width = static_cast<int>(Whole(t[1], 1, 4096)), height = static_cast<int>(Whole(t[2], 1, 4096));
+      WinResizeWindow(window_, width, height);
+      view_->SetHeight(height);
+    }
+    RECT client{0, 0, 0, 0};
+    GetClientRect(window_, &client);
+    view_->OnPaint(&client);
+  } else if (op == "echo") {
+    std::string text;
+    for (size_t i = 1; i < t.size(); ++i) text += (i > 1 ? " " : "") + t[i];
+    std::printf("%s\n", text.c_str());
+  } else if (op == "count") {
+    Need(t, 6);
+    QRgb want = Colour(t[1]) & 0xFFFFFF;
+    const QImage& image = Window();
+    auto v = [&](size_t i) { return static_cast<int>(Whole(t[i], -32768, 32767)); };
+    long n = 0;
+    for (int y = std::max(v(3), 0); y < std::min(v(5), image.height()); ++y)
+      for (int x = std::max(v(2), 0); x < std::min(v(4), image.width()); ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) == want) ++n;
+    std::printf("count: %ld\n", n);
+  } else if (op == "hit") {
+    Need(t, 4);
+    POINT p = Point(t, 2);
+    CQkCmdItem* hit = DrawerOf(t[1])->HitTest(&p);
+    std::printf("hit: %s\n", hit ? NameOf(hit->GetGraphObject()).c_str() : "none");
+  } else if (op == "cellorigin") {
+    Need(t, 2);
+    POINT origin{0, 0};
+    PlotDrawerOf(t[1])->GetGridCellOrigin(&origin);
+    std::printf("cellorigin: %d %d\n", origin.x, origin.y);
+  } else if (op == "attr") {
+    Need(t, 3);
+    auto id = static_cast<uint16_t>(Whole(t[2], 0, 65535));
+    CQkAttrValue value(id, QkPointValue{0, 0});
+    if (value.Fill(Object(t[1])))
+      std::printf("attr: %g %g\n", value.Point().x, value.Point().y);
+    else
+      std::printf("attr: none\n");
+  } else if (op == "dump" && t.size() == 3 && t[1] == "cache") {
+    CQkPlotDrawer* drawer = PlotDrawerOf(t[2]);
+    const RECT& d = drawer->GetDeviceRect();
+    POINT offset{0, 0};
+    drawer->GetImageOffset(&offset);
+    std::printf("cache %s: image %d ink %d size %d %d offset %d %d\n", t[2].c_str(), drawer->GetImageFlag(),
+                drawer->GetInkFlag(), d.right - d.left, d.bottom - d.top, offset.x, offset.y);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The trackers: made with the drawer's CreateTracker, each listened to by
+// its object's edit command. False for a line that is no tracker line.
+bool Play::RunTracker(const std::vector<std::string>& t) {
+  const std::string& op = t[0];
+  if (op == "tracker") {
+    Need(t, 2);
+    auto* made = dynamic_cast<CQkTracker*>(DrawerOf(t[1])->CreateTracker());
+    UtlRef<CQkTracker> tracker(made);
+    if (tracker) {
+      tracker->SetListener(listeners_[t[1]].get());
+      trackers_[t[1]] = tracker;
+    }
+    std::printf("tracker: %d\n", tracker ? 1 : 0);
+  } else if (op == "drawon") {
+    Need(t, 2);
+    CQkGraphSheetController::DrawSelectionFeedback(TrackerOf(t[1]), controller_);
+  } else if (op == "feedback") {
+    Need(t, 2);
+    TrackerOf(t[1])->DrawFeedback();
+  } else if (op == "dragimage") {
+    Need(t, 2);
+    PlotDrawerOf(t[1])->DrawDragImage();
+  } else if (op == "thit") {
+    Need(t, 4);
+    POINT p = Point(t, 2);
+    UtlRef<CQkCmdItem> hit(TrackerOf(t[1])->HitTest(&p));
+    if (auto* handle = dynamic_cast<CQkPointTracker*>(hit.get()))
+      std::printf("thit: %d\n", handle->GetPointIndex());
+    else
+      std::printf("thit: none\n");
+  } else if (op == "track") {
+    Need(t, 4);
+    CQkTracker* tracker = TrackerOf(t[1]);
+    intptr_t id = Whole(t[3], -2147483647L - 1, 2147483647L);
+    int result = 0;
+    if (t[2] == "begin")
+      result = tracker->BeginTrack(id);
+    else if (t[2] == "to")
+      result = tracker->TrackTo(id);
+    else if (t[2] == "end")
+      result = tracker->EndTrack(id);
+    else if (t[2] == "commit")
+      result = tracker->CommitTrack(id);
+    else
+      Fail("begin, to, end or commit expected: " + t[2]);
+    std::printf("track: %d\n", result);
+  } else if (op == "movehandle") {
+    Need(t, 5);
+    auto* tracker = dynamic_cast<CQkDragTracker*>(TrackerOf(t[1]));
+    if (!tracker) Fail(t[1] + " has no drag tracker");
+    auto index = static_cast<int16_t>(Whole(t[2], -32768, 32767));
+    std::printf("movehandle: %d\n", tracker->MoveHandleBy(index, Point(t, 3)));
+  } else if (op == "moveby") {
+    Need(t, 4);
+    std::printf("moveby: %d\n", TrackerOf(t[1])->MoveBy(Point(t, 2)));
+  } else if (op == "drawmode") {
+    Need(t, 2);
+    auto flags = static_cast<uint32_t>(Whole(t[1], 0, 0xFFFFFFFFL));
+    std::printf("drawmode: %u\n", QkSetTrackerDrawMode(flags));
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void Play::Run(const std::string& line) {
   std::vector<std::string> t = Tokens(line);
   if (t.empty()) return;
@@ -374,11 +651,18 @@ void Play::Run(const std::string& line) {
   } else if (op == "remove") {
     Need(t, 2);
     sheet_->RemoveObject(Object(t[1]));
-    for (auto it = objects_.begin(); it != objects_.end();)
-      it = sheet_->Contains(it->second.get()) ? std::next(it) : objects_.erase(it);
+    for (auto it = objects_.begin(); it != objects_.end();) {
+      if (sheet_->Contains(it->second.get())) {
+        ++it;
+        continue;
+      }
+      trackers_.erase(it->first);
+      listeners_.erase(it->first);
+      it = objects_.erase(it);
+    }
   } else if (op == "move") {
     Need(t, 6);
-    ToyBox* box = Object(t[1]);
+    ToyBox* box = BoxNamed(t[1]);
     box->SetRect(Rect(t, 2));
     sheet_->ReportChange(box);
   } else if (op == "units") {
@@ -387,7 +671,7 @@ void Play::Run(const std::string& line) {
         {"in", kQkUnitsInches}, {"cm", kQkUnitsCentimetres}, {"mm", kQkUnitsMillimetres}, {"pt", kQkUnitsPoints}};
     auto it = codes.find(t[2]);
     if (it == codes.end()) Fail("unknown units: " + t[2]);
-    Object(t[1])->SetUnits(it->second);
+    BoxNamed(t[1])->SetUnits(it->second);
   } else if (op == "set" || op == "unset") {
     Need(t, op == "set" ? 3 : 2);
     auto id = static_cast<uint16_t>(Whole(t[1], 0, 65535));
@@ -421,7 +705,7 @@ void Play::Run(const std::string& line) {
     attached_ = false;
   } else if (op == "attachobj" || op == "change" || op == "queue") {
     Need(t, 2);
-    ToyBox* box = Object(t[1]);
+    CQkGraphObject* box = Object(t[1]);
     if (op == "attachobj")
       controller_->AttachObject(box);
     else if (op == "change")
@@ -448,22 +732,26 @@ void Play::Run(const std::string& line) {
   } else if (op == "partial" || op == "autoredraw" || op == "requested") {
     Need(t, 2);
     int on = Switch(t[1]);
-    if (op == "partial")
+    if (op == "partial") {
       controller_->SetPartialRedraw(on);
-    else if (op == "autoredraw")
+    } else if (op == "autoredraw") {
       controller_->SetAutoRedraw(on);
-    else
+      sheet_->Set(kQkAttrAutoRedraw, on);
+    } else {
       controller_->SetRedrawPending(on);
+    }
   } else if (op == "pump") {
     Need(t, 1);
     while (UtlPendingDeferredCalls()) UtlPumpDeferredCalls();
   } else if (op == "length" || op == "lengthback") {
     Need(t, 3);
-    ToyBox* box = t[1] == "null" ? nullptr : Object(t[1]);
+    CQkGraphObject* box = t[1] == "null" ? nullptr : Object(t[1]);
     if (op == "length")
       std::printf("length: %d\n", QkLengthToSheet(box, Real(t[2])));
     else
       std::printf("lengthback: %g\n", *QkLengthFromSheet(box, static_cast<int16_t>(Whole(t[2], -32768, 32767))));
+  } else if (op == "dump" && t.size() == 3 && t[1] == "cache") {
+    RunItem(t);
   } else if (op == "dump") {
     Need(t, 2);
     Dump(t[1]);
@@ -476,6 +764,7 @@ void Play::Run(const std::string& line) {
   } else if (op == "snapshot") {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
+  } else if (RunItem(t) || RunTracker(t)) {
   } else {
     Fail("unknown command: " + op);
   }
