@@ -34,7 +34,7 @@ struct AnovaRun {
   }
 };
 
-int16_t WriteAnovaTable(AnovaRun& run, const ColumnRefList* list, int32_t sheet, int32_t k) {
+int16_t WriteAnovaTable(AnovaRun& run, const ColumnRefList* list, int32_t sheet) {
   char base[kResultNameSize];
   ColumnNameOrNumber(list->sheets[list->count - 1], list->columns[list->count - 1], base);
   char name[kResultNameSize];
@@ -61,7 +61,6 @@ int16_t WriteAnovaTable(AnovaRun& run, const ColumnRefList* list, int32_t sheet,
     std::memcpy(name, base, sizeof base);
     if (WriteMatrixColumnAsResult(sheet, &column, name, t.suffix, t.values, 1, &code) < 0) return code;
   }
-  (void)k;
   return 0;
 }
 
@@ -97,13 +96,13 @@ int16_t Analyse(AnovaRun& run, const ColumnRefList* list, int32_t sheet) {
   }
   FreeDoubleMatrix(&factorsMs);
   if (!run.f || !run.probF) return code ? code : kCodeReported;
-  return WriteAnovaTable(run, list, sheet, k);
+  return WriteAnovaTable(run, list, sheet);
 }
 
 }  // namespace
 
-void RunAnova(const ColumnRefList* list, int32_t sheet) {
+void RunAnova(const ColumnRefList* list, int32_t sheet, int line, int column) {
   AnovaRun run;
   int16_t code = Analyse(run, list, sheet);
-  if (code && code != kCodeReported) UtlReportMessage(code, "ANOVA");
+  if (code && code != kCodeReported) UtlReportMessage(code, "ANOVA", line, column);
 }

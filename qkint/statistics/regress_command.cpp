@@ -83,7 +83,7 @@ class RegressParser : public CommandParser {
     if (CheckFloatCOLs(list_)) return scan.MarkFailed();
     int sheet = StatisticsOutputSheet(scan, outputName_, inputSheet_);
     if (sheet < 0) return scan.MarkFailed();
-    if (kind_ == 'A') return RunAnova(list_, sheet);
+    if (kind_ == 'A') return RunAnova(list_, sheet, scan.CommandLine(), scan.CommandColumn());
 
     FLOATMAT* levels = nullptr;
     if (haveLevels_ && !(levels = Levels(scan))) return scan.MarkFailed();
@@ -93,7 +93,7 @@ class RegressParser : public CommandParser {
       return scan.MarkFailed();
     }
     RunRegression(list_, sheet, order_, !noConstant_, residuals_, predicted_, correlations_, curveType_, levels,
-                  range);
+                  range, scan.CommandLine(), scan.CommandColumn());
   }
 
  private:
@@ -228,12 +228,12 @@ int RunRegressAnovaCommand(const char* text, int line, int column, char kind) {
 
 void RunRegression(const ColumnRefList* list, int32_t sheet, int16_t order, int16_t hasConstant,
                    int16_t wantResiduals, int16_t wantPredicted, int16_t wantCorrelations, int16_t curveType,
-                   FLOATMAT* levels, FLOATMAT* rangeSpec) {
+                   FLOATMAT* levels, FLOATMAT* rangeSpec, int line, int column) {
   ColumnList* columns = nullptr;
   if (int status = DsColumnListFromRefs(list, &columns)) {
     FreeFLOATMAT(&levels);
     FreeFLOATMAT(&rangeSpec);
-    ReportStatisticsCode(static_cast<int16_t>(status));
+    ReportStatisticsCode(static_cast<int16_t>(status), line, column);
     return;
   }
   int16_t code = 0;
@@ -241,7 +241,7 @@ void RunRegression(const ColumnRefList* list, int32_t sheet, int16_t order, int1
                                            wantCorrelations, curveType, levels, rangeSpec, &code);
   FreeFLOATMAT(&rangeSpec);
   if (!code) WriteRegressionResults(record, list, sheet, wantResiduals, wantPredicted, wantCorrelations, &code);
-  ReportStatisticsCode(code);
+  ReportStatisticsCode(code, line, column);
   FreeRegressionResult(&record);
 }
 
@@ -310,7 +310,7 @@ int16_t PolyRegBuiltin(bool withCoefficients) {
     PopArgs(2);
     if (!code && PushCOLResult('F', record->predicted)) result = 1;
   }
-  ReportStatisticsCode(code);
+  ReportStatisticsCode(code, GetCurrentLine(), kUtlNoPosition);
   FreeRegressionResult(&record);
   return result;
 }

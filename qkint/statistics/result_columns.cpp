@@ -61,8 +61,8 @@ int32_t WriteNamedTexts(int32_t sheet, int16_t* column, const char* name, const 
 
 }  // namespace
 
-void ReportStatisticsCode(int16_t code) {
-  if (code != 0 && code != kCodeReported) UtlReportMessage(code, "", GetCurrentLine(), kUtlNoPosition);
+void ReportStatisticsCode(int16_t code, int line, int column) {
+  if (code != 0 && code != kCodeReported) UtlReportMessage(code, "", line, column);
 }
 
 int16_t MakeResultColName(const char* suffix, char* base) {

@@ -19,9 +19,8 @@ inline constexpr int kResultNameSize = 33;
 // A failure whose message has been reported already.
 inline constexpr int16_t kCodeReported = -1;
 
-// Reports a code (unless it was reported already) with an empty text at the
-// current line.
-void ReportStatisticsCode(int16_t code);
+// Reports a code (unless it was reported already) with an empty text.
+void ReportStatisticsCode(int16_t code, int line, int column);
 
 // The column's name, or "_N" of its number when it has none; 0 or the data
 // system's code.

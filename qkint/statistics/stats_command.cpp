@@ -158,7 +158,8 @@ int16_t WriteStatsByVariable(const DoubleMatrix* table, const std::vector<FloatC
   std::string levelLabel;
   std::vector<const char*> labels = SelectedLabels(o, &levelLabel);
   int16_t labelColumn = 0;
-  if (!WriteLabelColumn(labels.data(), int32_t(labels.size()), &labelColumn, "_STATS", sheet, 12)) return 0;
+  if (!WriteLabelColumn(labels.data(), int32_t(labels.size()), &labelColumn, "_STATS", sheet, 12))
+    return kCodeReported;
   int16_t code = 0;
   for (size_t j = 0; j < columns.size(); ++j) {
     char base[kResultNameSize];
@@ -199,10 +200,11 @@ int16_t WriteStatsByResult(const DoubleMatrix* table, const std::vector<FloatCol
   }
   FreeDoubleMatrix(&t);
   if (code && code != kCodeReported) UtlReportMessage(code, "", kUtlNoPosition, kUtlNoPosition);
-  return 0;
+  return code ? kCodeReported : 0;
 }
 
-void ComputeStatsTable(const ColumnRefList* list, int32_t sheet, StatsOptions& o) {
+// False after a failure was reported.
+bool ComputeStatsTable(const ColumnRefList* list, int32_t sheet, StatsOptions& o, int line, int column) {
   if (o.all) {
     std::fill(std::begin(o.flags), std::end(o.flags), true);
     o.flags[kGeoMean] = false;
@@ -228,7 +230,8 @@ void ComputeStatsTable(const ColumnRefList* list, int32_t sheet, StatsOptions& o
   if (!code && o.byVariable) code = WriteStatsByVariable(table, columns, o, sheet);
   if (!code && o.byResult) code = WriteStatsByResult(table, columns, o, sheet);
   FreeDoubleMatrix(&table);
-  ReportStatisticsCode(code);
+  ReportStatisticsCode(code, line, column);
+  return code == 0;
 }
 
 // ---------------------------------------------------------------- the parser
@@ -262,7 +265,7 @@ class StatsParser : public CommandParser {
     if (list_->count == 0) return scan.CommandError(231);
     int sheet = StatisticsOutputSheet(scan, outputName_, inputSheet_);
     if (sheet < 0) return scan.MarkFailed();
-    ComputeStatsTable(list_, sheet, options_);
+    if (!ComputeStatsTable(list_, sheet, options_, scan.CommandLine(), scan.CommandColumn())) scan.MarkFailed();
   }
 
  private:
