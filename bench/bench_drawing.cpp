@@ -4,9 +4,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "qkoutline.h"
 #include "qksurface.h"
 #include "win/win.h"
 
@@ -97,5 +100,93 @@ void DashedPath(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(DashedPath)->Name("BM_DashedPath")->RangeMultiplier(4)->Range(1024, 65536)->Complexity(benchmark::oN);
+
+// A DC surface that counts the points of the polygons it fills.
+class CountingSurface : public CQkDCSurface {
+ public:
+  using CQkDCSurface::CQkDCSurface;
+  void DrawPolyPolygon(const POINT* p, const int16_t* c, int n) override {
+    for (int i = 0; i < n; ++i) points += c[i];
+    CQkDCSurface::DrawPolyPolygon(p, c, n);
+  }
+  long points = 0;
+};
+
+// A run of 100 glyphs as outlines on an export metafile (kind 4): every
+// glyph is resolved into hole-free polygons.
+void ResolveGlyphRun(benchmark::State& state) {
+  int em = static_cast<int>(state.range(0));
+  std::string text;
+  while (text.size() < 100) text += "ABDOPQRabdegopq08%&@";
+  text.resize(100);
+  HDC attrib = CreateCompatibleDC(0);
+  CQkLogicalFont f;
+  f.font.lfHeight = static_cast<int16_t>(-em);
+  f.font.lfWeight = FW_NORMAL;
+  std::strcpy(f.font.lfFaceName, "Arial");
+  UtlRef<CQkObject> outline(new CQkObject);
+  long points = 0;
+  for (auto _ : state) {
+    CDC pair;
+    pair.m_hDC = CreateMetaFile(nullptr);
+    pair.m_hAttribDC = attrib;
+    auto* surface = new CountingSurface(&pair, nullptr, 0);
+    surface->AddReference();
+    surface->SetOutputKind(kQkOutputExport);
+    surface->SetOutlineFont(outline.get());
+    CQkGdiFont* font = nullptr;
+    CQkGdiFont::Create(&f, &font);
+    surface->SelectFont(font);
+    POINT at{0, static_cast<int16_t>(em)};
+    surface->DrawText(text, &at, 0);
+    points = surface->points;
+    surface->ReleaseReference();
+    QkHandOut<CQkGdiFont>(&font, nullptr);
+    DeleteMetaFile(CloseMetaFile(pair.m_hDC));
+  }
+  DeleteDC(attrib);
+  state.SetComplexityN(points);
+  state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(ResolveGlyphRun)->Name("BM_ResolveGlyphRun")->RangeMultiplier(2)->Range(32, 1024)->Complexity(benchmark::oN);
+
+// One ring that meets itself k times: a comb leads to a vertex that k thin
+// fingers leave and come back to, and the way back curls once the other
+// way round, so that each part cut off leaves a ring that turns through 0
+// and is cut again.
+std::vector<POINT> FingerRing(int k) {
+  std::vector<POINT> p;
+  auto add = [&](double x, double y) {
+    p.push_back({static_cast<int16_t>(std::lround(x)), static_cast<int16_t>(std::lround(y))});
+  };
+  for (int i = 0; i <= k; ++i) add(-15000 + 25 * i, -15000 - 400 * (i % 2));
+  add(0, 0);
+  for (int i = 0; i < k; ++i) {
+    double a = (10 + 160.0 * i / k) * M_PI / 180, d = 80.0 / k * M_PI / 180;
+    add(20000 * std::cos(a), 20000 * std::sin(a));
+    add(20000 * std::cos(a + d), 20000 * std::sin(a + d));
+    add(0, 0);
+  }
+  for (auto [x, y] : {std::pair{-20000, 0}, {-20000, -5000}, {-22000, -7000}, {-22000, -5500}, {-20000, -7500},
+                      {-20000, -16000}, {-15000, -16000}})
+    add(x, y);
+  return p;
+}
+
+void SplitZigzag(benchmark::State& state) {
+  int k = static_cast<int>(state.range(0));
+  std::vector<POINT> ring = FingerRing(k);
+  int16_t count = static_cast<int16_t>(ring.size());
+  int rings = 0;
+  for (auto _ : state) {
+    QkRingList list;
+    QkBuildRingList(ring.data(), &count, 1, &list);
+    QkSplitSelfCrossings(&list);
+    rings = list.rings;
+  }
+  state.SetComplexityN(k);
+  state.counters["rings"] = rings;
+}
+BENCHMARK(SplitZigzag)->Name("BM_SplitZigzag")->RangeMultiplier(2)->Range(16, 1024)->Complexity();
 
 }  // namespace

@@ -93,6 +93,15 @@ class CQkGdiFont : public CQkObject, public CQkTaskAllocated {
 int QkResolvePolyPolygon(POINT** points, int16_t** counts, int16_t* polygons, int16_t left, int16_t top,
                          int16_t right, int16_t bottom);
 
+// An outline font a surface may hold (SetOutlineFont): while it does, text
+// runs are drawn as filled glyph outlines, each control point passed through
+// TransformPoint in the surface's logical units. A held object of another
+// class draws them untransformed.
+class CQkOutlineFont : public CQkObject, public CQkTaskAllocated {
+ public:
+  virtual void TransformPoint(float& x, float& y) = 0;
+};
+
 // An embedded item that draws itself; there is no OLE.
 class CQkClientItem {
  public:
@@ -195,6 +204,37 @@ void QkHandOut(T** holder, T* object) {
   if (old) old->ReleaseReference();
 }
 
+class CQkDCSurface;
+
+// ---------------------------------------------------------------- markup text
+// Codes in a text drawn or measured with the markup flag (every other
+// character is text; N is the run of digits after the code):
+//   #  bold on/off            `  italic on/off        ^  wide characters on/off
+//   [  up a superscript level, or back from a subscript (four levels at most)
+//   ]  down a subscript level, or back from a superscript
+//   \N face: 0 the text's own, 1-4 the surface's face names
+//   |N text colour of colour index N     ~N the character of code N (1-255)
+//   @  the next character is text
+// A code without its digits is dropped; other numbers are read and ignored.
+
+// A run as it is output: where its baseline starts (turned about the start
+// point by the font's escapement), its text, and its box in the text's own
+// frame (x0, baseline - descent, x0 + width, baseline + em height).
+using QkTextRunCallback = int (*)(int x, int y, const char* text, const QkRect* box, void* data);
+
+// Splits the text into runs of one font and baseline and hands each to the
+// callback (null: parse only), the surface's fonts and text colour changed
+// as the codes say; the starting font is selected again at the end. 1 when
+// at least one run was output.
+int QkTextMarkup(CQkDCSurface* surface, int x, int y, const char* text, QkTextRunCallback callback, void* data);
+
+// "Arial" becomes "Helvetica", "Courier New" "Courier" and "Times New
+// Roman" "Times" (exact comparison); the name's 32nd byte becomes 0 always.
+void QkMapPostScriptFace(char* face, size_t size = LF_FACESIZE);
+// 1 and a copy (task memory, freed with UtlTaskFree) with a backslash before
+// each "(", ")" and "\"; 0 and null when the text holds none of them.
+int QkEscapePostScriptText(const char* text, char** out);
+
 // The surface that draws into a device context.
 class CQkDCSurface : public CQkDrawingSurface {
  public:
@@ -275,8 +315,12 @@ class CQkDCSurface : public CQkDrawingSurface {
   int GetTextBounds(const std::string& text, POINT* first, POINT* second, int markup) override;
   int SelectFont(CQkGdiFont* font) override;
   int GetFont(CQkGdiFont** holder) override;
-  // Draws one run at its baseline start with the selected font.
+  // Draws one run at its baseline start with the selected font: as glyph
+  // outlines while an outline font is held, else as device text (on EPS
+  // output with PostScript faces and escapes).
   int DrawTextRun(int x, int y, const std::string& text);
+  friend int QkTextMarkup(CQkDCSurface* surface, int x, int y, const char* text, QkTextRunCallback callback,
+                          void* data);
 
   static const QKCMDMAP commandMap;
 

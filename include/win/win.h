@@ -319,6 +319,12 @@ HDC CreatePrinterPageDC(int width, int height, int dpi);
 // printer, on its full page. Every raster operation but R2_NOP paints as
 // R2_COPYPEN on them. Resolutions above 1200 dpi are refused.
 HDC CreatePdfDC(const char* path, int width, int height, int dpi);
+// The same as an EPS file of one page, written when the document ends (or
+// the DC is deleted): EndDoc gives -1 when it cannot be written. Text is
+// PostScript text in the standard fonts' names, its strings read as
+// PostScript string bodies (an escape pair is one character and takes the
+// escaped character's width).
+HDC CreateEpsDC(const char* path, int width, int height, int dpi);
 HDC CreatePrinterDC(QPrinter* printer);
 // Thin print-job calls: > 0 on success.
 int StartDoc(HDC dc, const DOCINFO* info);

@@ -58,6 +58,11 @@ struct RealFont {
   QRawFont raw_[2], pageRaw_[2];
 };
 
+// The character of a Windows-1252 code and of a Symbol code; 0 for a code
+// the encoding leaves unused.
+char32_t Windows1252Char(unsigned code);
+char32_t SymbolChar(unsigned code);
+
 // A point of a glyph's contour in device pixels, y up.
 struct OutlinePoint {
   double x, y;

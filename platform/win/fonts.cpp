@@ -149,9 +149,27 @@ bool IsSymbolFace(const LOGFONT& lf) {
   return lf.lfCharSet == SYMBOL_CHARSET || strncasecmp(lf.lfFaceName, "Symbol", LF_FACESIZE) == 0;
 }
 
+// The faces the PostScript writers name, resolved by this table rather than
+// by fontconfig: kind 5 output then measures with the same files as the
+// screen, whatever PostScript fonts are installed.
+std::string FamilyOf(const char* face) {
+  static const char* const kAliases[][2] = {
+      {"Helvetica", "Liberation Sans"}, {"Times", "Liberation Serif"}, {"Courier", "Liberation Mono"}};
+  for (const auto& alias : kAliases)
+    if (strcasecmp(face, alias[0]) == 0) return alias[1];
+  return face;
+}
+
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
+
+char32_t Windows1252Char(unsigned code) {
+  if (code >= 0x80 && code <= 0x9F) return kWindows1252[code - 0x80];
+  return code < 0x100 ? code : 0;
+}
+
+char32_t SymbolChar(unsigned code) { return code >= 0x20 && code <= 0xFF ? kSymbol[code - 0x20] : 0; }
 
 FontFile::~FontFile() {
   if (face) FT_Done_Face(face);
@@ -243,7 +261,7 @@ void RealizeFont(DCObj& d) {
   const LOGFONT& lf = f->log;
   bool bold = lf.lfWeight >= 600, italic = lf.lfItalic != 0;
   f->symbol = IsSymbolFace(lf);
-  std::string family = f->symbol ? "Liberation Serif" : std::string(lf.lfFaceName);
+  std::string family = f->symbol ? "Liberation Serif" : FamilyOf(lf.lfFaceName);
   f->files[0] = OpenFile(MatchFile(family, bold, italic));
   if (!f->files[0]) f->files[0] = OpenFile(MatchFile("Liberation Sans", bold, italic));
   if (!f->files[0]) {

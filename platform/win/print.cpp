@@ -4,7 +4,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
-#include "win_internal.h"
+#include "eps_internal.h"
 
 namespace win {
 
@@ -15,6 +15,8 @@ QPainter& Canvas::Paint() {
     painter = std::make_unique<QPainter>();
     if (pdf)
       painter->begin(pdf.get());
+    else if (eps)
+      painter->begin(eps.get());
     else if (printer)
       painter->begin(printer);
     else
@@ -39,12 +41,13 @@ void Canvas::Finish() {
 
 void Canvas::Close() {
   if (closed) return;
-  // A PDF without drawing is still a document of one empty page.
-  if (pdf && !painter) Paint();
+  // A PDF or EPS file without drawing is still a document of one empty page.
+  if ((pdf || eps) && !painter) Paint();
   if (painter) {
     painter->end();
     painter.reset();
   }
+  if (eps && !closed) failed = !eps->Write();
   closed = Vector();
 }
 
@@ -82,6 +85,14 @@ HDC CreatePdfDC(const char* path, int width, int height, int dpi) {
   canvas->pdf->setResolution(dpi);
   QPageSize size(QSizeF(double(width) / dpi, double(height) / dpi), QPageSize::Inch);
   canvas->pdf->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  canvas->pageSize = QSize(width, height);
+  return NewPageDC(std::move(canvas), dpi);
+}
+
+HDC CreateEpsDC(const char* path, int width, int height, int dpi) {
+  if (!path || width <= 0 || height <= 0 || dpi <= 0 || dpi > kMaxPageDpi) return 0;
+  auto canvas = std::make_shared<Canvas>();
+  canvas->eps = std::make_unique<EpsDevice>(path, width, height, dpi);
   canvas->pageSize = QSize(width, height);
   return NewPageDC(std::move(canvas), dpi);
 }
@@ -124,7 +135,7 @@ int EndDoc(HDC dc) {
   if (!c) return -1;
   c->pageEnded = false;
   if (c->Vector()) c->Close();
-  return 1;
+  return c->failed ? -1 : 1;
 }
 
 int AbortDoc(HDC dc) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "eps_internal.h"
 #include "font_internal.h"
 
 namespace win {
@@ -115,6 +116,20 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
     MetaTextOut(*d, x, y, options, rect, codes, dx);
     return 1;
   }
+  // An EPS page reads the string as a PostScript string body: an escape
+  // pair is one character with the escaped character's width.
+  std::vector<int> bodyDx;
+  bool eps = d->canvas->eps != nullptr;
+  if (eps) {
+    std::u32string read;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      if (codes[i] == '\\' && i + 1 < codes.size()) ++i;
+      read.push_back(codes[i]);
+      if (dx) bodyDx.push_back(dx[i]);
+    }
+    codes = std::move(read);
+    if (dx) dx = bodyDx.data();
+  }
   // Glyph offsets along the baseline, in device pixels.
   std::vector<double> offsets(codes.size() + 1, 0.0);
   double scaleX = std::abs(double(d->vex) / d->wex);
@@ -174,7 +189,21 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
   // which keeps them free of antialiasing.
   QPainterPath glyphs;
   glyphs.setFillRule(Qt::WindingFill);
-  for (int file = 0; file < 2; ++file) {
+  if (eps) {
+    EpsText t;
+    t.font = EpsFontName(f.log, f.symbol);
+    t.reencode = !f.symbol;
+    for (size_t i = 0; i < codes.size(); ++i) {
+      t.bytes += static_cast<char>(EpsByte(codes[i], f.symbol));
+      t.advances.push_back(offsets[i + 1] - offsets[i]);
+    }
+    t.origin = origin, t.along = u, t.down = v;
+    t.em = f.em, t.stretch = f.stretch;
+    t.color = DeviceColor(*d, d->textColor);
+    t.clip = clip;
+    d->canvas->eps->ShowText(t);
+  }
+  for (int file = 0; file < 2 && !eps; ++file) {
     if (!f.files[file]) continue;
     QVector<quint32> indexes;
     QVector<QPointF> positions;

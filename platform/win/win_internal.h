@@ -21,20 +21,25 @@ namespace win {
 
 enum class Kind : uint8_t { None, Pen, Brush, Region, Bitmap, DC, Window, Font, MetaFile, Cursor };
 
-// What DCs paint on: an image, or a page of a PDF file or a printer. One
-// painter stays open while drawing goes on; whoever reads an image's pixels
-// ends it first. A page device's painter ends only with the document.
+class EpsDevice;
+
+// What DCs paint on: an image, or a page of a PDF file, an EPS file or a
+// printer. One painter stays open while drawing goes on; whoever reads an
+// image's pixels ends it first. A page device's painter ends only with the
+// document.
 struct Canvas {
   QImage image;
   bool mono = false;
   std::unique_ptr<QPainter> painter;
   // Page devices.
   std::unique_ptr<QPdfWriter> pdf;
+  std::unique_ptr<EpsDevice> eps;  // one page: further pages draw on it too
   QPrinter* printer = nullptr;
   QSize pageSize;  // device pixels
   bool pageEnded = false;  // EndPage came; the next drawing or StartPage opens a page
   bool closed = false;
-  bool Vector() const { return pdf || printer; }
+  bool failed = false;  // the document could not be written
+  bool Vector() const { return pdf || eps || printer; }
   int Width() const { return Vector() ? pageSize.width() : image.width(); }
   int Height() const { return Vector() ? pageSize.height() : image.height(); }
   Canvas();

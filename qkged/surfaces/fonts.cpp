@@ -1,5 +1,4 @@
-// Logical fonts, GDI fonts, and the device-context surface's font selection
-// and plain text.
+// Logical fonts, GDI fonts, and the device-context surface's font selection.
 #include <cstring>
 #include <new>
 
@@ -137,76 +136,4 @@ int CQkDCSurface::GetFont(CQkGdiFont** holder) {
   if (!current_) return 0;
   if (holder) QkHandOut(holder, font_);
   return font_ ? 1 : 0;
-}
-
-// ---------------------------------------------------------------- plain text
-// Markup text comes with its parser; until then a markup flag draws and
-// measures the text as it stands.
-
-void CQkDCSurface::DrawText(const std::string& text, const POINT* baseline, int) {
-  if (!current_ || !font_ || lineColor_ < 0) return;
-  int mode = dc_.SetBkMode(TRANSPARENT);
-  UINT align = dc_.SetTextAlign(TA_BASELINE);
-  COLORREF color = dc_.SetTextColor(ColorIndexToRGB(lineColor_));
-  POINT at = baseline ? *baseline : POINT{0, 0};
-  DrawTextRun(at.x, at.y, text);
-  if (current_) dc_.SetTextColor(color);
-  dc_.SetTextAlign(align);
-  dc_.SetBkMode(mode);
-}
-
-int CQkDCSurface::GetTextExtent(const std::string& text, SIZE* size, int) {
-  if (!current_ || !font_ || !size) return 0;
-  UINT align = dc_.SetTextAlign(TA_BASELINE);
-  SIZE extent{};
-  int ok = dc_.GetTextExtent(text.data(), static_cast<int>(text.size()), &extent);
-  dc_.SetTextAlign(align);
-  if (!ok) return 0;
-  *size = {extent.cx, static_cast<int16_t>(font_->metrics.tmAscent + font_->metrics.tmDescent)};
-  return 1;
-}
-
-int CQkDCSurface::GetTextBounds(const std::string& text, POINT* first, POINT* second, int markup) {
-  SIZE size{};
-  if (!first || !second || !GetTextExtent(text, &size, markup)) return 0;
-  *first = {0, static_cast<int16_t>(-font_->metrics.tmDescent)};
-  *second = {size.cx, font_->metrics.tmAscent};
-  return 1;
-}
-
-int CQkDCSurface::DrawTextRun(int x, int y, const std::string& text) {
-  if (!current_ || !font_) return 0;
-  UtlRef<CQkGdiFont> font(font_);
-  int escapement = font->description.font.lfEscapement;
-  DWORD origin = dc_.GetWindowOrg(), extent = dc_.GetWindowExt();
-  int ox = LOWORD_S(origin), oy = HIWORD_S(origin), ex = LOWORD_S(extent), ey = HIWORD_S(extent);
-  // One width per character of this text, however long it is.
-  std::u32string codes = WinTextCodes(text.data(), text.size());
-  std::vector<int> widths(codes.size());
-  bool haveWidths = true;
-  for (size_t i = 0; i < codes.size() && haveWidths; ++i)
-    haveWidths = dc_.GetCharWidth(codes[i], codes[i], &widths[i]) != 0;
-  // Metafiles get rotated text with y growing downward, as their players
-  // expect, and the escapement turned to match.
-  bool flip = (outputKind_ == kQkOutputMetafile || outputKind_ == kQkOutputExport) && escapement != 0 && oy > 0;
-  int atY = y;
-  if (flip) {
-    dc_.SetWindowOrg(0, 0);
-    dc_.SetWindowExt(ex, oy);
-    CQkLogicalFont turned(font->description);
-    turned.font.lfEscapement = static_cast<int16_t>(-turned.font.lfEscapement);
-    turned.font.lfOrientation = static_cast<int16_t>(-turned.font.lfOrientation);
-    CQkGdiFont* made = nullptr;
-    if (CQkGdiFont::Create(&turned, &made)) SelectFont(made);
-    QkHandOut<CQkGdiFont>(&made, nullptr);
-    atY = oy - y;
-  }
-  dc_.ExtTextOut(x, atY, 0, nullptr, text.data(), static_cast<UINT>(text.size()),
-                 haveWidths && !widths.empty() ? widths.data() : nullptr);
-  if (flip) {
-    dc_.SetWindowOrg(ox, oy);
-    dc_.SetWindowExt(ex, ey);
-    SelectFont(font.get());
-  }
-  return 1;
 }

@@ -2,7 +2,7 @@
 // prints results, GDI traces, pixels, text metrics and metafile records.
 //
 //   drawscript [--device D] [--map sheet|text|none] [--surface dc|nodc|base|none]
-//              [--trace] [--bbox L T R B] [--upi N] [-e TEXT] [-o F.png|F.wmf|F.pdf]
+//              [--trace] [--bbox L T R B] [--upi N] [-e TEXT] [-o F.png|F.wmf|F.pdf|F.eps]
 //
 // Surfaces over targets: rec[:T] records onto the list of record, Records
 // and Replay (Replay draws it onto the target); batch:N[:T] draws in batches
@@ -16,13 +16,16 @@
 // Lines come from TEXT or standard input; ";" also ends a line.
 //
 // Devices: window:WxH, bitmap:WxH, mono:WxH, printer:WxH@DPI, pdf:WxH@DPI
-// (written to -o F.pdf) and metafile (recorded; a 640x480 bitmap at 96 dpi
-// answers its queries; -o F.wmf with --bbox writes a placeable file). Sides
-// are at most 16384 pixels, resolutions at most 1200 dpi.
+// (written to -o F.pdf), eps:WxH@DPI (written to -o F.eps) and metafile
+// (recorded; a 640x480 bitmap at 96 dpi answers its queries; -o F.wmf with
+// --bbox writes a placeable file). Sides are at most 16384 pixels,
+// resolutions at most 1200 dpi.
 // Besides surface operations and "gdi FUNC args": NAME = LogicalFont h w esc
 // orient weight italic underline strikeout charset outprec clipprec quality
-// pitch "face"; NAME = LoadMetafile "F"; TextMetrics; FontFile; GlyphOutline
-// "c"; DumpMetafile [NAME]; record OP args; Records; Replay; Echo text.
+// pitch "face"; NAME = LoadMetafile "F"; NAME = OutlineFont dx dy (moves
+// every glyph point); TextMetrics; FontFile; GlyphOutline "c"; DumpMetafile
+// [NAME]; record OP args; Records; Replay; Echo text; Rings and Resolve L T R
+// B followed by a poly-polygon (the ring lists and the polygon resolver).
 #include <cxxabi.h>
 #include <unistd.h>
 
@@ -46,6 +49,7 @@
 
 #include "log_surface.h"
 #include "qkdisplay.h"
+#include "qkoutline.h"
 #include "qkrecords.h"
 #include "win/win.h"
 
@@ -238,8 +242,10 @@ struct Named {
   CQkGdiObject* region = nullptr;  // a region the surface handed out or keeps
   CQkLogicalFont* logical = nullptr;
   CQkGdiFont* font = nullptr;  // made from the logical font, or handed out by the surface
+  CQkObject* outline = nullptr;  // an outline font
 
   void Clear() {
+    QkHandOut<CQkObject>(&outline, nullptr);
     QkHandOut<CQkGdiObject>(&region, nullptr);
     QkHandOut<CQkLogicalFont>(&logical, nullptr);
     QkHandOut<CQkGdiFont>(&font, nullptr);
@@ -339,6 +345,19 @@ class RecordProbe : public CQkDrawingSurface {
   CQkRenderQueue* queue_;
 };
 
+// An outline font that moves every control point by (dx, dy).
+class ShiftedOutline : public CQkOutlineFont {
+ public:
+  ShiftedOutline(float dx, float dy) : dx_(dx), dy_(dy) {}
+  void TransformPoint(float& x, float& y) override {
+    x += dx_;
+    y += dy_;
+  }
+
+ private:
+  float dx_, dy_;
+};
+
 class ProbeItem : public CQkClientItem {
  public:
   int Draw(CDC*, const RECT* r, int aspect) override {
@@ -361,6 +380,7 @@ class Script {
   void Surface(Args& a, const std::string& op, CQkDrawingSurface* s, bool print);
   bool Query(Args& a, const std::string& op);
   bool Probe(Args& a, const std::string& op);
+  bool Polygons(Args& a, const std::string& op);
   void Make(Args& a, const std::string& what, const std::string& name);
   void Record(Args& a, const std::string& op);
   HANDLE Handle(const std::string& name);
@@ -444,9 +464,10 @@ Script::Script(const Options& options) : options_(options) {
   } else if (kind == "printer") {
     dc_ = CreatePrinterPageDC(w, h, dpi);
     pair_.m_bPrinting = 1;
-  } else if (kind == "pdf") {
+  } else if (kind == "pdf" || kind == "eps") {
+    // The page file: the -o file when it has the device's extension.
     pdfPath_ = options.out;
-    if (pdfPath_.size() < 4 || pdfPath_.compare(pdfPath_.size() - 4, 4, ".pdf") != 0) {
+    if (pdfPath_.size() < 4 || pdfPath_.compare(pdfPath_.size() - 4, 4, "." + kind) != 0) {
       char name[] = "/tmp/drawscript-XXXXXX";
       int fd = mkstemp(name);
       if (fd < 0) Fail("no temporary file");
@@ -454,7 +475,7 @@ Script::Script(const Options& options) : options_(options) {
       pdfPath_ = name;
       pdfTemporary_ = true;
     }
-    dc_ = CreatePdfDC(pdfPath_.c_str(), w, h, dpi);
+    dc_ = (kind == "pdf" ? &CreatePdfDC : &CreateEpsDC)(pdfPath_.c_str(), w, h, dpi);
     pair_.m_bPrinting = 1;
   } else if (kind == "metafile") {
     // Recorded into memory; a 640x480 bitmap at 96 dpi answers the queries.
@@ -570,6 +591,9 @@ void Script::Save(const std::string& path) {
     if (!out) Fail("cannot write " + path);
   } else if (ends(".pdf")) {
     if (pdfPath_ != path || EndDoc(dc_) <= 0) Fail("-o F.pdf needs --device pdf:WxH@DPI");
+  } else if (ends(".eps")) {
+    if (pdfPath_ != path) Fail("-o F.eps needs --device eps:WxH@DPI");
+    if (EndDoc(dc_) <= 0) Fail("cannot write " + path);
   } else if (!Image().save(QString::fromStdString(path), "PNG")) {
     Fail("cannot write " + path);
   }
@@ -642,7 +666,7 @@ void Script::Run(const std::string& line) {
     Make(a, t[at], keep);
     return;
   }
-  if (Indirect(a, t[at]) || Query(a, t[at]) || Probe(a, t[at])) return;
+  if (Indirect(a, t[at]) || Query(a, t[at]) || Probe(a, t[at]) || Polygons(a, t[at])) return;
   if (!surface_) Fail("no surface");
   Surface(a, t[at], surface_, true);
 }
@@ -675,8 +699,15 @@ void Script::Make(Args& a, const std::string& what, const std::string& name) {
     Named& n = names_[name];
     n.Clear();
     n.handle = m;
+  } else if (what == "OutlineFont") {
+    float dx = a.Float(), dy = a.Float();
+    a.End();
+    UtlRef<CQkObject> outline(new ShiftedOutline(dx, dy));
+    Named& n = names_[name];
+    n.Clear();
+    QkHandOut(&n.outline, outline.get());
   } else {
-    Fail("only gdi lines, LogicalFont and LoadMetafile make objects");
+    Fail("only gdi lines, LogicalFont, OutlineFont and LoadMetafile make objects");
   }
 }
 
@@ -755,6 +786,49 @@ bool Script::Probe(Args& a, const std::string& op) {
   } else {
     return false;
   }
+  return true;
+}
+
+// Rings L T R B P COUNT... X Y...: the ring list built, split and nested
+// against the rectangle; Resolve: the same set resolved into polygons.
+bool Script::Polygons(Args& a, const std::string& op) {
+  if (op != "Rings" && op != "Resolve") return false;
+  QkRect r = a.Rect();
+  std::vector<POINT> pts;
+  std::vector<int16_t> counts;
+  a.PolyPolygon(&pts, &counts);
+  a.End();
+  for (int16_t count : counts)
+    if (count < 0) Fail("bad count");
+  auto points = [](const POINT* p, int n) { return std::to_string(n) + (n ? " " + Points(p, n) : ""); };
+  if (op == "Rings") {
+    QkRingList list;
+    int k = 0;
+    if (QkBuildRingList(pts.data(), counts.data(), static_cast<int>(counts.size()), &list) &&
+        QkSplitSelfCrossings(&list))
+      k = QkNestRings(&list, {r.x0, r.y0, r.x1, r.y1});
+    std::printf("Rings: %d\n", k);
+    for (int32_t at = 0; k > 0 && at < list.count; at = QkNextRing(list, at)) {
+      int32_t n = list.entries[at].a;
+      if (n <= 0) continue;
+      std::vector<POINT> ring;
+      for (int32_t i = 1; i <= n; ++i)
+        ring.push_back({static_cast<int16_t>(list.entries[at + i].a), static_cast<int16_t>(list.entries[at + i].b)});
+      std::printf("ring %d %s\n", list.entries[at].b, points(ring.data(), n).c_str());
+    }
+    return true;
+  }
+  // The resolver frees the arrays it is given and makes new ones.
+  auto* p = static_cast<POINT*>(UtlTaskAlloc(sizeof(POINT) * std::max<size_t>(pts.size(), 1)));
+  auto* c = static_cast<int16_t*>(UtlTaskAlloc(sizeof(int16_t) * std::max<size_t>(counts.size(), 1)));
+  std::copy(pts.begin(), pts.end(), p);
+  std::copy(counts.begin(), counts.end(), c);
+  int16_t n = static_cast<int16_t>(counts.size());
+  int result = QkResolvePolyPolygon(&p, &c, &n, r.x0, r.y0, r.x1, r.y1);
+  std::printf("Resolve: %d\n", result);
+  for (int i = 0, at = 0; result && i < n; at += c[i++]) std::printf("polygon %s\n", points(p + at, c[i]).c_str());
+  UtlTaskFree(p);
+  UtlTaskFree(c);
   return true;
 }
 
@@ -1326,8 +1400,14 @@ void Script::Surface(Args& a, const std::string& op, CQkDrawingSurface* s, bool 
     QkHandOut(&n.font, holder);
     QkHandOut<CQkGdiFont>(&holder, nullptr);
   } else if (op == "SetOutlineFont") {
-    if (a.Next() != "null") Fail("outline fonts are not made here");
-    result = s->SetOutlineFont(nullptr);
+    std::string name = a.Next();
+    CQkObject* outline = nullptr;
+    if (name != "null") {
+      auto it = names_.find(name);
+      if (it == names_.end() || !it->second.outline) Fail("not an outline font: " + name);
+      outline = it->second.outline;
+    }
+    result = s->SetOutlineFont(outline);
   } else if (op == "GetOutlineFont") {
     CQkObject* holder = nullptr;
     result = s->GetOutlineFont(&holder);
