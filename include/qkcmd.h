@@ -539,3 +539,9 @@ CQkCommandRecord* CmdNewObjectCommandRecord(CQkInfoObject* object);
 // The record of a command's definition, valued by the definition, with the
 // mode as its access mode; null when the command has none.
 CQkCommandRecord* CmdNewCommandRecord(int mode, const CmdCommandInfo& command);
+
+// ---------------------------------------------------------------- data sheets
+// A new sheet of the main data set (name null or empty: unnamed), which
+// becomes the data set's current sheet: its number, or the data system's
+// code made negative.
+int CmdNewDataSheet(const char* name);

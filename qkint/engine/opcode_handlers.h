@@ -151,3 +151,6 @@ int16_t fn_GETRANGEVALUESs(), fn_GETRANGEVALUESss();
 int16_t fn_GETOPTIONVALUESs(), fn_GETOPTIONVALUESss();
 int16_t fn_GETSUBCOMMANDNAMESs(), fn_GETNAMELISTs();
 int16_t fn_GETCOMMANDINFOsSSSSS(), fn_GETCOMMANDINFOsSSSSSl();
+
+// IMPORT: a data file read into a data sheet.
+int16_t fn_IMPORTc();
