@@ -22,9 +22,10 @@ build_fuzz_tree() {
   build_tree build-fuzz RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUVA_FUZZ=ON -DQUVA_TESTS=OFF -DQUVA_BENCH=OFF
 }
 
-# Usage: run_fuzzer TARGET SECONDS
+# Usage: run_fuzzer TARGET SECONDS [fresh]
 # Runs one fuzz target, niced and as one job, on its corpus in
-# build-fuzz/fuzz/TARGET (kept from run to run) seeded from the files that
+# build-fuzz/fuzz/TARGET (kept from run to run; with fresh, a corpus that
+# starts empty, so that the run takes the time given) seeded from the files that
 # tests/fuzz/TARGET.seeds names ("DIR PATTERN" lines), with
 # tests/fuzz/TARGET.dict when there is one. A crash, a leak, a sanitizer
 # report, a hang or too much memory fails it, and the input is left in
@@ -32,14 +33,16 @@ build_fuzz_tree() {
 # replays as a test. Run as root, the fuzzer drops to nobody, so that no
 # script it makes up can write outside the places anyone may.
 run_fuzzer() {
-  local target=$1 seconds=$2
+  local target=$1 seconds=$2 fresh=${3:-}
   local program="$root/build-fuzz/bin/$target" work="$root/build-fuzz/fuzz/$target"
+  local corpus="$work/corpus"
   if [ ! -x "$program" ]; then
     echo "fuzz: no fuzz target $target (build-fuzz/bin/fuzz_*)" >&2
     return 2
   fi
-  rm -rf "$work/seeds"
-  mkdir -p "$work/corpus" "$work/seeds" "$work/artifacts"
+  [ -n "$fresh" ] && corpus="$work/fresh-corpus"
+  rm -rf "$work/seeds" "$work/fresh-corpus"
+  mkdir -p "$corpus" "$work/seeds" "$work/artifacts"
   local dir pattern file
   if [ -f "$root/tests/fuzz/$target.seeds" ]; then
     while read -r dir pattern; do
@@ -58,7 +61,7 @@ run_fuzzer() {
     as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   fi
   echo "fuzz: $target for $seconds s (log: build-fuzz/fuzz/$target/log)"
-  if ! "${as[@]}" nice "$program" "${options[@]}" "$work/corpus" "$work/seeds" >"$work/log" 2>&1; then
+  if ! "${as[@]}" nice "$program" "${options[@]}" "$corpus" "$work/seeds" >"$work/log" 2>&1; then
     tail -n 80 "$work/log"
     echo "fuzz: $target failed; the input is in build-fuzz/fuzz/$target/artifacts" >&2
     return 1
