@@ -95,6 +95,12 @@ int DsUnshareColumn(COL** column, int mode);
 // New rows hold the missing value or the empty text. Callers pass mode 1.
 int DsSetColumnLength(COL* column, int32_t length, int mode);
 
+// Drops the trailing run of missing cells (the missing float, or the empty
+// text) by shortening the column; cells before the last value stay where
+// they are. 0, kDsBadType for a column of another type, kDsInternal for no
+// column, or kDsOutOfMemory when a shared column cannot be made private.
+int DsTrimMissings(COL* column);
+
 // ---------------------------------------------------------------- blocks
 // A block holds DsGetMaxBlockBytes() bytes of cells when full; every block but
 // the last is full. For equal lengths two columns of one type have the same
