@@ -80,8 +80,9 @@ struct ProjCallResult {
 
 // Loads the library and calls its function with the values as the
 // prototype types them (the option word is not used). A name holding "/" or
-// "\" is a path; a bare name is taken from the utility directory when that
-// holds such a file, else from the system's search. Libraries stay loaded
+// "\" is a path; a bare name is taken from the utility directory when one is
+// configured (set, or named by its variable; never the current directory)
+// and holds such a file, else from the system's search. Libraries stay loaded
 // until ProjFreeLibraries. 1 when the call was made; 0 with the reason in
 // error (the library or function that was not found and the system's
 // words), nothing called.
@@ -91,6 +92,9 @@ int ProjCallByName(const char* library, const char* function, const ProjCallArgs
 int ProjCallByOrdinal(const char* library, int32_t ordinal, const ProjCallArgs& args, int option,
                       const ProjPrototype& prototype, ProjCallResult* result, std::string* error);
 void ProjFreeLibraries();
+// 1 when the directory was set or its environment variable names one; 0
+// when ProjGetDirectory falls back to the current directory.
+int ProjIsDirectoryConfigured(int directory);
 int ProjLoadedLibraryCount();  // test hook
 
 // Interface functions: names the project knows, each with its library,

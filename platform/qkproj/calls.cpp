@@ -32,7 +32,9 @@ bool IsFile(const std::string& path) {
 }
 
 // Where the name leads: a path as written (with "\" as "/"), a file of the
-// utility directory, or the bare name for the system's search.
+// configured utility directory, or the bare name for the system's search.
+// The current directory is never searched, so a library left there by
+// someone else is not loaded by a bare name.
 std::string LibraryTarget(const std::string& name) {
   if (name.find_first_of("/\\") != std::string::npos) {
     std::string path = name;
@@ -40,7 +42,7 @@ std::string LibraryTarget(const std::string& name) {
       if (c == '\\') c = '/';
     return path;
   }
-  std::string directory = ProjGetDirectory(kProjUtilityDir);
+  std::string directory = ProjIsDirectoryConfigured(kProjUtilityDir) ? ProjGetDirectory(kProjUtilityDir) : "";
   if (!directory.empty()) {
     std::string path = directory + (directory.back() == '/' ? "" : "/") + name;
     if (IsFile(path)) return path;

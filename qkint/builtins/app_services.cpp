@@ -375,7 +375,7 @@ int16_t fn_EXECUTECOMMANDss() {
     if (count > base) PopArgs(count - base);
     if (kept) PushArgIndex(frame->argStack, result);
   }
-  if (GetArgCount() == base) return PushSTRINGResult("") ? 1 : -1;
+  if (GetArgCount() <= base) return PushSTRINGResult("") ? 1 : -1;
   return 1;
 }
 
