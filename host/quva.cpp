@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -171,8 +172,14 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const Run& run : runs) {
     SetReportFile(run.isText ? "<text>" : run.value);
-    bool succeeded = run.isText ? RunText(run.value) : RunFile(run.value);
-    UtlPumpDeferredCalls();
+    bool succeeded = false;
+    try {
+      succeeded = run.isText ? RunText(run.value) : RunFile(run.value);
+      UtlPumpDeferredCalls();
+    } catch (const std::bad_alloc&) {
+      // What the library's own edges did not catch.
+      UtlReportMessage(20046, "", kUtlNoPosition, kUtlNoPosition);
+    }
     UtlFlushOutput();
     ok = ok && succeeded && g_filesSucceeded;
     // The executor ends a run at a break without a message of its own.

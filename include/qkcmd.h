@@ -572,3 +572,9 @@ int CmdUnregisterMessageHandler(const char* function, const char* type);
 int CmdUnregisterMessageHandlerById(const char* function, int32_t id);
 // The functions registered for the type, in registration order.
 std::vector<std::string> CmdGetMessageHandlers(int32_t id);
+
+// ---------------------------------------------------------------- data sheets
+// A new sheet of the main data set (name null or empty: unnamed), which
+// becomes the data set's current sheet: its number, or the data system's
+// code made negative.
+int CmdNewDataSheet(const char* name);

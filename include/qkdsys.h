@@ -95,12 +95,6 @@ int DsUnshareColumn(COL** column, int mode);
 // New rows hold the missing value or the empty text. Callers pass mode 1.
 int DsSetColumnLength(COL* column, int32_t length, int mode);
 
-// Drops the trailing run of missing cells (the missing float, or the empty
-// text) by shortening the column; cells before the last value stay where
-// they are. 0, kDsBadType for a column of another type, kDsInternal for no
-// column, or kDsOutOfMemory when a shared column cannot be made private.
-int DsTrimMissings(COL* column);
-
 // ---------------------------------------------------------------- blocks
 // A block holds DsGetMaxBlockBytes() bytes of cells when full; every block but
 // the last is full. For equal lengths two columns of one type have the same
@@ -309,6 +303,33 @@ void DsFreeColumnList(ColumnList** list);  // frees the list, not its columns
 // 1 when they share a length above 0; 0 (length 0) when the list has no
 // column, the length is 0 or the lengths differ; kDsBadArgument for no list.
 int32_t DsGetCommonLength(const ColumnList* list, int* status);
+
+// ---------------------------------------------------------------- display formats and import help
+// The system's default display format of new columns of a type: floats
+// R 12 D 2, texts L 12 C 0 (display formats are declared above). One column
+// count goes with both (10 until set); the fixed-format reader takes it as
+// the field count of a record it cannot measure.
+// The default of the type ('F' unless it is 'S') and the column count; 0.
+int DsGetDefaultFormat(char type, DsDisplayFormat* format, int16_t* columnCount);
+// Sets the default of format.type and the column count; 0, or kDsBadType
+// for a type that is not 'F' or 'S'.
+int DsSetDefaultFormat(const DsDisplayFormat& format, int16_t columnCount);
+// A float as a column shows it, into size bytes: the missing value is "." at
+// any precision and type; format type 'D' writes the value with precision
+// decimals, independently of the locale. 0, or kDsBadArgument (another
+// type, or a text that does not fit) with "" written.
+int DsFormatValue(float value, int precision, char formatType, char* buffer, uint32_t size);
+// Drops the trailing run of missing values of a float column, of empty texts
+// of a text column, by shortening it; the cells before the last value stay
+// where they are, so the rows of a sheet's columns stay together. 0, or a
+// code with the column as it was.
+int DsTrimMissings(COL* column);
+// The columns of the sheet's places 1..count in order (null for a place that
+// holds none); null for no such sheet or no memory. Free with DsFreeColumnList.
+ColumnList* DsGetSheetColumnList(int32_t sheet);
+// The columns a reader fills: with n = 0, the 'F' and 'S' letters of types;
+// otherwise n when it is 1 to 32767 (types then names the one letter), else 0.
+int32_t DsCountImportColumns(int32_t sheet, const char* types, int32_t n);
 
 // ---------------------------------------------------------------- data-sheet files
 // The format is this library's own (see platform/qkdsys/sheet_file.cpp).

@@ -131,6 +131,31 @@ int COPYDS(int16_t source, int16_t destination, int16_t where);  // 15
 // *sheet -1 and no new sheet left.
 int COPYTONEWDS(int16_t source, const char* name, int16_t invisible, int16_t where, int16_t* sheet);  // 16
 
+// ---------------------------------------------------------------- data files
+// IMPORT's work: the file (its name taken in the project data directory)
+// read by the reader of the file type into a sheet of the reader's own,
+// whose columns are then copied into the named sheet (made, and made
+// current, when it does not exist) from column 1 (target start column -1),
+// after its last column (0) or from that column. With an empty sheet name
+// the reader's sheet is the result. The target's number, or -1 after -350
+// (failures are reported at the line and column given).
+int16_t ImportDataFile(int16_t fileType, const char* fileName, const char* sheetName, int16_t targetStartColumn,
+                       const char* columnNames, const char* format, int16_t startColumn, int16_t endColumn,
+                       int32_t nameRow, int32_t startRow, int32_t endRow, const char* delimiters, int16_t preview,
+                       int16_t merge, int16_t trim, int line, int column);  // 67
+// Delimited text into a new sheet (sheet name null) or the named one, read
+// through the work buffer: the sheet's number, or -9 when it stopped before
+// making it. Name row 0 is none, -1 found from the file, -2 found with a
+// single row taken as data; end column and end row 0 are the last.
+int16_t ImportAsciiFile(const char* path, const char* sheetName, const char* columnNames, const char* format,
+                        int16_t startColumn, int16_t endColumn, int32_t nameRow, int32_t startRow, int32_t endRow,
+                        const char* delimiters, int16_t preview, char* buffer, uint16_t size,
+                        int16_t merge);  // 36
+// Fixed-format text, read through the context's import work buffer: the
+// sheet's number, or -1 when it stopped before making it.
+int16_t ImportFasciiFile(const char* path, const char* sheetName, const char* columnNames, const char* format,
+                         int32_t startRow, int32_t endRow, int16_t endColumn, int16_t preview);  // 37
+
 // Results of handlers: a new temporary pushed onto the current frame's
 // argument stack; 1, or 0 when a table cannot grow.
 int PushCOLResult(char type, COL* column);  // 98; adds a use of the column

@@ -373,18 +373,17 @@ bool DsFaultDue(DsFault operation) {
 // ---------------------------------------------------------------- trailing missing cells
 
 int DsTrimMissings(COL* column) {
-  if (!column) return kDsInternal;
-  if (column->type != 'F' && column->type != 'S') return kDsBadType;
-  const uint32_t cell = DsCellSize(column->type);
+  if (!column || !DsIsColumnType(column->type)) return kDsInternal;
   const int64_t per = DsCellsPerBlock(column->type);
+  const uint32_t cell = DsCellSize(column->type);
+  const uint32_t missing = kUtlMissingBits;
   int32_t keep = column->length;
   // From the last cell back to the first one that holds a value.
   while (keep > 0) {
     const int64_t row = keep - 1;
-    const unsigned char* cells = DsBlockCells(column->store->blocks[row / per]);
-    const unsigned char* at = cells + (row % per) * cell;
-    bool missing = column->type == 'F' ? std::memcmp(at, "\xFF\xFF\xFF\xFF", 4) == 0 : at[0] == '\0';
-    if (!missing) break;
+    const unsigned char* at = DsBlockCells(column->store->blocks[row / per]) + (row % per) * cell;
+    bool empty = column->type == 'S' ? at[0] == 0 : std::memcmp(at, &missing, 4) == 0;
+    if (!empty) break;
     --keep;
   }
   return keep == column->length ? 0 : DsResizeColumn(column, keep, DsVectorFill(column->type));

@@ -130,3 +130,19 @@ int32_t DsGetCommonLength(const ColumnList* list, int* status) {
   *status = length > 0 ? 1 : 0;
   return length > 0 ? length : 0;
 }
+
+ColumnList* DsGetSheetColumnList(int32_t sheet) {
+  int32_t count = DsGetColumnCount(sheet);
+  if (count < 0) return nullptr;
+  ColumnList* list = DsNewColumnList(count);
+  for (int32_t c = 1; list && c <= count; ++c)
+    if (DsAppendToColumnList(list, DsGetColumn(sheet, c)) != 0) DsFreeColumnList(&list);
+  return list;
+}
+
+int32_t DsCountImportColumns(int32_t /*sheet*/, const char* types, int32_t n) {
+  if (n != 0) return n >= 1 && n <= kMaxEntries ? n : 0;
+  int32_t letters = 0;
+  for (const char* t = types ? types : ""; *t; ++t) letters += *t == 'F' || *t == 'S';
+  return std::min(letters, kMaxEntries);
+}

@@ -83,13 +83,6 @@ bool g_fileRedirected = false;
 
 constexpr const char* kDefaultRedirectFile = "qvredir.out";
 
-constexpr CommandTableRecord kRedirectTable[] = {
-    {"FILE", kSubValue, 0, 0},
-    {"TRACE", kSubFlag, 0, 0},
-    {"OFF", kSubFlag, 0, 0},
-    {nullptr, 0, 0, 0},
-};
-
 void FinishRedirectFile() {
   if (auto* file = dynamic_cast<CQkOutputFile*>(UtlGetRedirectTarget())) file->FinishOutput();
 }
@@ -140,30 +133,25 @@ int RedirectOutputToPragmaFile(InterpContext*, char* text) {
   return 1;
 }
 
-// FILE = NAME [TRACE] redirects, anything else (OFF) ends the redirection.
+// The first word, up to a blank or a comma, redirects when it holds FILE
+// (FILE = NAME, or the default file when no name follows it); anything else
+// (OFF) ends the redirection. TRACE anywhere in the text, in capitals,
+// copies the messages too.
 int16_t fn_REDIRECTOUTPUTc() {
   const char* text = GetSTRINGArg(1);
   std::string copy(text ? text : "");
-  int column = GetLONGArg(2);
-  size_t first = copy.find_first_not_of(" \t\r\n");
-  size_t last = copy.find_last_not_of(" \t\r\n");
-  std::string word = first == std::string::npos ? "" : copy.substr(first, last - first + 1);
-  // FILE alone takes the default file.
-  if (FoldedNameCompare(word.c_str(), "FILE") == 0) return RedirectOutputToFile("FILE", nullptr, false) == 1 ? 1 : -1;
-  int error = 0;
-  CommandValues* values =
-      ParseCommandArgs("RedirectOutput", copy.c_str(), kRedirectTable, 0, GetCurrentLine(), column, &error);
-  if (!values || error) {
-    FreeCommandValues(&values);
-    return -1;
+  PopArgs(2);
+  bool trace = copy.find("TRACE") != std::string::npos;
+  size_t start = copy.find_first_not_of(" ,");
+  std::string keyword;
+  std::string name;
+  if (start != std::string::npos) {
+    size_t end = copy.find_first_of(" ,", start);
+    keyword = copy.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t at = end == std::string::npos ? std::string::npos : copy.find_first_not_of(" ,=", end + 1);
+    if (at != std::string::npos) name = copy.substr(at, copy.find_first_of(" ,=", at) - at);
   }
-  int result = 1;
-  if (values->kinds[0] == kCmdText)
-    result = RedirectOutputToFile("FILE", values->values[0].text, values->kinds[1] == kCmdFlag);
-  else
-    result = RedirectOutputToFile("OFF", nullptr, false);
-  FreeCommandValues(&values);
-  return result == 1 ? 1 : -1;
+  return RedirectOutputToFile(keyword.c_str(), name.c_str(), trace) == 1 ? 1 : -1;
 }
 
 // ---------------------------------------------------------------- pause, invisible sheets and documents

@@ -45,8 +45,9 @@ int CommandScan::Column() const {
   return Position(index_, &line);
 }
 
-bool CommandScan::Copy(int32_t i, std::string* out) {
-  char* token = GetScanToken(i, tokens_, nullptr);
+bool CommandScan::Copy(int32_t i, std::string* out, bool raw) {
+  int error = 0;
+  char* token = raw ? BASESUBSTR(i, tokens_, &error) : GetScanToken(i, tokens_, nullptr);
   if (!token) {
     int32_t held = index_;
     index_ = i;
@@ -69,14 +70,14 @@ bool CommandScan::TakeValue(std::string* value) {
   return Copy(index_, value);
 }
 
-bool CommandScan::TakeList(std::string* inside) {
+bool CommandScan::TakeList(std::string* inside, bool raw) {
   if (!IsEquals(index_ + 1)) return Error(64);
   if (index_ + 2 >= tokens_->rows) return Error(74);
   index_ += 2;
   const char* const* brace = tokens_->row[index_];
   if (brace[0] != brace[1] || *brace[0] != '{' || index_ + 1 >= tokens_->rows) return Error(74);
   ++index_;
-  return Copy(index_, inside);
+  return Copy(index_, inside, raw);
 }
 
 bool CommandScan::TakeNext(std::string* token) {

@@ -101,8 +101,9 @@ class CommandScan {
   // in hand; false after 64 (no "=", or the text ends) or 20046, reported.
   bool TakeValue(std::string* value);
   // "= {list}": true with the group's inside, now in hand; false after 64,
-  // 74 ("{" missing after "=") or 20046.
-  bool TakeList(std::string* inside);
+  // 74 ("{" missing after "=") or 20046. Raw keeps the inside as written
+  // (quotes and "*" stay; escapes inside quotes are read).
+  bool TakeList(std::string* inside, bool raw = false);
   // The next token, now in hand (after "{" the group's inside); false at the
   // end of the text, or after 20046.
   bool TakeNext(std::string* token);
@@ -119,7 +120,7 @@ class CommandScan {
   bool Stopped() const { return stopped_; }
 
  private:
-  bool Copy(int32_t i, std::string* out);
+  bool Copy(int32_t i, std::string* out, bool raw = false);
   bool IsEquals(int32_t i) const;
   int Position(int32_t i, int* line) const;
   void SkipToKeyword();

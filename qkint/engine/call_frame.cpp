@@ -248,7 +248,14 @@ int RunProgram(InterpContext* context, void*) {
     context->currentSheet = sheet;
     context->sheetTaken = 1;
   }
-  int result = RunUntilDone(context);
+  int result = -1;
+  try {
+    result = RunUntilDone(context);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out where nothing handled it: the run ends here, and the
+    // frames it left go below.
+    UtlReportMessage(20046, "", context->line, kUtlNoPosition);
+  }
   UnwindCallFrames(context);
   CmdEndRun();
   context->currentSheet = kNoSheet;

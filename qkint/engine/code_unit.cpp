@@ -254,10 +254,6 @@ int TypeCoerceRecord(CodeUnit*, VariableRecord* record, char letter) {
   return 1;
 }
 
-namespace {
-
-// The record as a value of its own: strings copied, a global's value read,
-// a column held by a use of its own. 1, or -1 reported.
 int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record) {
   switch (VariableKind(*record)) {
     case kVarColumnRef: {
@@ -304,8 +300,6 @@ int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record) {
   record->scope = kScopeTemporary;
   return 1;
 }
-
-}  // namespace
 
 int CheckReturnValue(CodeUnit* unit, VariableRecord* record) {
   std::string text;

@@ -29,7 +29,7 @@ struct CodeUnit : UserFunctionKey {
   CORE_TABLE* scopeStack = nullptr;      // 16-bit scope ids, innermost last
   CORE_TABLE* scopeBindings = nullptr;   // ScopeBinding: script-local data sheets
   CORE_TABLE* namePool = nullptr;        // bytes
-  CORE_TABLE* stringTemporaries = nullptr;
+  CORE_TABLE* stringTemporaries = nullptr;  // 16-bit indices of records whose values a clone releases
   CORE_TABLE* savedSheets = nullptr;     // current sheets saved on entering scopes
   uint8_t inUse = 0;                     // a call frame runs the unit
   // Holders of a user function's unit: the user-function table, the calls
@@ -98,6 +98,9 @@ const char* ParameterName(const CodeUnit* unit, uint32_t i);  // null beyond the
 // Converts a value or global holding l to f, or f to l (truncating), when
 // the letter asks for it; anything else stays. 1.
 int TypeCoerceRecord(CodeUnit* unit, VariableRecord* record, char letter);
+// The record as a value of its own: strings copied, a global's value read,
+// a column held by a use of its own. 1, or -1 reported.
+int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record);
 // Makes a returned record a value of its own that outlives the function,
 // converted to the unit's result letter; 1, or -1 with the message given.
 int CheckReturnValue(CodeUnit* unit, VariableRecord* record);

@@ -36,8 +36,8 @@ int StoreParameterColumn(CodeUnit* unit, VariableRecord* record, const char* nam
   if (added < 0) return ReportDataSystem(added);
   if (int code = DsSetColumnName(sheet, added, name)) return ReportDataSystem(code);
   if (int code = DsStoreColumn(sheet, added, record->column)) return ReportDataSystem(code);
-  // A parameter's object is the caller's use, never its own: the sheet took
-  // a use of its own and the record just stops pointing at the object.
+  // The sheet took a use of its own; the parameter's goes.
+  DsReleaseObject(&record->column);
   record->kindFlags = kVarColumnRef | kVarFlagNamed;
   record->scope = kScopeArgument;
   record->refFlags = kVarRefColumnOnly | kVarRefColumnNumber | kVarRefHasSheet | kVarRefSheetNumber;

@@ -30,6 +30,9 @@ int CompileStatementList(InterpContext* context);
 // One statement, from the current token; a failed one is shown (302) and
 // the input resumes after its ";".
 int CompileStatement(InterpContext* context);
+// True once the compile must end at once (a user break, 586, or a table of
+// the compile that refused to grow): nothing more is compiled or reported.
+bool CompileStopped(InterpContext* context);
 // What a statement gives when it failed after compiling statements nested
 // in it, which showed their own failures: the input is past it, so it is
 // neither shown nor skipped again. Its enclosing statements fail the same way.

@@ -42,7 +42,10 @@ struct CompileTables {
   CORE_TABLE* continueTargets = nullptr;
   uint16_t blockCounter = 0;
   uint16_t scopeCounter = 0;
-  bool userBreak = false;  // compiling ends at once
+  bool stopped = false;  // a break, too deep a nesting or a full table: compiling ends at once
+  uint32_t refusals = 0;  // CoreTableRefusals when the compile began
+  bool deepExpression = false;  // 586 in an expression, until its statement has been recovered
+  uint32_t statementDepth = 0;  // statements being compiled around the current one
   bool returnCompiled = false;  // the unit being compiled has a return statement
 };
 

@@ -151,6 +151,9 @@ int InitInterpContext(InterpContext* context, void*, int32_t) {
 int ReleaseInterpContext(InterpContext* context, void*) {
   if (!context) return 0;
   ContextSwitch current(context);
+  // What the last program returned (a column holds a use of its own).
+  ReleaseVariableValue(&context->result);
+  context->result = VariableRecord{};
   if (context->userFunctions && context->userFunctions == g_userFunctions) {
     if (--g_userFunctionUsers == 0) {
       FreeInterpGlobals();

@@ -27,10 +27,13 @@ enum LabelEvent { kLabelReference = 1, kLabelDefinition = 2 };
 CodeUnit* Unit(const InterpContext* context) { return CompilingUnit(context); }
 uint16_t Here(const InterpContext* context) { return Unit(context)->code->count; }
 
-bool Emit(InterpContext* context, Instruction instruction) {
-  return PushCodeINDEX(Unit(context)->code, static_cast<uint16_t>(instruction)) == 1;
+// A stopped compile emits nothing more: a full code table is reported once.
+bool EmitWord(InterpContext* context, uint16_t word) {
+  return !CompileStopped(context) && PushCodeINDEX(Unit(context)->code, word) == 1;
 }
-bool EmitWord(InterpContext* context, uint16_t word) { return PushCodeINDEX(Unit(context)->code, word) == 1; }
+bool Emit(InterpContext* context, Instruction instruction) {
+  return EmitWord(context, static_cast<uint16_t>(instruction));
+}
 
 // An instruction with a placeholder operand: the operand's position, or -1.
 int EmitJump(InterpContext* context, Instruction instruction) {
@@ -92,11 +95,13 @@ int LabelIndex(InterpContext* context, const std::string& name) {
   if (found >= 0) return found;
   LabelEntry entry{};
   entry.name = static_cast<char*>(UtlAlloc(static_cast<uint32_t>(name.size() + 1)));
+  if (!entry.name) return Fail(20046, "");
+  // The tables report their own failures.
   entry.references = NewCORE_TABLE(5, sizeof(uint16_t), 10);
-  if (!entry.name || !entry.references || !AppendCORE_TABLE(labels, &entry, 1)) {
+  if (!entry.references || !AppendCORE_TABLE(labels, &entry, 1)) {
     UtlFree(entry.name);
     FreeCORE_TABLE(&entry.references);
-    return Fail(20046, "");
+    return -1;
   }
   std::memcpy(entry.name, name.c_str(), name.size() + 1);
   return labels->count - 1;
@@ -113,9 +118,7 @@ int AddLabelEvent(InterpContext* context, const std::string& name, uint16_t posi
   if (index < 0) return 0;
   LabelEntry* label = CoreTableAt<LabelEntry>(context->compile.labels, static_cast<uint32_t>(index));
   if (kind == kLabelReference) {
-    if (AppendCORE_TABLE(label->references, &position, 1)) return 1;
-    Fail(20046, "");
-    return 0;
+    return AppendCORE_TABLE(label->references, &position, 1) ? 1 : 0;
   }
   if (label->defined) {
     Fail(509, name);
@@ -279,6 +282,10 @@ int CompileWhile(InterpContext* context) {
 int CompileDo(InterpContext* context) {
   if (BeginBlock(context, false, true) != 1) return -1;
   bool ok = CompileStatement(context) == 1;
+  if (CompileStopped(context)) {
+    EndBlock(context, -1);
+    return -1;
+  }
   if (!IsKeyword(context, kKwWhile)) {
     Fail(522, "");
     EndBlock(context, -1);
@@ -409,7 +416,7 @@ int CompileBraceBlock(InterpContext* context, bool readPast) {
       break;
     }
     if (CompileStatement(context) != 1) ok = false;
-    if (context->compile.userBreak || UtlGetRunState() != 0) {
+    if (CompileStopped(context) || UtlGetRunState() != 0) {
       ok = false;
       ended = true;
       break;

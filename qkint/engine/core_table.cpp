@@ -11,7 +11,14 @@ namespace {
 constexpr uint32_t kMaxBytes = 65536;  // the block stays below 64 KB
 constexpr uint32_t kMaxElements = 0xFFFF;
 
+uint32_t g_refusals = 0;
+
 void InternalError(const char* text) { UtlReportMessage(75, text); }
+
+void RefuseGrowth() {
+  ++g_refusals;
+  InternalError("CORE_TABLE too large");
+}
 
 }  // namespace
 
@@ -54,7 +61,7 @@ int ResizeCORE_TABLE(CORE_TABLE* table, uint32_t capacity) {
   if (capacity == table->capacity) return 1;
   uint64_t bytes = uint64_t(table->elementSize) * capacity;
   if (capacity > kMaxElements || bytes >= kMaxBytes) {
-    InternalError("CORE_TABLE too large");
+    RefuseGrowth();
     return 0;
   }
   uint32_t oldBytes = uint32_t(table->elementSize) * table->capacity;
@@ -80,7 +87,7 @@ int GrowCORE_TABLE(CORE_TABLE* table, uint32_t index, uint32_t n) {
   // Refused before the 16-bit capacity could wrap.
   uint64_t grown = need + table->growStep;
   if (grown > kMaxElements) {
-    InternalError("CORE_TABLE too large");
+    RefuseGrowth();
     return 0;
   }
   return ResizeCORE_TABLE(table, static_cast<uint32_t>(grown));
@@ -130,3 +137,5 @@ CORE_TABLE* CloneCORE_TABLE(const CORE_TABLE* table, uint16_t headerSize) {
   copy->count = table->count;
   return copy;
 }
+
+uint32_t CoreTableRefusals() { return g_refusals; }

@@ -22,6 +22,10 @@ int PutCORE_TABLE(CORE_TABLE* table, const void* source, uint32_t index, uint32_
 int AppendCORE_TABLE(CORE_TABLE* table, const void* source, uint32_t n);
 int PopCORE_TABLE(CORE_TABLE* table, uint32_t n);
 CORE_TABLE* CloneCORE_TABLE(const CORE_TABLE* table, uint16_t headerSize = sizeof(CORE_TABLE));
+// How many times a table has refused to grow past its limit (each time
+// reported as 75 "CORE_TABLE too large"); a compile compares it with the
+// count it started at.
+uint32_t CoreTableRefusals();
 
 // Typed access to element i (no bounds check; callers keep i below capacity).
 template <class T>

@@ -169,7 +169,11 @@ int RunReturn(InterpContext* context, CallFrame* frame) {
     frame->resultCount = 0;
     return -1;
   }
-  if (unit->resultLetter == kTypeAny) context->result = frame->result;
+  if (unit->resultLetter == kTypeAny) {
+    // The context holds the value alone; one left by an earlier run goes.
+    ReleaseVariableValue(&context->result);
+    context->result = frame->result;
+  }
   return 1;
 }
 

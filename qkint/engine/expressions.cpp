@@ -68,10 +68,12 @@ bool Is(const InterpContext* context, int16_t kind) { return context->token.kind
 bool IsAssign(const Token& token) { return token.kind == kTokBinaryOperator && token.code == kAssignCode; }
 
 // Deep nesting ends with one 586 instead of running out of machine stack;
-// every level above it returns -1 without a word of its own.
-bool StackRoom() {
+// every level above it returns -1 without a word of its own, and the
+// compile ends after the statement's recovery.
+bool StackRoom(InterpContext* context) {
   if (!StackSpaceIsLow()) return true;
   UtlReportMessage(586, "", kUtlNoPosition, kUtlNoPosition);
+  context->compile.deepExpression = true;
   return false;
 }
 
@@ -333,7 +335,7 @@ int CompileUnary(InterpContext* context, bool* variable, int hint, bool* hintTak
     int type = CompilePrimary(context, variable);
     return type <= 0 ? type : CompilePostfix(context, type, variable, hint, hintTaken);
   }
-  if (!StackRoom()) return -1;
+  if (!StackRoom(context)) return -1;
   Position at = TokenStart(context);
   if (!Advance(context)) return -1;
   int innerHint = prefix == kPrefixIncrement ? kBracketPreIncrement : prefix == kPrefixDecrement ? kBracketPreDecrement : 0;
@@ -364,7 +366,7 @@ int CompileExpressionList(InterpContext* context) {
 }
 
 int CompileExpression(InterpContext* context, int minimumPrecedence) {
-  if (!StackRoom()) return -1;
+  if (!StackRoom(context)) return -1;
   const WordTableRecord* binary = nullptr;
   GetWordTable(kWordsBinary, &binary);
   bool leftVariable = false;

@@ -234,8 +234,7 @@ char* ReadWholeFile(const char* path, const FileRunPost& post) {
   if (read == 0) return nullptr;
   char* block = read == 1 ? static_cast<char*>(UtlAlloc(static_cast<uint32_t>(text.size() + 1))) : nullptr;
   if (!block) {
-    UtlReportMessageAt(346, fmt::format("There is a problem reading the file \"{}\".\n", path), post.line,
-                       post.column);
+    UtlReportMessageAt(346, ReadProblemText(path, read), post.line, post.column);
     return nullptr;
   }
   std::memcpy(block, text.c_str(), text.size() + 1);
@@ -350,6 +349,9 @@ int PostFileRun(char* text, char* path, const FileRunPost& post, const FileRunOp
 int RunFileRequest(void* argument, intptr_t) {
   auto* request = static_cast<FileRunRequest*>(argument);
   int success = 1;
+  // A stop left from posting (a break between the files of a pattern) must
+  // not refuse this run.
+  ResetRunStop();
   UtlRef<CQkObject> earlier(UtlGetOutputTarget());
   if (!request->target) request->target = DefaultOutputTarget();
   CQkObject* copy = request->output ? request->output : request->history;
@@ -409,12 +411,28 @@ int ReadFileText(const char* path, std::string* text) {
   }
   // In a loop up to the end: a pipe reports no length.
   text->clear();
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
-  bool failed = std::ferror(file) != 0;
+  int result = 1;
+  try {
+    char buffer[65536];
+    size_t n;
+    while (result == 1 && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      if (n > kScriptFileLimit - text->size()) result = kReadTooLarge;
+      else text->append(buffer, n);
+    }
+  } catch (const std::bad_alloc&) {
+    result = -1;
+  }
+  if (result == 1 && std::ferror(file)) result = -1;
   std::fclose(file);
-  return failed ? -1 : 1;
+  if (result != 1) std::string().swap(*text);
+  return result;
+}
+
+std::string ReadProblemText(const char* path, int read) {
+  if (read == kReadTooLarge)
+    return fmt::format("There is a problem reading the file \"{}\": it holds more than {} MB.\n", path,
+                       kScriptFileLimit >> 20);
+  return fmt::format("There is a problem reading the file \"{}\".\n", path);
 }
 
 // ---------------------------------------------------------------- expression texts

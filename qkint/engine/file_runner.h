@@ -44,9 +44,16 @@ int PostFileRun(char* text, char* path, const FileRunPost& post, const FileRunOp
 // releases it; the success the callback was given.
 int RunFileRequest(void* request, intptr_t value);
 
+// Script and include files are read whole, up to this size: a device such
+// as /dev/zero would take all memory.
+inline constexpr size_t kScriptFileLimit = 64u << 20;
+inline constexpr int kReadTooLarge = -2;
 // The whole file: 1; 0 when it cannot be opened or is a directory; -1 for
-// a read error.
+// a read error or no memory; kReadTooLarge beyond kScriptFileLimit bytes.
 int ReadFileText(const char* path, std::string* text);
+// The 346 text of a file that could not be read: the reason when it was too
+// large, else the plain problem.
+std::string ReadProblemText(const char* path, int read);
 
 int HasWildcards(const char* text);
 void MarkLastCommandLineFile(intptr_t* data, int last);

@@ -12,6 +12,7 @@
 #include "engine/strings.h"
 #include "engine/user_functions.h"
 #include "engine/variables.h"
+#include "qkdsys.h"
 #include "qkutl.h"
 
 namespace {
@@ -51,6 +52,20 @@ int CopyScalar(CodeUnit* clone, uint16_t index, VariableRecord* parameter, const
   return -1;
 }
 
+// A column value (a function's result, say) passed on: the parameter holds
+// a use of its own, given back when the call ends, so that a write inside
+// the call unshares the parameter's use and never the caller's.
+int HoldColumn(CodeUnit* clone, uint16_t index, VariableRecord* parameter, const VariableRecord* actual) {
+  *parameter = *actual;
+  if (!parameter->column) return 1;
+  if (!clone->stringTemporaries || !AppendCORE_TABLE(clone->stringTemporaries, &index, 1)) {
+    parameter->column = nullptr;
+    return -1;
+  }
+  ++parameter->column->useCount;
+  return 1;
+}
+
 int BindColumn(CodeUnit* caller, VariableRecord* parameter, VariableRecord* actual) {
   ColumnRefTarget target;
   if (ResolveColumnRef(caller, actual, &target, false, true) != 1) return -1;
@@ -79,7 +94,7 @@ int BindArgument(CodeUnit* caller, CodeUnit* clone, uint16_t i, VariableRecord* 
     case kVarGlobal:
       if (VariableKind(*parameter) == kVarValue) status = CopyScalar(clone, i, parameter, actual);
       break;
-    case kVarObject: *parameter = *actual; break;
+    case kVarObject: status = HoldColumn(clone, i, parameter, actual); break;
     default: break;
   }
   if (status != 1) return -1;

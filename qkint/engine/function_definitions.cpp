@@ -140,10 +140,10 @@ int CompileFunctionDefinition(InterpContext* context, char resultLetter) {
     else
       FreeFunctionDesc(&unit);
   }
-  bool userBreak = context->compile.userBreak;
+  bool stopped = context->compile.stopped;
   FreeCompileTables(context);
   context->compile = callerTables;
-  context->compile.userBreak = context->compile.userBreak || userBreak;
+  context->compile.stopped = context->compile.stopped || stopped;
   frame->unit = caller;
   if (context->lineNumbers) EmitLineNumber(context, context->line);
   if (!Advance(context)) return -1;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/code_unit.h"
@@ -31,19 +32,25 @@ std::string Canonical(const std::string& path) {
   return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-// The name as given, else in the script directory with ".HST": the path
-// opened and its text, or false.
-bool FindIncludeFile(const std::string& name, std::string* path, std::string* text) {
+// The name as given, else in the script directory with ".HST": 1 with the
+// path opened and its text; 0 when neither opens; -1 when the one that
+// opened could not be read (reported).
+int FindIncludeFile(InterpContext* context, const std::string& name, std::string* path, std::string* text) {
   char built[kProjPathSize];
-  if (ProjBuildPath(built, name.c_str(), nullptr, nullptr) && ReadFileText(built, text) == 1) {
-    *path = built;
-    return true;
+  for (int place = 0; place < 2; ++place) {
+    bool made = place == 0 ? ProjBuildPath(built, name.c_str(), nullptr, nullptr)
+                           : ProjBuildPath(built, name.c_str(), ProjGetDirectory(kProjScriptDir), ".HST");
+    int read = made ? ReadFileText(built, text) : 0;
+    if (read == 1) {
+      *path = built;
+      return 1;
+    }
+    if (read != 0) {
+      UtlReportMessage(346, ReadProblemText(built, read), context->line, kUtlNoPosition);
+      return -1;
+    }
   }
-  if (ProjBuildPath(built, name.c_str(), ProjGetDirectory(kProjScriptDir), ".HST") && ReadFileText(built, text) == 1) {
-    *path = built;
-    return true;
-  }
-  return false;
+  return 0;
 }
 
 bool EmitSourceName(InterpContext* context, const std::string& name) {
@@ -77,9 +84,15 @@ int CompileIncludedText(InterpContext* context, const std::string& path, const s
   context->lineEndPending = 0;
   context->directivePosition = nullptr;
   context->sourceFileName = path;
-  g_including.push_back(Canonical(saved.sourceFileName));
-  int status = EmitSourceName(context, path) && NextToken(context) == 1 ? CompileStatementList(context) : -1;
-  g_including.pop_back();
+  int status;
+  {
+    // Left by the pop even when memory runs out inside.
+    struct ChainEntry {
+      explicit ChainEntry(std::string path) { g_including.push_back(std::move(path)); }
+      ~ChainEntry() { g_including.pop_back(); }
+    } entry(Canonical(saved.sourceFileName));
+    status = EmitSourceName(context, path) && NextToken(context) == 1 ? CompileStatementList(context) : -1;
+  }
   FreeTokenValue(&context->token);
   RestoreInput(context, saved);
   if (!EmitSourceName(context, saved.sourceFileName)) status = -1;
@@ -101,10 +114,9 @@ int IncludeScriptFile(InterpContext* context, char* text) {
     if (*c != ' ' && *c != '\t') name += *c;
   std::string path;
   std::string contents;
-  if (name.size() > kIncludeNameLimit || !FindIncludeFile(name, &path, &contents)) {
-    UtlReportMessage(569, name, context->line, kUtlNoPosition);
-    return -1;
-  }
+  int found = name.size() > kIncludeNameLimit ? 0 : FindIncludeFile(context, name, &path, &contents);
+  if (found == 0) UtlReportMessage(569, name, context->line, kUtlNoPosition);
+  if (found != 1) return -1;
   // A file that includes itself, directly or through others, would never end.
   std::string canonical = Canonical(path);
   bool openInChain = !canonical.empty() && canonical == Canonical(context->sourceFileName);

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/arguments.h"
 #include "engine/call_frame.h"
 #include "engine/code_unit.h"
 #include "engine/compiler.h"
@@ -83,9 +84,52 @@ int CompileByMode(InterpContext* context, int mode, char* resultType, std::strin
   }
 }
 
+// What the copy's code left on its stack (a call's result, an argument
+// list) goes onto the running frame's stack, in order. A copy that shares
+// the running unit's table hands over the records themselves, its
+// temporaries then being the running unit's; otherwise each becomes a value
+// of its own among the running unit's temporaries. 1, or -1.
+int HandStackToCaller(CallFrame* own, CallFrame* caller) {
+  CORE_TABLE* stack = own->argStack;
+  CodeUnit* copy = own->unit;
+  if (!stack || stack->count == 0) return 1;
+  if (!caller || !caller->argStack || !caller->unit || !caller->unit->variables || !copy || !copy->variables) {
+    UtlReportMessage(75, "");
+    return -1;
+  }
+  CORE_TABLE* into = caller->unit->variables;
+  bool shared = copy->variables == into;
+  int status = 1;
+  for (uint32_t i = 0; i < stack->count && status == 1; ++i) {
+    uint16_t index = *CoreTableAt<uint16_t>(stack, i);
+    VariableRecord* record = UnitVariable(copy, index);
+    if (!record) {
+      UtlReportMessage(75, "");
+      status = -1;
+    } else if (shared) {
+      status = PushArgIndex(caller->argStack, index) ? 1 : -1;
+    } else {
+      VariableRecord value = *record;
+      if (MakeSurvivingValue(copy, &value) != 1) {
+        status = -1;
+      } else if (!AppendOneCORE_TABLE(into, value)) {
+        ReleaseVariableValue(&value);
+        UtlReportMessage(20046, "");
+        status = -1;
+      } else {
+        status = PushArgIndex(caller->argStack, static_cast<uint16_t>(into->count - 1)) ? 1 : -1;
+      }
+    }
+  }
+  stack->count = 0;
+  if (shared) copy->declaredCount = static_cast<uint16_t>(into->count);  // nothing of the copy's to release
+  return status;
+}
+
 // Runs the copy in a frame above the running one until its code ends; the
 // frame frees what the flags give it. 1, or -1.
 int RunNestedUnit(InterpContext* context, CodeUnit* copy, uint16_t flags) {
+  CallFrame* caller = context->currentFrame;
   if (PushCallFrame(context, copy, flags, 1, 0) != 1) {
     FreeCodeUnit(&copy, flags);
     return -1;
@@ -95,7 +139,8 @@ int RunNestedUnit(InterpContext* context, CodeUnit* copy, uint16_t flags) {
   while (status == 1 && context->currentFrame != own)
     status = ReturnFromUnit(context, status) != 0 ? -1 : Exec(context);
   while (context->currentFrame != own && context->currentFrame) ReturnFromUnit(context, -1);
-  // Nothing is handed to the running unit: the copy has no result of its own.
+  if (status == 1) status = HandStackToCaller(own, caller);
+  // The copy has no result of its own: what it leaves is on the stack.
   copy->resultLetter = kTypeAny;
   int returned = ReturnFromUnit(context, status);
   return status == 1 && returned != -1 ? 1 : -1;

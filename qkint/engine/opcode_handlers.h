@@ -161,3 +161,5 @@ int16_t fn_UNREGISTERMESSAGEHANDLERss(), fn_UNREGISTERMESSAGEHANDLERls();
 int16_t fn_CALLDLLFUNCTION_(), fn_CALLINTERFACEFUNCTION_();
 // Commands that only announce themselves on the debugger output.
 int16_t fn_CURRENTGRAPHc(), fn_LOADSCREENSHOWc(), fn_PRINTSCREENSHOWc();
+// IMPORT: a data file read into a data sheet.
+int16_t fn_IMPORTc();

@@ -1,5 +1,6 @@
 #include "engine/statement_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/context.h"
@@ -146,14 +147,16 @@ class StatementReader {
 int ReadSourceChar(InterpContext* context, const char** cursor) { return ReadSource(context, cursor); }
 
 int GrowTextBuffer(InterpContext* context, char** buffer, uint32_t* capacity, uint32_t* limit, int* ok) {
-  void* grown = *capacity <= UINT32_MAX - kTextBufferStep ? UtlRealloc(*buffer, *capacity + kTextBufferStep) : nullptr;
+  // Doubled, so that a long text is copied a few times, not once per step.
+  uint32_t step = std::max(*capacity, kTextBufferStep);
+  void* grown = *capacity <= UINT32_MAX - step ? UtlRealloc(*buffer, *capacity + step) : nullptr;
   if (!grown) {
     UtlReportMessage(20046, "", context->line, -1);
     *ok = 0;
     return 0;
   }
   *buffer = static_cast<char*>(grown);
-  *capacity += kTextBufferStep;
+  *capacity += step;
   *limit = *capacity - kTextBufferMargin;
   *ok = 1;
   return 1;

@@ -9,14 +9,14 @@
 
 struct InterpContext;
 
-inline constexpr uint32_t kTextBufferStep = 512;
+inline constexpr uint32_t kTextBufferStep = 512;  // the first size; each growth doubles it
 inline constexpr uint32_t kTextBufferMargin = 50;  // grown once the text passes capacity - 50
 
 // The next character from the cursor, or from the context's input file when
 // the cursor is null; a tab reads as a blank, a carriage return is skipped.
 int ReadSourceChar(InterpContext* context, const char** cursor);
 
-// Grows the buffer by one step: 1 with the buffer, capacity and limit
+// Grows the buffer (doubling it): 1 with the buffer, capacity and limit
 // updated; 0 after 20046 with the old buffer kept.
 int GrowTextBuffer(InterpContext* context, char** buffer, uint32_t* capacity, uint32_t* limit, int* ok);
 

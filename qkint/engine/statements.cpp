@@ -2,6 +2,7 @@
 // with directive lines and the recovery after a failed statement.
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "engine/core_table.h"
 #include "engine/lexer.h"
 #include "engine/opcodes.h"
+#include "engine/stack_guard.h"
 #include "engine/statement_text.h"
 #include "engine/strings.h"
 #include "engine/symbols.h"
@@ -73,7 +75,7 @@ void RecoverFailedStatement(InterpContext* context, const StatementStart& start)
 bool PollBreak(InterpContext* context) {
   if (!UtlPollUserBreak()) return false;
   UtlReportMessage(20273, "", kUtlNoPosition, kUtlNoPosition);
-  context->compile.userBreak = true;
+  context->compile.stopped = true;
   return true;
 }
 
@@ -235,7 +237,10 @@ int NewCompileTables(InterpContext* context) {
   tables.breakFlags = NewBlockStack();
   tables.continueFlags = NewBlockStack();
   tables.continueTargets = NewBlockStack();
-  tables.userBreak = false;
+  tables.stopped = false;
+  tables.deepExpression = false;
+  tables.statementDepth = 0;
+  tables.refusals = CoreTableRefusals();
   if (tables.labels && tables.blockIds && tables.blockStarts && tables.breakFlags && tables.continueFlags &&
       tables.continueTargets)
     return 1;
@@ -274,14 +279,38 @@ int EndStatement(InterpContext* context, int status, bool eofAllowed) {
   return -1;
 }
 
+bool CompileStopped(InterpContext* context) {
+  CompileTables& tables = context->compile;
+  if (!tables.stopped && CoreTableRefusals() != tables.refusals) tables.stopped = true;
+  return tables.stopped;
+}
+
 int CompileStatement(InterpContext* context) {
+  if (CompileStopped(context)) return -1;
+  // Statements nest by recursion, as expressions do: too deep a nesting
+  // ends the compile with one 586 rather than running out of machine stack.
+  if (StackSpaceIsLow()) {
+    UtlReportMessage(586, "", kUtlNoPosition, kUtlNoPosition);
+    context->compile.stopped = true;
+    return -1;
+  }
+  CompileTables& tables = context->compile;
   StatementStart start = MarkStatementStart(context);
+  ++tables.statementDepth;
   int status = DispatchStatement(context);
-  if (status == kStatementRecovered) {
+  --tables.statementDepth;
+  if (status == kStatementRecovered || CompileStopped(context)) {
+    // A stopped compile is not shown or skipped again: it ends here.
     status = -1;
   } else if (status != 1) {
     RecoverFailedStatement(context, start);
     status = -1;
+  }
+  if (tables.deepExpression) {
+    // A statement of its own is shown and compiling goes on; the statements
+    // around a nested one would only nest as deep again.
+    tables.deepExpression = false;
+    if (tables.statementDepth > 0) tables.stopped = true;
   }
   if (PollBreak(context)) status = -1;
   return status;
@@ -299,7 +328,7 @@ int CompileStatementList(InterpContext* context) {
     }
     if (status != 1) result = -1;
     // A break or a stop asked for from outside ends the compile; errors do not.
-    if (context->compile.userBreak || UtlGetRunState() != 0) return -1;
+    if (CompileStopped(context) || UtlGetRunState() != 0) return -1;
   }
   return result;
 }
@@ -331,7 +360,15 @@ int CompileProgram(InterpContext* context, const char* text, const char* name, c
         !PushCodeSTRING(unit->code, context->sourceFileName.c_str()))
       status = -1;
   }
-  if (status == 1) status = ClearAndNextToken(context) == 1 ? CompileStatementList(context) : -1;
+  if (status == 1) {
+    try {
+      status = ClearAndNextToken(context) == 1 ? CompileStatementList(context) : -1;
+    } catch (const std::bad_alloc&) {
+      // Memory ran out where nothing handled it: the compile fails here.
+      UtlReportMessage(20046, "", context->line, kUtlNoPosition);
+      status = -1;
+    }
+  }
   if (status == 1) {
     unit->declaredCount = unit->variables->count;
     status = FixLabels(context);

@@ -53,6 +53,7 @@ TEST_F(ScriptColumnNames, AParameterBoundToAColumnStandsForThatColumn) {
 TEST_F(ScriptColumnNames, AParameterHoldingAColumnIsStoredOnceInTheLocalSheet) {
   COL* object = DsNewColumn(3, 'F');  // the caller's use
   ASSERT_NE(object, nullptr);
+  ++object->useCount;  // the parameter's own, which moves into the sheet
   VariableRecord* c = Parameter();
   c->kindFlags = kVarObject;
   c->type = 'F';

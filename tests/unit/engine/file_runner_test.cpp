@@ -74,6 +74,18 @@ TEST_F(FileRunner, AFailedFileReportsFailureAndLeavesNoStop) {
   EXPECT_EQ(CommandLine(dir_ + "/none.qvs", 0), Calls{});
 }
 
+// The break's 20273 puts the library into the stop state; the file posted
+// before it still runs when its turn comes.
+TEST_F(FileRunner, ABreakWhilePostingEndsTheWalkAndThePostedFileStillRuns) {
+  for (const char* name : {"q1.qvs", "q2.qvs", "q3.qvs"}) Write(name, std::string("Print \"") + name[1] + "\".;");
+  UtlRequestUserBreak();
+  EXPECT_EQ(CommandLine(dir_ + "/q*.qvs"), (Calls{{1, 1}}));
+  EXPECT_EQ(output_.Text(), "1\n");
+  ASSERT_EQ(messages_.Count(), 1u);
+  EXPECT_EQ(messages_.Last().number, 20273);
+  EXPECT_FALSE(IsRunStopped());
+}
+
 TEST_F(FileRunner, TheSourceNameIsTheFilesWhileItRunsAndComesBackAfter) {
   context_->sourceFileName = "outer.qvs";
   std::string path = Write("named.qvs", "LONG n = 1;\nLONG = ;");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string_view>
 #include <vector>
 
 #include "assembler.h"
@@ -87,6 +89,46 @@ TEST_F(ScriptTexts, NoCopyNoPost) {
   EXPECT_EQ(UtlPendingDeferredCalls(), 0u);
   UtlPumpDeferredCalls();
   EXPECT_TRUE(successes.empty());
+}
+
+// Memory that runs out where nothing handles it ends the compile or the run
+// at its edge with one 20046; the library goes on with the next text.
+class NoMemoryOutput : public CQkOutputSink {
+ public:
+  void Write(std::string_view) override { throw std::bad_alloc(); }
+};
+
+TEST_F(ScriptTexts, MemoryRunningOutInARunEndsItWith20046) {
+  UtlRef<CQkObject> before(UtlGetOutputTarget());
+  UtlRef<CQkObject> output(new NoMemoryOutput);
+  UtlSetOutputTarget(output.get());
+  EXPECT_EQ(INTERPSTRINGSYNCHRONOUS("LONG k = 1; Print k .; k = 2;"), -1);
+  UtlSetOutputTarget(before.get());
+  ASSERT_EQ(messages_.Count(), 1u);
+  EXPECT_EQ(messages_.Last().number, 20046);
+  int32_t k = 0;
+  EXPECT_EQ(GetGlobalLONG("k", &k), 1);
+  EXPECT_EQ(k, 1);  // nothing after the Print ran
+  EXPECT_EQ(INTERPSTRINGSYNCHRONOUS("k = 3;"), 1);
+  EXPECT_EQ(GetGlobalLONG("k", &k), 1);
+  EXPECT_EQ(k, 3);
+}
+
+TEST_F(ScriptTexts, MemoryRunningOutInACompileEndsItWith20046) {
+  static std::vector<int> numbers;
+  numbers.clear();
+  // The first report finds no memory, as a message's text may.
+  UtlSinkBinding before = UtlSetMessageSink(
+      [](const UtlMessage& message, void*) {
+        numbers.push_back(message.number);
+        if (numbers.size() == 1) throw std::bad_alloc();
+      },
+      nullptr);
+  EXPECT_EQ(INTERPSTRINGSYNCHRONOUS("LONG = ;\nLONG after = 1;"), -1);
+  UtlSetMessageSink(before.sink, before.data);
+  EXPECT_EQ(numbers, (std::vector<int>{133, 20046}));
+  EXPECT_LT(FindGlobalScalar("after"), 0);
+  EXPECT_EQ(INTERPSTRINGSYNCHRONOUS("LONG after = 1;"), 1);
 }
 
 }  // namespace

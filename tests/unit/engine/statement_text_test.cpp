@@ -99,11 +99,13 @@ TEST(ReadStatementText, UnclosedStringsAndComments) {
   }
 }
 
-TEST(ReadStatementText, BufferGrowsInSteps) {
+// Grown once the text passes capacity - 50, doubling: a long text is copied
+// a few times, not once per 512 bytes.
+TEST(ReadStatementText, BufferDoublesAsItGrows) {
   struct Row {
     size_t length;
     uint32_t capacity;
-  } rows[] = {{461, 512}, {462, 1024}, {463, 1024}, {974, 1536}, {70000, 70144}};
+  } rows[] = {{461, 512}, {462, 1024}, {463, 1024}, {973, 1024}, {974, 2048}, {70000, 131072}, {4000000, 4194304}};
   for (const Row& row : rows) {
     Reading r = Read(std::string(row.length, 'a') + ";", ';');
     EXPECT_EQ(r.text.size(), row.length);

@@ -1,0 +1,28 @@
+// File types whose readers are still to come: the old-format worksheet
+// reader and the data-translation library. Each says so and reads nothing.
+#include <fmt/format.h>
+
+#include "commands/import.h"
+#include "engine/context.h"
+#include "qkutl.h"
+
+namespace {
+
+int NotSupported(const char* type) {
+  UtlReportMessage(346, fmt::format("ERROR: The file type {} is not supported.", type), GetCurrentLine(),
+                   kUtlNoPosition);
+  return -1;
+}
+
+}  // namespace
+
+int ImportLotusFile(const char*, const char*, int32_t, int16_t, int16_t, int16_t, int16_t, int16_t, char*, uint16_t) {
+  return NotSupported(kImportFileTypes[kImportOldLotus]);
+}
+
+int ImportTranslatedFile(int code, const char*, const char*, int32_t, int16_t, int16_t, int32_t, int32_t, int16_t,
+                         char*, uint16_t) {
+  for (int type = 0; kImportFileTypes[type]; ++type)
+    if (ImportTypeToTranslatorCode(type) == code) return NotSupported(kImportFileTypes[type]);
+  return NotSupported("");
+}
