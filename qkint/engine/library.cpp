@@ -4,7 +4,9 @@
 
 #include "builtins/app_services.h"
 #include "engine/context.h"
+#include "engine/data_sheets.h"
 #include "engine/dde.h"
+#include "qkcmd.h"
 #include "qkdsys.h"
 #include "qkint.h"
 #include "qkproj.h"
@@ -74,6 +76,11 @@ void QKINTINIT() {
   UtlInit();
   DsInit();
   DsSetCallback(DataSystemCallback);
+  // The command library reaches the engine only through these.
+  CmdEngineHooks hooks;
+  hooks.currentLine = GetCurrentLine;
+  hooks.fetchCurrentDataSheet = FetchCurrentDataSheet;
+  CmdSetEngineHooks(hooks);
   ClearQKDDEPROCS();
   if (LoadQKDDEPROCS() == kDdeBindFailed) {
     ClearQKDDEPROCS();
@@ -94,6 +101,7 @@ void QKINTEXIT() {
   ProjFreeLibraries();
   FreeQKDDEPROCS();
   if (UtlIsDdeAvailable()) UtlShutDownDde();
+  CmdSetEngineHooks(CmdEngineHooks{});
   DsExit();
   UtlExit();
 }
