@@ -1,0 +1,64 @@
+// Change records, object insertion and the object command. The owner of the
+// objects installs the handlers that carry out the last two.
+#include <utility>
+
+#include "qkcmd.h"
+
+namespace {
+
+CmdInsertHandler g_insert = nullptr;
+CmdObjectCommandHandler g_objectCommand = nullptr;
+
+}  // namespace
+
+CQkChangeRecord::CQkChangeRecord(CQkCmdObject* object) : object_(object) {
+  if (object_) object_->AddReference();
+}
+
+CQkChangeRecord::~CQkChangeRecord() {
+  if (object_) object_->ReleaseReference();
+}
+
+int CQkChangeRecord::Begin(int, int) {
+  ++open_;
+  return 1;
+}
+
+int CQkChangeRecord::Apply(CQkAttrValue* value, CQkObject* originator) {
+  return value ? value->Apply(object_, originator ? originator : this) : 0;
+}
+
+int CQkChangeRecord::End(int, int) {
+  if (open_ == 0) return 0;
+  --open_;
+  return 1;
+}
+
+CmdInsertHandler CmdSetInsertHandler(CmdInsertHandler handler) { return std::exchange(g_insert, handler); }
+
+int CmdInsertNewObject(int16_t kind, CQkCmdObject* object, CQkCmdObject* parent, CQkCmdObject** inserted,
+                       const char*, int16_t position, int16_t, int16_t, int16_t, int16_t, int16_t,
+                       CQkChangeRecord** record, int32_t, int32_t) {
+  if (inserted) *inserted = nullptr;
+  if (record) *record = nullptr;
+  if (!object || !g_insert) return 0;
+  UtlRef<CQkCmdObject> made(kind == 1 ? object->Duplicate() : object);
+  if (!made || !g_insert(made.get(), parent, position)) return 0;
+  if (record) {
+    *record = new CQkChangeRecord(made.get());
+    (*record)->AddReference();
+  }
+  if (inserted) {
+    made->AddReference();
+    *inserted = made.get();
+  }
+  return 1;
+}
+
+CmdObjectCommandHandler CmdSetObjectCommandHandler(CmdObjectCommandHandler handler) {
+  return std::exchange(g_objectCommand, handler);
+}
+
+int CmdRunObjectCommand(CQkCmdObject* object, const int16_t (&words)[8]) {
+  return object && g_objectCommand ? g_objectCommand(object, words) : 0;
+}
