@@ -27,6 +27,20 @@
 // begin|to|end|commit ID; movehandle NAME I DX DY; moveby NAME DX DY;
 // drawmode F. With --trace, the window DC's GDI calls and the listeners'
 // calls are printed as they happen.
+//
+// Editing (see editing_lines.cpp; points in sheet units, each mouse line
+// pumps first): press|move|release|dblclick|rpress X Y [shift] [ctrl];
+// click X Y [...]; drag X0 Y0 X1 Y1 [...]. select|deselect|highlight|
+// unhighlight NAME; clearselection; clearhighlights; selectall;
+// showhandles; hidehandles; delete; undeletable NAME. tool ID; toolid.
+// label NAME TEXT; common; apply TEXT. snap GX GY; snappoint X Y. entry N;
+// first; foreach ORDER; dump objects|selection. view N [new]; use N. Drag
+// events for the next OLE drag: dnd enter|over V X Y; dnd drop V X Y
+// EFFECT; dnd leave V; dropdata V X Y HEX|self TOKEN. The palette: 41251,
+// 41252 and 41255 lines, 41260 a box, 41261 a graph (all with cursors),
+// 41262 the fill colour 12 applied to the selection. With --trace the toys
+// print createtracker N, open N FLAG and rightclick N|sheet, and the sheet
+// drag's calls print as sheetdrag CALL ARGS RESULT.
 #include <QGuiApplication>
 #include <QImage>
 
