@@ -205,7 +205,10 @@ int ToyBox::PlaceAt(const QkPointValue* position, CQkChangeRecord*) {
 }
 
 CQkGraphObject* ToyBox::ApplyPrototype(CQkGraphObject* prototype) {
-  if (auto* fill = dynamic_cast<ToyFill*>(prototype)) colour_ = fill->Colour();
+  auto* fill = dynamic_cast<ToyFill*>(prototype);
+  if (!fill) return nullptr;
+  colour_ = fill->Colour();
+  if (CQkGraphSheet* sheet = GsysFindSheetOf(this)) sheet->ReportChange(this);  // drawn again
   return nullptr;
 }
 
