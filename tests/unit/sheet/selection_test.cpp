@@ -357,4 +357,65 @@ TEST(SheetRightClick, GoesToTheTopmostObjectHitOrElseTheSheet) {
   EXPECT_EQ(sheet->clicks, std::vector<int>{1});
 }
 
+
+// A box placed as an inner box at an offset (inner mode 0), hit wherever
+// the pointer is.
+class InnerBox : public Object {
+ public:
+  explicit InnerBox(QkPointValue position) : Object("I") {
+    points = {{1341, position}, {1014, {100, 100}}, {1166, {50, 50}}, {1167, {100, 100}}};
+  }
+  int ExchangeAttribute(CQkAttrValue* record, CQkObject*, int get) override {
+    auto it = points.find(record->GetAttributeId());
+    if (it == points.end() || record->GetKind() != CQkAttrValue::kPoint) return 0;
+    if (get)
+      record->Point() = it->second;
+    else
+      it->second = record->Point();
+    return 1;
+  }
+  CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
+  std::map<uint16_t, QkPointValue> points;
+  int trackersMade = 0;
+};
+
+class InnerBoxDrawer : public sheet_test::Drawer {
+ public:
+  InnerBoxDrawer(InnerBox* box, CQkSheetController* host) : Drawer(box, host), box_(box) {}
+  CQkCmdItem* HitTest(const POINT*) override { return this; }
+  CQkCmdItem* CreateTracker() override {
+    ++box_->trackersMade;
+    return new CQkRectTracker(this, 1, 1341, 1014, 1166, 1167, 0);
+  }
+
+ private:
+  InnerBox* box_;
+};
+
+CQkCmdItem* InnerBox::CreateDrawer(CQkSheetController* host) { return new InnerBoxDrawer(this, host); }
+
+// A click inside the inner box but outside the outer one deselects
+// the box before the click selects it again (a second tracker); inside both
+// it keeps its tracker.
+TEST_F(SelectionTest, AClickInTheInnerBoxOnlyDeselectsOutsideTheOuterBox) {
+  struct Case {
+    QkPointValue position;  // the outer box starts at position + (50, 50)
+    POINT click;
+    int trackers;
+  } cases[] = {{{200, 200}, {100, 100}, 2}, {{-40, -40}, {60, 60}, 1}, {{-40, -40}, {140, 140}, 2}};
+  for (const Case& c : cases) {
+    UtlRef<InnerBox> box(new InnerBox(c.position));
+    fixture.sheet->AddObject(box.get());
+    C()->Select(C()->GetDrawer(box.get()));
+    UtlRef<CQkSelectTool> tool(new CQkSelectTool(C()));
+    POINT at = c.click;
+    tool->ButtonDown(0, &at);
+    EXPECT_EQ(box->trackersMade, c.trackers) << c.click.x;
+    EXPECT_EQ(C()->IsSelected(C()->GetDrawer(box.get())), 1) << c.click.x;
+    EXPECT_EQ(QkGetToolHitItem(), nullptr);  // published only while the press is handled
+    C()->ClearSelection();
+    fixture.sheet->RemoveObject(box.get());
+  }
+}
+
 }  // namespace
