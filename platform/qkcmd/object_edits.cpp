@@ -1,5 +1,5 @@
-// Change records, object insertion and the object command. The owner of the
-// objects installs the handlers that carry out the last two.
+// Object insertion and the object command, which the owner of the objects
+// carries out through the handlers it installs.
 #include <utility>
 
 #include "qkcmd.h"
@@ -10,29 +10,6 @@ CmdInsertHandler g_insert = nullptr;
 CmdObjectCommandHandler g_objectCommand = nullptr;
 
 }  // namespace
-
-CQkChangeRecord::CQkChangeRecord(CQkCmdObject* object) : object_(object) {
-  if (object_) object_->AddReference();
-}
-
-CQkChangeRecord::~CQkChangeRecord() {
-  if (object_) object_->ReleaseReference();
-}
-
-int CQkChangeRecord::Begin(int, int) {
-  ++open_;
-  return 1;
-}
-
-int CQkChangeRecord::Apply(CQkAttrValue* value, CQkObject* originator) {
-  return value ? value->Apply(object_, originator ? originator : this) : 0;
-}
-
-int CQkChangeRecord::End(int, int) {
-  if (open_ == 0) return 0;
-  --open_;
-  return 1;
-}
 
 CmdInsertHandler CmdSetInsertHandler(CmdInsertHandler handler) { return std::exchange(g_insert, handler); }
 

@@ -79,7 +79,12 @@ void CQkGraphSheet::AddObject(CQkGraphObject* object, CQkGraphObject* parent) {
     at = std::next(p->second);
     while (at != objects_.end() && DescendsFrom(*at, parent)) ++at;
   }
-  object->SetOwner(p != places_.end() ? parent : nullptr);
+  // The object joins the command tree under its parent, or under the sheet
+  // itself; one that is in a tree already stays where it is there.
+  if (!object->GetOwner()) {
+    CQkCmdObject* holder = p != places_.end() ? static_cast<CQkCmdObject*>(parent) : this;
+    holder->AddChild(object, object->GetKindName(), object->GetObjectName());
+  }
   object->AddReference();
   places_[object] = objects_.insert(at, object);
   if (controller_) controller_->AttachObject(object);
@@ -95,6 +100,9 @@ void CQkGraphSheet::RemoveObject(CQkGraphObject* object) {
   std::vector<CQkGraphObject*> leaving(first, last);
   objects_.erase(first, last);
   for (CQkGraphObject* gone : leaving) places_.erase(gone);
+  // Its descendants leave the sheet with it and stay its children.
+  if (CQkCmdObject* owner = object->GetOwner(); owner == this || Contains(dynamic_cast<CQkGraphObject*>(owner)))
+    owner->RemoveChild(object);
   for (CQkGraphObject* gone : leaving) {
     if (controller_) controller_->DetachObject(gone);
     gone->ReleaseReference();

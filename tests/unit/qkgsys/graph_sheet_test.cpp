@@ -181,7 +181,6 @@ TEST(GraphSheet, ReadinessWorkAndStatus) {
   EXPECT_EQ(document->ReferenceCount(), 1);
 }
 
-
 // The band tests work on closed rectangles, corners in any order.
 TEST(BandTests, EnclosingAndMeeting) {
   const QkRect band{0, 0, 100, 100};
@@ -221,6 +220,22 @@ TEST(GraphSheet, VisitsTopmostFirstWithFlag1) {
                  },
                  &seen);
   EXPECT_EQ(seen, (std::vector<std::string>{"A", "C", "G"}));
+}
+
+TEST(GraphSheet, ObjectsJoinTheCommandTree) {
+  SheetFixture f;
+  UtlRef<Named> g(f.Add("G"));
+  Named* c = f.Add("C", g.get());
+  EXPECT_EQ(g->GetOwner(), f.sheet.get());
+  EXPECT_EQ(f.sheet->GetChildCount(), 1);
+  EXPECT_EQ(g->GetChild(0), c);
+  EXPECT_EQ(c->GetRoot(), f.sheet.get());
+  f.sheet->RemoveObject(g.get());
+  EXPECT_EQ(f.sheet->GetObjectCount(), 0);
+  EXPECT_EQ(f.sheet->GetChildCount(), 0);
+  EXPECT_EQ(g->GetOwner(), nullptr);
+  EXPECT_EQ(g->GetChild(0), c);  // its descendants stay its children
+  EXPECT_EQ(g->ReferenceCount(), 1);
 }
 
 }  // namespace
