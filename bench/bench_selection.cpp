@@ -2,6 +2,7 @@
 // and a click that reaches the lowest of a stack of boxes.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "qktools.h"
@@ -57,6 +58,7 @@ struct Sheet {
         rect = {x, y, static_cast<int16_t>(x + 60), static_cast<int16_t>(y + 60)};
       }
       UtlRef<Box> box(new Box(rect));
+      box->SetObjectName("Box" + std::to_string(i + 1));  // named: no search for a free name
       sheet->AddObject(box.get());
     }
     CQkGraphSheetController* c = Controller();
@@ -127,6 +129,6 @@ void ButtonDownHit(benchmark::State& state) {
   benchmark::DoNotOptimize(sheet.Controller()->GetSelectionCount());
   state.SetComplexityN(n);
 }
-BENCHMARK(ButtonDownHit)->Name("BM_ButtonDownHit")->RangeMultiplier(2)->Range(1024, 16384)->Complexity();
+BENCHMARK(ButtonDownHit)->Name("BM_ButtonDownHit")->RangeMultiplier(2)->Range(1024, 16384)->Complexity(benchmark::oN);
 
 }  // namespace
