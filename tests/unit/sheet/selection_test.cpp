@@ -212,6 +212,23 @@ TEST_F(SelectionTest, DeleteSelectionDeletesThroughTheObjectCommand) {
   EXPECT_TRUE(fixture.sheet->Contains(y));
 }
 
+// An object that leaves the sheet takes its trackers with it, a highlight
+// tracker kept by a demotion too.
+TEST_F(SelectionTest, ALeavingObjectGivesBackItsHighlightTracker) {
+  Tracked* a = Add("A", {0, 0, 10, 10});
+  Tracked* b = Add("B", {20, 0, 30, 10});
+  C()->Select(D(a));
+  C()->Highlight(D(a));
+  C()->Deselect(D(a));  // demoted: a highlight now
+  C()->Select(D(b));
+  EXPECT_EQ(g_liveTrackers, 2);
+  fixture.sheet->RemoveObject(a);
+  fixture.sheet->RemoveObject(b);
+  EXPECT_EQ(CountHighlights(), 0);
+  EXPECT_EQ(C()->GetSelectionCount(), 0);
+  EXPECT_EQ(g_liveTrackers, 0);
+}
+
 // Texts by object; the command takes the objects that have one.
 class TextCommand : public CQkValueCommand {
  public:
