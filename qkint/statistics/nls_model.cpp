@@ -29,6 +29,36 @@ namespace {
 
 constexpr const char* kInlineName = "_InlineModelNls";
 
+// What a nested compile adds to the running unit's tables (declarations,
+// names) is taken out again, so that a command run in a loop leaves the
+// unit as it found it.
+class UnitTablesGuard {
+ public:
+  explicit UnitTablesGuard(CodeUnit* unit) : unit_(unit) {
+    if (!unit_) return;
+    variables_ = unit_->variables ? unit_->variables->count : 0;
+    declared_ = unit_->declaredCount;
+    symbols_ = unit_->symbols ? unit_->symbols->count : 0;
+    names_ = unit_->namePool ? unit_->namePool->count : 0;
+  }
+  ~UnitTablesGuard() {
+    if (!unit_) return;
+    ClearArgStack();
+    if (unit_->variables) {
+      for (uint32_t i = unit_->variables->count; i-- > variables_;) ReleaseVariableValue(UnitVariable(unit_, i));
+      if (unit_->variables->count > variables_) unit_->variables->count = variables_;
+    }
+    unit_->declaredCount = declared_;
+    if (unit_->symbols && unit_->symbols->count > symbols_) unit_->symbols->count = symbols_;
+    if (unit_->namePool && unit_->namePool->count > names_) unit_->namePool->count = names_;
+  }
+  UnitTablesGuard(const UnitTablesGuard&) = delete;
+  UnitTablesGuard& operator=(const UnitTablesGuard&) = delete;
+
+ private:
+  CodeUnit* unit_;
+  uint16_t variables_ = 0, declared_ = 0, symbols_ = 0, names_ = 0;
+};
 
 // The FLOAT declarations of the text, run in the current unit and taken out
 // again: names and values in declaration order.
@@ -37,8 +67,7 @@ bool ParseNlsParameters(const std::string& text, std::vector<std::string>* names
   if (!unit || !unit->variables) return false;
   ClearArgStack();
   const uint16_t variables = unit->variables->count;
-  const uint16_t declared = unit->declaredCount;
-  const uint16_t symbols = unit->symbols ? unit->symbols->count : 0;
+  UnitTablesGuard guard(unit);
   char type = 0;
   bool ok = CompileAndRunText(text.c_str(), unit, 3, unit->typeCheck, true, &type) == 1;
   for (uint32_t i = variables; ok && unit->variables && i < unit->variables->count; ++i) {
@@ -49,13 +78,6 @@ bool ParseNlsParameters(const std::string& text, std::vector<std::string>* names
     names->emplace_back(name);
     values->push_back(record->floatValue);
   }
-  ClearArgStack();
-  if (unit->variables) {
-    for (uint32_t i = unit->variables->count; i-- > variables;) ReleaseVariableValue(UnitVariable(unit, i));
-    unit->variables->count = variables;
-  }
-  unit->declaredCount = declared;
-  if (unit->symbols) unit->symbols->count = symbols;
   return ok;
 }
 
@@ -82,6 +104,8 @@ int16_t CompileInline(NlsFitState* state, const std::string& expression) {
   for (int i = 0; i < state->k; ++i) text += "FLOAT " + state->paramNames[i] + "=__P[" + std::to_string(i + 1) + "];";
   text += "return " + expression + ";}";
   CodeUnit* unit = CurrentUnit();
+  ClearArgStack();
+  UnitTablesGuard guard(unit);
   char type = 0;
   if (!unit || CompileAndRunText(text.c_str(), unit, 4, unit->typeCheck, false, &type) != 1) return 579;
   CodeUnit* function = nullptr;
@@ -120,6 +144,7 @@ int16_t CompileCall(NlsFitState* state, const std::string& call) {
   CodeUnit* unit = CurrentUnit();
   if (!unit) return 580;
   ClearArgStack();
+  UnitTablesGuard guard(unit);
   std::string types;
   char type = 0;
   if (CompileAndRunText(arguments.c_str(), unit, 1, unit->typeCheck, false, &type, &types) != 1) return 580;

@@ -299,4 +299,40 @@ TEST_F(NonLinLSTest, WeightsSmallUnitsAndConstantData) {
   EXPECT_TRUE(std::isnan(Values("y_SUMMARY")[7]));
 }
 
+// Every allocation of a fit in turn fails: each failed run reports, nothing
+// leaks (the fixture checks that no column outlives the test) and the sheet
+// that was current before the command is current again.
+TEST_F(NonLinLSTest, EachAllocationFailingInTurn) {
+  Data();
+  const std::string text = std::string("NonLinLS DataSheet = S, DependentVariable = y, ") + kModel +
+                           ", ConfidenceBounds = {95}, PredictionRange = {3, 5, 7, Auto}, OutputIterationDS = H;";
+  CodeUnit* program = Compile(text);
+  ASSERT_NE(program, nullptr);
+  int failures = 0;
+  // Until allocation k lies beyond what a run makes: runs that succeed in a row.
+  for (int k = 1, clean = 0; k <= 5000 && clean < 20; ++k) {
+    Clear();
+    ASSERT_EQ(PrepareProgram(context_, program), 0);
+    // The run starts in the data set's current sheet: H once a run made it.
+    int16_t before = 0;
+    ASSERT_EQ(DsGetCurrentDataSheet(context_->dataSet, &before, 1), 0);
+    UtlFailAllocationAt(k);
+    const int result = RunProgram(context_);
+    UtlFailAllocationAt(0);
+    ResetRunStop();
+    clean = result == 1 ? clean + 1 : 0;
+    if (result != 1) {
+      ++failures;
+      EXPECT_FALSE(messages_.Messages().empty()) << k;
+      EXPECT_EQ(FetchCurrentDataSheet(), before) << k;
+    }
+  }
+  // A clean run after them still fits.
+  Clear();
+  ASSERT_EQ(PrepareProgram(context_, program), 0);
+  EXPECT_EQ(RunProgram(context_), 1) << Messages();
+  ResetRunStop();
+  EXPECT_GT(failures, 10);  // the fit allocates through the utility library
+}
+
 }  // namespace
