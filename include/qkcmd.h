@@ -111,8 +111,13 @@ CQkOutputFile* CmdNewOutputFile(const char* name);
 class CQkDocument : public CQkObject {
  public:
   ~CQkDocument() override;
+  // A graph sheet's document is told that a script updated what its linked
+  // graph shows: a value and a text, both the script's.
+  virtual void UpdateLinkedGraph(int32_t /*value*/, const char* /*text*/) {}
   CQkObject* historyOutput = nullptr;  // a reference held; may be null
+  bool modified = false;               // changed since it was last saved
   CQkObject* root = nullptr;           // the root of its objects (CmdSetDocumentRoot)
+  int16_t flags = 0;                   // 1 once its objects were edited
 };
 
 CQkDocument* CmdGetCurrentDocument();  // null when there is none
@@ -311,6 +316,9 @@ class CQkCmdObject : public CQkCmdTarget {
   virtual int TrackTo(intptr_t /*argument*/) { return 0; }
   virtual int EndTrack(intptr_t /*argument*/) { return 0; }
   virtual int CommitTrack(intptr_t /*argument*/) { return 0; }
+
+  // The right-click on the object (mode 1 from the sheet); 1 when taken.
+  virtual int RightClick(int16_t /*mode*/) { return 0; }
 
   // Base behaviour graph classes fall back to: taking over another object's
   // attributes. Every attribute both answer takes the other's value, as one
@@ -511,7 +519,9 @@ class CQkCmdItem : public CQkCmdObject {
   virtual int CreateDragFeedback(CQkObject* /*data*/, CQkFeedbackList* /*list*/) { return 0; }
   virtual void EndDragFeedback(int32_t /*argument*/) {}
   virtual int32_t QueryInfo(intptr_t /*argument*/) { return 0; }
-  virtual void ReservedItemOperation() {}  // kept for its slot
+  // The item opened by a double-click: mode 0 from the pointer tool, 2 for
+  // an object just made with a creation tool.
+  virtual int DoubleClick(int16_t /*mode*/) { return 0; }
 };
 
 // ---------------------------------------------------------------- the tracker base
@@ -1063,8 +1073,80 @@ CQkCommandRecord* CmdNewObjectCommandRecord(CQkInfoObject* object);
 // mode as its access mode; null when the command has none.
 CQkCommandRecord* CmdNewCommandRecord(int mode, const CmdCommandInfo& command);
 
+// ---------------------------------------------------------------- objects by name, invisible sheets, messages
+// The id of the first class (in registration order) that has an object of
+// the name; -1 when none has.
+int32_t CmdGetClassIdForName(const char* name);
+// The objects registered for the class, in registration order (no
+// references added).
+std::vector<CQkInfoObject*> CmdListObjects(int32_t classId);
+
+// Invisible data sheets that scripts make by name: named sheets of the
+// second data set, recorded here. Creating gives 1 with the sheet's number,
+// or 0 when the name is no sheet name or a sheet of either data set has it.
+int CmdCreateInvisibleDataSheet(const char* name, int16_t* number);
+int CmdGetInvisibleSheetId(const char* name);  // the recorded sheet of the name; 0 when none
+int CmdRemoveInvisibleDataSheet(int sheet);    // 1 when it was recorded and is removed
+
+// Message handlers: script functions the application calls when a message
+// of a type arrives. Hosts and tests register the types, each a name and an
+// id (quva registers none). A handler registered twice is kept once.
+int CmdRegisterMessageType(const char* name, int32_t id);  // 0, or 75 for an empty name
+void CmdClearMessageTypes();                                 // the types and their handlers
+// 1, or 0 for a type that is not registered.
+int CmdRegisterMessageHandler(const char* function, const char* type);
+int CmdRegisterMessageHandlerById(const char* function, int32_t id);
+// 1, or 0 when the function was not registered for the type.
+int CmdUnregisterMessageHandler(const char* function, const char* type);
+int CmdUnregisterMessageHandlerById(const char* function, int32_t id);
+// The functions registered for the type, in registration order.
+std::vector<std::string> CmdGetMessageHandlers(int32_t id);
+
 // ---------------------------------------------------------------- data sheets
 // A new sheet of the main data set (name null or empty: unnamed), which
 // becomes the data set's current sheet: its number, or the data system's
 // code made negative.
 int CmdNewDataSheet(const char* name);
+
+// ---------------------------------------------------------------- edits of objects
+// The edit command of one object, which its sheet gives: the trackers of
+// the object report to it, and format commands are applied through it.
+class CQkEditCommand : public CQkCmdObject {
+ public:
+  virtual int Begin(CQkObject* /*originator*/) { return 0; }  // 1 when the edit may go on
+  virtual int Commit() { return 0; }
+  virtual void Refresh() {}  // the object was replaced
+};
+
+// A command that gives objects a value, such as the view's colour, pattern
+// and line commands.
+class CQkValueCommand : public CQkCmdObject {
+ public:
+  // Whether the object takes the command; when it does, the command now
+  // holds the object's value.
+  virtual int Accepts(CQkCmdObject* /*object*/, int32_t /*first*/, int32_t /*second*/) { return 0; }
+  virtual CString GetText() { return CString(); }  // the value held, as text
+  virtual int ApplyTo(CQkEditCommand* /*edit*/, CQkObject* /*originator*/, int16_t /*flag*/) { return 0; }
+};
+
+// Object insertion: kind 1 inserts a copy (Duplicate) of the object into the
+// parent, any other kind the object itself, at the position (-1 the end).
+// The name, the five 16-bit flags and the two last values are the owner's;
+// this layer passes the position on and reads none of them. The object
+// joins through the insertion handler, which the owner of the objects (the
+// graph system) installs. 1 with the inserted object and a change record
+// of it, each with one reference for the caller; 0 when there is no copy,
+// no handler or the handler refused.
+int CmdInsertNewObject(int16_t kind, CQkCmdObject* object, CQkCmdObject* parent, CQkCmdObject** inserted,
+                       const char* name, int16_t position, int16_t a, int16_t b, int16_t c, int16_t d, int16_t e,
+                       CQkChangeRecord** record, int32_t f, int32_t g);
+using CmdInsertHandler = int (*)(CQkCmdObject* object, CQkCmdObject* parent, int16_t position);  // 1 when it joined
+CmdInsertHandler CmdSetInsertHandler(CmdInsertHandler handler);  // gives the previous one
+
+// The object command: an edit of an object given by eight 16-bit words,
+// carried out by the handler the owner of the objects installs; 0 without
+// one. The words 1, 4, 0, 2, 1, 0, 0, 0 delete the object.
+inline constexpr int16_t kCmdDeleteWords[8] = {1, 4, 0, 2, 1, 0, 0, 0};
+int CmdRunObjectCommand(CQkCmdObject* object, const int16_t (&words)[8]);
+using CmdObjectCommandHandler = int (*)(CQkCmdObject* object, const int16_t* words);
+CmdObjectCommandHandler CmdSetObjectCommandHandler(CmdObjectCommandHandler handler);  // gives the previous one

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // ---------------------------------------------------------------- lifetime
 // Use-counted: every UtlInit is matched by a UtlExit.
@@ -520,6 +521,28 @@ using UtlNoticeHook = void (*)(int notice, CQkObject* subject, intptr_t value);
 UtlNoticeHook UtlSetNoticeHook(UtlNoticeHook hook);  // gives the previous one
 void UtlGiveNotice(int notice, CQkObject* subject, intptr_t value = 0);
 
+// ---------------------------------------------------------------- id maps and private formats
+// A counted map from 16-bit ids to counted objects, such as handlers by
+// command id. Setting an id again replaces its object; null removes it.
+class CQkIdMap : public CQkObject, public CQkTaskAllocated {
+ public:
+  ~CQkIdMap() override;
+  void SetAt(int16_t id, CQkObject* value);
+  int GetCount() const { return static_cast<int>(entries_.size()); }
+
+ private:
+  friend int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
+  std::vector<std::pair<int16_t, CQkObject*>> entries_;  // by id
+};
+// The look-up by id: 1 with the id's object (no reference added), 0 for a
+// null map or an id it does not hold.
+int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
+
+// The data format private to the application for the pair (first,
+// second): "application/x-qk-kind-" and first x 65536 + second as eight
+// lower-case hex digits, so (256, 4) is "application/x-qk-kind-01000004".
+std::string UtlGetPrivateFormat(uint16_t first, uint16_t second);
+
 // ---------------------------------------------------------------- exit list and checks
 // Routines run once at process exit, the last registered first.
 using UtlExitRoutine = void (*)();
@@ -527,3 +550,34 @@ void UtlAtExit(UtlExitRoutine routine);
 // The internal-error check: a false condition reports 75 with the text.
 // Gives the condition.
 bool UtlInternalCheck(bool condition, std::string_view text);
+
+// ---------------------------------------------------------------- pauses and the debugger output
+// A script's pause tells the host's pause object when it begins and ends, so
+// a window can show that the script waits. The host installs one; without
+// one a pause does not wait.
+class CQkPauseTarget : public CQkObject {
+ public:
+  virtual void BeginPause() {}
+  virtual void EndPause() {}
+};
+CQkPauseTarget* UtlGetPauseTarget();             // null when there is none
+void UtlSetPauseTarget(CQkPauseTarget* target);  // a reference held; null for none
+void UtlBeginPause(CQkPauseTarget* target);      // null accepted
+void UtlEndPause(CQkPauseTarget* target);
+// Waits the milliseconds on the monotonic clock in slices of at most 50 ms,
+// running nothing meanwhile. A user break ends the wait early and stays
+// pending for the caller's loop. 1 when the whole time passed, 0 after a break.
+int UtlPauseFor(int64_t milliseconds);
+inline constexpr int64_t kUtlPauseSlice = 50;
+// Test hook: the clock the wait reads (milliseconds) and the sleep of one
+// slice; a null member goes back to the monotonic clock or the real sleep.
+struct UtlPauseClock {
+  int64_t (*now)() = nullptr;
+  void (*sleep)(int64_t milliseconds) = nullptr;
+};
+UtlPauseClock UtlSetPauseClock(UtlPauseClock clock);  // gives the previous one
+
+// The debugger output: the bytes are appended unchanged to the file that
+// QUVA_DEBUG_LOG names, and dropped when it names none or the file cannot
+// be opened.
+void UtlDebugOutput(const char* text);
