@@ -108,6 +108,9 @@ int16_t fn_ANOVAc();
 int16_t fn_STATSc();
 int16_t fn_FREQUENCIESc();
 int16_t fn_CORRELATIONSc();
+// NonLinLS and its test word: nonlinear least squares.
+int16_t fn_NONLINLSc();
+int16_t fn__TESTCOM2c();
 
 // Commands; each finds its text as argument 1 and its column as argument 2.
 // PRINT prints the scalar below them instead (a Print item's value).
