@@ -143,3 +143,12 @@ int16_t fn_GETCOMMANDINFOsSSSSS(), fn_GETCOMMANDINFOsSSSSSl();
 
 // IMPORT: a data file read into a data sheet.
 int16_t fn_IMPORTc();
+
+// Data-sheet commands on columns and rows: transposes, conversion and fill,
+// display formats, inserted and respecified columns, unstacking; and
+// REVERSE, a column with its rows in reverse order.
+int16_t fn_TRANSPOSECOLc(), fn_TRANSPOSEROWc();
+int16_t fn_CONVERTc(), fn_FILLNUMCOLc();
+int16_t fn_FORMATCOLc(), fn_DEFAULTFORMATDSc(), fn_INSERTCOLc(), fn_MODIFYCOLSPECSc();
+int16_t fn_UNSTACKCOLc();
+int16_t fn_REVERSEF(), fn_REVERSES();
