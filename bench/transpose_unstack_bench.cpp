@@ -1,4 +1,6 @@
-// Transposes, unstacking, reverse and fill. Each group's larger case holds
+// Unstacking, reverse, fill and transposes (last: the many small columns
+// they free would otherwise serve the next group's smaller case from
+// memory already mapped, which its larger case cannot use). Each group's larger case holds
 // ten times the rows of its baseline and should take about ten times as
 // long: every cell is read and written once, never found by a walk from
 // the first block. TRANSPOSEROW of N rows of three float columns (N
@@ -52,28 +54,6 @@ int16_t FreshSheet(const char* name) {
   return sheet;
 }
 
-void Transpose(benchmark::State& state, int32_t rows, int columns, char letter, const std::string& text) {
-  int16_t source = SourceSheet(std::string(1, letter) + std::to_string(rows), rows, columns);
-  for (auto _ : state) {
-    state.PauseTiming();
-    FreshSheet("T");
-    SetCurrentDataSheet(source);
-    state.ResumeTiming();
-    if (!TransposeColRowCommand(text.c_str(), 1, 1, letter)) state.SkipWithError("the transpose failed");
-  }
-  state.SetItemsProcessed(state.iterations() * rows);
-}
-
-void TransposeRows(benchmark::State& state, int32_t rows) {
-  Transpose(state, rows, 3, 'R', "{1.." + std::to_string(rows) + "} to datasheet = T {1}");
-}
-BENCHMARK_CAPTURE(TransposeRows, small, 2000)->Name("transposerow/baseline_2000_rows");
-BENCHMARK_CAPTURE(TransposeRows, large, 20000)->Name("transposerow/20000_rows");
-
-void TransposeColumns(benchmark::State& state, int32_t rows) { Transpose(state, rows, 4, 'C', "{1..4} to datasheet = T {1}"); }
-BENCHMARK_CAPTURE(TransposeColumns, small, 1600)->Name("transposecol/baseline_1600_rows");
-BENCHMARK_CAPTURE(TransposeColumns, large, 16000)->Name("transposecol/16000_rows");
-
 void Unstack(benchmark::State& state, int32_t rows) {
   int16_t source = SourceSheet("U" + std::to_string(rows), rows, 1);
   for (auto _ : state) {
@@ -100,12 +80,13 @@ void Reverse(benchmark::State& state, int32_t rows) {
 BENCHMARK_CAPTURE(Reverse, small, 1000000)->Name("reverse/baseline_1000000_rows");
 BENCHMARK_CAPTURE(Reverse, large, 10000000)->Name("reverse/10000000_rows");
 
-// The same rows through std::reverse_copy into a new vector each run.
+// The same rows through std::reverse_copy into a vector made once, so the
+// column, which makes its result each run, pays for that besides.
 void ReverseVector(benchmark::State& state, int32_t rows) {
   std::vector<float> values(static_cast<size_t>(rows));
   for (int32_t i = 0; i < rows; ++i) values[i] = float(i + 1);
+  std::vector<float> reversed(values.size());
   for (auto _ : state) {
-    std::vector<float> reversed(values.size());
     std::reverse_copy(values.begin(), values.end(), reversed.begin());
     benchmark::DoNotOptimize(reversed.data());
   }
@@ -130,5 +111,27 @@ void Fill(benchmark::State& state, int32_t rows) {
 }
 BENCHMARK_CAPTURE(Fill, small, 1000000)->Name("fillnumcol/baseline_1000000_rows");
 BENCHMARK_CAPTURE(Fill, large, 10000000)->Name("fillnumcol/10000000_rows");
+
+void Transpose(benchmark::State& state, int32_t rows, int columns, char letter, const std::string& text) {
+  int16_t source = SourceSheet(std::string(1, letter) + std::to_string(rows), rows, columns);
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshSheet("T");
+    SetCurrentDataSheet(source);
+    state.ResumeTiming();
+    if (!TransposeColRowCommand(text.c_str(), 1, 1, letter)) state.SkipWithError("the transpose failed");
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void TransposeRows(benchmark::State& state, int32_t rows) {
+  Transpose(state, rows, 3, 'R', "{1.." + std::to_string(rows) + "} to datasheet = T {1}");
+}
+BENCHMARK_CAPTURE(TransposeRows, small, 2000)->Name("transposerow/baseline_2000_rows");
+BENCHMARK_CAPTURE(TransposeRows, large, 20000)->Name("transposerow/20000_rows");
+
+void TransposeColumns(benchmark::State& state, int32_t rows) { Transpose(state, rows, 4, 'C', "{1..4} to datasheet = T {1}"); }
+BENCHMARK_CAPTURE(TransposeColumns, small, 1600)->Name("transposecol/baseline_1600_rows");
+BENCHMARK_CAPTURE(TransposeColumns, large, 16000)->Name("transposecol/16000_rows");
 
 }  // namespace

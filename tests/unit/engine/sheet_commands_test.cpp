@@ -229,4 +229,33 @@ TEST_F(SheetCommands, ExtractRowsCrossesBlocksBothWays) {
   for (COL* c : {column, forwards, backwards}) DsFreeColumn(&c);
 }
 
+TEST_F(SheetCommands, ConvertAndFillEdgeCases) {
+  // An empty float column only changes how it shows.
+  DsSetColumnCount(sheet_, 0);
+  int empty = DsAppendColumn(sheet_, 'F');
+  DsSetColumnName(sheet_, empty, "e");
+  Clear();
+  EXPECT_EQ(Run("Convert {e} ftos;"), 1);
+  EXPECT_EQ(Format(sheet_, "e"), "12 R C 2");
+  char type = 0;
+  DsGetColumnType(sheet_, empty, &type);
+  EXPECT_EQ(type, 'F');
+  // A negative count on a sheet without rows names the sheet.
+  Clear();
+  EXPECT_EQ(Run("FillNumCol {1} missings args = {-1};"), -1);
+  EXPECT_EQ(Reports(), (std::vector<Report>{{558, 1, 12, "S"}}));
+  // Other holders of a converted column keep their values.
+  EXPECT_EQ(RunFresh("DATASHEET S;\nFLOATCOL x = addseq(3);\nFLOATCOL y = x;\nConvert {x} multiply args = {10};"), 1);
+  EXPECT_EQ(Values(sheet_, DsFindColumnByName(sheet_, "x")), (std::vector<float>{10, 20, 30}));
+  EXPECT_EQ(Values(sheet_, DsFindColumnByName(sheet_, "y")), (std::vector<float>{1, 2, 3}));
+  // Each column's temporaries go when it is done, so a command does any
+  // number of columns.
+  DsSetColumnCount(sheet_, 0);
+  for (int32_t c = 1; c <= 3000; ++c) DsCreateColumn(sheet_, c, 'F');
+  Clear();
+  EXPECT_EQ(Run("FillNumCol {1..3000} addseq args = {2};\nConvert {1..3000} add args = {1};"), 1)
+      << (Reports().empty() ? 0 : Reports()[0].number);
+  EXPECT_EQ(Values(sheet_, 3000), (std::vector<float>{2, 3}));
+}
+
 }  // namespace
