@@ -269,8 +269,11 @@ int TransposeColRowCommand(const char* text, int line, int column, char letter) 
                                           : BuildExistingColumnList(parse.columns, kColumnsMayBeMade, true);
     ColRowRangeList* ranges = ColRowRangeListFromCOLLIST(parse.rows, columnsFirst ? 1 : 0);
     int code = 0;
-    if (!columns || columns->count == 0) code = 194;
-    else if (!ranges || ranges->count == 0) code = 228;
+    // A range list that could not be made has said why.
+    if (!columns) code = 20046;
+    else if (!ranges) code = -1;
+    else if (columns->count == 0) code = 194;
+    else if (ranges->count == 0) code = 228;
     else code = columnsFirst ? TransposeColumnsToRows(columns, ranges) : TransposeRowsToColumns(ranges, columns);
     // Codes of -1 follow a message already reported.
     if (code > 0 || code < -1) ReportWorkError(code);

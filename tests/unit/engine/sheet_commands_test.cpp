@@ -62,6 +62,8 @@ TEST_F(SheetCommands, FormatColSetsAbsoluteRelativeAndAutomaticSettings) {
       // width is computed with it.
       {"FormatCol {v} Precision = 5;\nFormatCol {v} Width = Auto Precision = 2;", "9 R D 2", {}},
       {"FormatCol {v} Precision = 5;\nFormatCol {v} Width = @Auto;", "12 R D 5", {}},
+      // So is a width written beside a relative precision.
+      {"FormatCol {v} Width = 20 Precision = @+1;", "20 R D 3", {}},
       {"FormatCol {v} Precision = 9;", "12 R D 7", {10590}},
       {"FormatCol {v} Precision = 2;\nFormatCol {v} Precision = @-3;", "12 R D 0", {}},
       // The automatic width counts with the format type the column has.
