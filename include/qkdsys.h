@@ -94,6 +94,11 @@ COL* DsCopyColumn(const COL* column);
 int DsUnshareColumn(COL** column, int mode);
 // New rows hold the missing value or the empty text. Callers pass mode 1.
 int DsSetColumnLength(COL* column, int32_t length, int mode);
+// A text column's rows: k < 0 deletes -k rows from the 1-based row on (as
+// far as the column reaches), k > 0 inserts k rows holding text after the
+// row (0: before the first). 0, kDsBadArgument (not a text column, k 0),
+// kDsBadRow or kDsOutOfMemory with the column unchanged.
+int DsEditTextRows(COL* column, int32_t row, int32_t k, const char* text);
 
 // ---------------------------------------------------------------- blocks
 // A block holds DsGetMaxBlockBytes() bytes of cells when full; every block but
@@ -258,6 +263,9 @@ struct DsDisplayFormat {
 // The sheet's default for float columns; 0, or kDsNoSuchSheet.
 int DsGetSheetDefaultFormat(int32_t sheet, DsDisplayFormat* format);
 int DsGetColumnFormat(int32_t sheet, int32_t column, DsDisplayFormat* format);
+// Sets the width, justification letter, format letter and precision; 255
+// (or -1) keeps a setting as it is. 0, kDsNoSuchSheet or kDsNoSuchColumn.
+int DsSetColumnFormat(int32_t sheet, int32_t column, int width, int justification, int formatType, int precision);
 // The column's description, cut to size - 1 bytes ("" when it has none).
 int DsGetColumnDescription(int32_t sheet, int32_t column, char* text, uint32_t size);
 // The sheet's current cell; (1, 1) for a new sheet.
@@ -318,6 +326,10 @@ struct ColumnList {
 ColumnList* DsNewColumnList(int32_t capacity);
 int DsAppendToColumnList(ColumnList* list, COL* column);
 void DsFreeColumnList(ColumnList** list);  // frees the list, not its columns
+// The columns the references name, in order (null for a place holding no
+// values); no uses are added. 0, kDsNoSuchSheet or kDsOutOfMemory with
+// *list null.
+int DsColumnListFromRefs(const ColumnRefList* refs, ColumnList** list);
 // The length the list's columns share (null entries are passed over). Status
 // 1 when they share a length above 0; 0 (length 0) when the list has no
 // column, the length is 0 or the lengths differ; kDsBadArgument for no list.
@@ -351,11 +363,10 @@ int32_t DsCountImportColumns(int32_t sheet, const char* types, int32_t n);
 
 // ---------------------------------------------------------------- formats, cells and places of the sheet commands
 // In the format setters a setting of kDsKeepSetting (255) leaves that
-// setting as it is; format.type chooses the default ('S' texts, any other
-// letter floats).
+// setting as it is (DsSetColumnFormat is declared with the display
+// formats); format.type chooses the default ('S' texts, any other letter
+// floats).
 inline constexpr uint8_t kDsKeepSetting = 255;
-int DsSetColumnFormat(int32_t sheet, int32_t column, uint8_t width, uint8_t justification, uint8_t formatType,
-                      uint8_t precision);  // 0, kDsNoSuchSheet or kDsNoSuchColumn
 int DsSetSheetDefaultFormat(int32_t sheet, const DsDisplayFormat& format);  // 0, or kDsNoSuchSheet
 // Descriptions hold at most kDsDescriptionSize - 1 bytes (cut on a character
 // boundary); null or "" removes it. Files do not keep them.

@@ -9,8 +9,9 @@
 
 namespace {
 
-void Keep(uint8_t value, uint8_t* setting) {
-  if (value != kDsKeepSetting) *setting = value;
+// 255, or -1 its signed form, keeps a setting.
+void Keep(int value, uint8_t* setting) {
+  if (value >= 0 && value != kDsKeepSetting) *setting = static_cast<uint8_t>(value);
 }
 
 void KeepChar(uint8_t value, char* setting) {
@@ -53,8 +54,7 @@ int DsSetSheetDefaultFormat(int32_t sheet, const DsDisplayFormat& format) {
   return 0;
 }
 
-int DsSetColumnFormat(int32_t sheet, int32_t column, uint8_t width, uint8_t justification, uint8_t formatType,
-                      uint8_t precision) {
+int DsSetColumnFormat(int32_t sheet, int32_t column, int width, int justification, int formatType, int precision) {
   int code = 0;
   DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
   if (!slot) return code;

@@ -97,6 +97,17 @@ int16_t fn_SORTFVECF();
 int16_t fn_SORTFVECFF();
 int16_t fn_SORT2FVECFF();
 int16_t fn_SORT2FVECFFFF();
+// POLYREG (X, Y, order[, C]): the fitted polynomial's values; C gets the
+// coefficients, the constant first.
+int16_t fn_POLYREGFFl();
+int16_t fn_POLYREGFFlF();
+// Statistics commands: regression, analysis of variance, descriptive
+// statistics, frequency tables and correlations, written as result columns.
+int16_t fn_REGRESSc();
+int16_t fn_ANOVAc();
+int16_t fn_STATSc();
+int16_t fn_FREQUENCIESc();
+int16_t fn_CORRELATIONSc();
 
 // Commands; each finds its text as argument 1 and its column as argument 2.
 // PRINT prints the scalar below them instead (a Print item's value).
