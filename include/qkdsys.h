@@ -351,8 +351,10 @@ int DsSetDefaultFormat(const DsDisplayFormat& format, int16_t columnCount);
 // decimals, independently of the locale. 0, or kDsBadArgument (another
 // type, or a text that does not fit) with "" written.
 int DsFormatValue(float value, int precision, char formatType, char* buffer, uint32_t size);
-// Removes every missing value of a float column, every empty text of a text
-// column; the values after one move up. 0, or a code with the column as it was.
+// Drops the trailing run of missing values of a float column, of empty texts
+// of a text column, by shortening it; the cells before the last value stay
+// where they are, so the rows of a sheet's columns stay together. 0, or a
+// code with the column as it was.
 int DsTrimMissings(COL* column);
 // The columns of the sheet's places 1..count in order (null for a place that
 // holds none); null for no such sheet or no memory. Free with DsFreeColumnList.

@@ -400,23 +400,21 @@ int DsEditTextRows(COL* column, int32_t row, int32_t k, const char* text) {
   return 0;
 }
 
+// ---------------------------------------------------------------- trailing missing cells
+
 int DsTrimMissings(COL* column) {
   if (!column || !DsIsColumnType(column->type)) return kDsInternal;
-  const uint32_t per = DsCellsPerBlock(column->type);
+  const int64_t per = DsCellsPerBlock(column->type);
   const uint32_t cell = DsCellSize(column->type);
-  const uint32_t count = BlocksFor(column->length, per);
-  // Every block is made writable first, so the moves below cannot fail half done.
-  for (uint32_t i = 0; i < count; ++i)
-    if (int result = PrepareWrite(column, i)) return result;
-  auto at = [&](int64_t row) { return DsBlockCells(column->store->blocks[row / per]) + (row % per) * cell; };
   const uint32_t missing = kUtlMissingBits;
-  int64_t kept = 0;
-  for (int64_t row = 0; row < column->length; ++row) {
-    const unsigned char* value = at(row);
-    bool empty = column->type == 'S' ? value[0] == 0 : std::memcmp(value, &missing, 4) == 0;
-    if (empty) continue;
-    if (kept != row) std::memcpy(at(kept), value, cell);
-    ++kept;
+  int32_t keep = column->length;
+  // From the last cell back to the first one that holds a value.
+  while (keep > 0) {
+    const int64_t row = keep - 1;
+    const unsigned char* at = DsBlockCells(column->store->blocks[row / per]) + (row % per) * cell;
+    bool empty = column->type == 'S' ? at[0] == 0 : std::memcmp(at, &missing, 4) == 0;
+    if (!empty) break;
+    --keep;
   }
-  return DsResizeColumn(column, static_cast<int32_t>(kept), DsVectorFill(column->type));
+  return keep == column->length ? 0 : DsResizeColumn(column, keep, DsVectorFill(column->type));
 }
