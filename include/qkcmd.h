@@ -118,6 +118,9 @@ class CQkDocument : public CQkObject {
   bool modified = false;               // changed since it was last saved
   CQkObject* root = nullptr;           // the root of its objects (CmdSetDocumentRoot)
   int16_t flags = 0;                   // 1 once its objects were edited
+  // Non-zero while it serves another program: jobs then run synchronously.
+  virtual int IsServerMode() { return serverMode; }
+  int16_t serverMode = 0;
 };
 
 CQkDocument* CmdGetCurrentDocument();  // null when there is none

@@ -286,6 +286,12 @@ class CQkGraphSheetController : public CQkSheetController {
   static void PageBackgroundStep(CQkObject* controller);
   static int DrawObjectOnScreen(CQkGraphObject* object, void* controller);
   static int RunRedrawTask(void* controller, intptr_t value);
+  // Render jobs: the window's own surface, whatever stands in for it; one
+  // object of a job's pass; whether the pass draws only the selection.
+  CQkDrawingSurface* WindowSurface();
+  static int DrawObjectForJob(CQkGraphObject* object, void* controller);
+  static int RunRenderJobTask(void* controller, intptr_t value);
+  bool JobSelectionOnly();
 
   CQkGraphSheet* sheet_ = nullptr;
   int16_t invalid_ = 0;
@@ -301,6 +307,7 @@ class CQkGraphSheetController : public CQkSheetController {
   CQkDeferredCall* renderJob_ = nullptr;
   CQkDrawingSurface* jobSurface_ = nullptr;
   QkRect jobBounds_{0, 0, 0, 0};
+  int16_t jobStandsIn_ = 0;  // the job surface answers GetSheetSurface
   std::unordered_map<CQkGraphObject*, CQkDrawer*> drawers_;  // a reference to each drawer
   std::unordered_map<CQkGraphObject*, CQkTracker*> selected_;
   std::unordered_map<CQkGraphObject*, CQkTracker*> highlighted_;
