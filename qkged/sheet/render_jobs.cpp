@@ -161,3 +161,40 @@ int CQkGraphSheetController::RenderForPrint(CDC* dc, CQkObject*) {
     return 0;
   }
 }
+
+int CQkGraphSheetController::RenderToDC(CDC* dc, SIZE* extent) {
+  try {
+    if (IsRenderJobPending() || !sheet_ || !dc) return 0;
+    CQkAttrValue units(kGsysUnitsAttribute, QkFloatCode{0.0f, kQkUnitsInches});
+    CQkAttrValue width(kQkAttrPageWidth, 0.0f), height(kQkAttrPageHeight, 0.0f);
+    if (!units.Fill(sheet_) || !width.Fill(sheet_) || !height.Fill(sheet_)) return 0;
+    float pageWidth = 0, pageHeight = 0;
+    if (width.IsAutomatic() || height.IsAutomatic()) CmdGetPageSize(sheet_, &pageWidth, &pageHeight);
+    float w = width.IsAutomatic() ? pageWidth : QkUnitsToInches(units.FloatCode(), width.Float());
+    float h = height.IsAutomatic() ? pageHeight : QkUnitsToInches(units.FloatCode(), height.Float());
+    int xExt = static_cast<int>(w * 455.0), yExt = static_cast<int>(h * 455.0);
+    // Pictures for other programs are a third of the size.
+    double divisor = ServerMode(sheet_) || wholeSheetCopy_ ? 3.0 : 1.0;
+    if (extent && extent->cx == -1 && extent->cy == -1)
+      *extent = {static_cast<LONG>(2540 * w / divisor), static_cast<LONG>(2540 * h / divisor)};
+    dc->SetMapMode(MM_ANISOTROPIC);
+    dc->SetWindowExt(xExt, -yExt);
+    dc->SetWindowOrg(0, yExt);
+    if (dc->m_hAttribDC != dc->m_hDC) {
+      CDC attribute;
+      attribute.Attach(dc->m_hAttribDC);
+      attribute.SetViewportExt(xExt, -yExt);
+      attribute.SetViewportOrg(0, 0);
+      attribute.Detach();
+    }
+    UtlRef<CQkDCSurface> surface(new CQkDCSurface(dc, nullptr, HWND{}));
+    surface->SetSurfaceFlags(1);
+    surface->SetOutputKind(outputKind_ == 4 || outputKind_ == 5 ? outputKind_ : 3);
+    RenderToSurface(surface.get());
+    surface->ReleaseDC();
+    return 1;
+  } catch (const std::exception& e) {
+    UtlShowException(e, kUtlNoPosition, kUtlNoPosition);
+    return 0;
+  }
+}
