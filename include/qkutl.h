@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -523,7 +524,9 @@ void UtlGiveNotice(int notice, CQkObject* subject, intptr_t value = 0);
 
 // ---------------------------------------------------------------- id maps and private formats
 // A counted map from 16-bit ids to counted objects, such as handlers by
-// command id. Setting an id again replaces its object; null removes it.
+// command id, hashed so that a look-up costs the same among many handlers.
+// The map holds one reference per entry: setting an id again releases the
+// object it replaces, null removes the id, destroying releases each once.
 class CQkIdMap : public CQkObject, public CQkTaskAllocated {
  public:
   ~CQkIdMap() override;
@@ -531,9 +534,12 @@ class CQkIdMap : public CQkObject, public CQkTaskAllocated {
   int GetCount() const { return static_cast<int>(entries_.size()); }
 
  private:
-  friend int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
-  std::vector<std::pair<int16_t, CQkObject*>> entries_;  // by id
+  friend CQkObject** UtlLookupEntry(CQkIdMap* map, int16_t id);
+  std::unordered_map<int16_t, CQkObject*> entries_;
 };
+// The entry of an id: the address of the stored object pointer, or null for
+// a null map or an id it does not hold.
+CQkObject** UtlLookupEntry(CQkIdMap* map, int16_t id);
 // The look-up by id: 1 with the id's object (no reference added), 0 for a
 // null map or an id it does not hold.
 int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
@@ -542,6 +548,21 @@ int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
 // second): "application/x-qk-kind-" and first x 65536 + second as eight
 // lower-case hex digits, so (256, 4) is "application/x-qk-kind-01000004".
 std::string UtlGetPrivateFormat(uint16_t first, uint16_t second);
+// The reverse: the data-kind key of a private format, 0 for any other text
+// (foreign formats, wrong digit count, upper-case digits).
+uint32_t UtlGetDataKindKey(std::string_view format);
+
+// ---------------------------------------------------------------- tool tips
+// A library's tool-tip table: entries ended by one with id 1 and an empty
+// text. The table is kept by address, so it must outlive its registration;
+// a later table's text wins for an id both hold.
+struct QkToolTipEntry {
+  uint16_t id;
+  const char* text;
+};
+void UtlRegisterToolTips(const QkToolTipEntry* table);
+void UtlUnregisterToolTips(const QkToolTipEntry* table);
+const char* UtlGetToolTip(uint16_t id);  // null when no table has the id
 
 // ---------------------------------------------------------------- exit list and checks
 // Routines run once at process exit, the last registered first.
