@@ -129,6 +129,20 @@ class CQkObject {
   long references_ = 0;
 };
 
+// The member-object form: an object living inside its owner (a drop target,
+// a dialog's part) whose references are the owner's, so handing it out
+// keeps the owner alive and its last release deletes the owner.
+class CQkMemberObject : public CQkObject {
+ public:
+  explicit CQkMemberObject(CQkObject* owner) : owner_(owner) {}
+  long AddReference() override { return owner_->AddReference(); }
+  long ReleaseReference() override { return owner_->ReleaseReference(); }
+  CQkObject* GetOwner() const { return owner_; }
+
+ private:
+  CQkObject* owner_;
+};
+
 void UtlObjectInit(CQkObject* object);
 void UtlObjectTerm(CQkObject* object);
 
@@ -211,6 +225,10 @@ void UtlWriteOutputText(std::string_view text, CQkObject* target = nullptr);
 using UtlTextWriter = void (*)(std::string_view text);
 UtlTextWriter UtlSetDefaultWriter(UtlTextWriter writer);
 void UtlFlushOutput();
+// Formatted output to the current target. The format is a constant the
+// compiler checks against the arguments; outside text goes in as an
+// argument ("%s"), never as the format. Gives the number of bytes written.
+int UtlPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The redirection target: while one is set it takes the script output that
 // would go to the current target. The library holds a reference; null ends
