@@ -38,3 +38,12 @@ int GsysPointInRect(const QkRect& r, POINT p) {
 }
 
 int GsysIsPlot(CQkCmdObject* object) { return dynamic_cast<CQkPlotObject*>(object) ? 1 : 0; }
+
+QkRect GsysIntersectRect(const QkRect& a, const QkRect& b) {
+  auto lo = [](int16_t p, int16_t q) { return p < q ? p : q; };
+  auto hi = [](int16_t p, int16_t q) { return p > q ? p : q; };
+  QkRect r = {hi(lo(a.x0, a.x1), lo(b.x0, b.x1)), hi(lo(a.y0, a.y1), lo(b.y0, b.y1)),
+              lo(hi(a.x0, a.x1), hi(b.x0, b.x1)), lo(hi(a.y0, a.y1), hi(b.y0, b.y1))};
+  if (r.x0 > r.x1 || r.y0 > r.y1) return {0, 0, 0, 0};
+  return r;
+}
