@@ -27,6 +27,7 @@
 //   rows P MAX V...               the rows kept by the row reader, one a line
 //   chunks P SIZE V...            per chunk: its count, then the values vector
 //                                 by vector
+//   trace ..., gc ...             the graphics output (tools/gprobe/gc_commands.cpp)
 //
 // Every reported message prints as "message N: TEXT". A line that is not a
 // command, or names what does not exist, prints "gprobe:LINE: TEXT" on
@@ -43,6 +44,7 @@
 #include "qkcmd.h"
 #include "qkdsys.h"
 #include "qkgsys.h"
+#include "gc_commands.h"
 #include "test_types.h"
 
 namespace {
@@ -118,6 +120,10 @@ class Probe {
     if (c == "sheet" && w.size() == 3 && w[1] == "find") return Print(std::to_string(CmdFindDataSheet(w[2].c_str())));
     if (c == "sheet" && w.size() == 3 && w[1] == "remove")
       return Print(std::to_string(CmdRemoveInvisibleSheet(static_cast<int>(Number(w[2], 1, 32767)))));
+    if (c == "trace" || c == "gc") {
+      if (std::string error = RunGcCommand(w); !error.empty()) Fail(error);
+      return;
+    }
     if (c == "ds" && w.size() >= 2) return DataSheet(w);
     if (c == "bind" && w.size() >= 4) return Bind(w[1], VectorNumber(w[2], 3), Unquoted(Rest(line, 3)));
     if (c == "vec" && w.size() == 3) return Vec(w[1], VectorNumber(w[2], 32767));
@@ -375,6 +381,7 @@ int Main(std::istream& in) {
     }
   }
   std::fflush(stdout);
+  EndGcCommands();
   QkUnregisterTestTypes();
   CmdSetEngineHooks(CmdEngineHooks{});
   DsExit();
