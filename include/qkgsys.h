@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -304,6 +305,15 @@ class CQkSheetStatus : public CQkCmdObject {
 using GsysVisitFn = int (*)(CQkGraphObject* object, void* context);
 
 inline constexpr const char* kGsysGraphSheetType = "GraphSheet";
+class CQkGraphSheet;
+
+// Graph-sheet files: "QKGS", version 1, the sheet's record and a CRC-32.
+// A save writes a temporary file beside the target and renames it; a load
+// checks every length and the checksum and builds the whole sheet before
+// it gives it. Both report message 346 with the cause when they fail: the
+// save gives 0, the load null (a new sheet, no reference held, otherwise).
+int GsysSaveGraphSheet(CQkGraphSheet* sheet, const std::string& path);
+CQkGraphSheet* GsysLoadGraphSheet(const std::string& path);
 
 // The graph sheet: its objects (counted) in stacking order, each object's
 // children after it, and the controller of its view, which hears of objects
@@ -313,6 +323,19 @@ class CQkGraphSheet : public CQkCmdObject {
   CQkGraphSheet();
   ~CQkGraphSheet() override;
   int32_t GetTypeId() override;  // the type "GraphSheet"
+
+  // The page attributes: units (1859), page width and height (1860, 1861,
+  // graph values whose code 1 is automatic), margins (1350-1353) and the
+  // drawing words 1010, 1073, 1164, 1862, 1863, 1070, 1882 and 1883.
+  int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
+  const CRuntimeClass* GetRuntimeClass() const override;
+  CQkCmdObject* Clone() override;
+  void Serialize(CArchive& archive) override;
+  int SerializeAttribute(CArchive& archive, uint16_t id) override;
+  // The page in inches; an automatic dimension is that of the letter page,
+  // 8.5 by 11 inches.
+  void GetPageSizeInches(float* width, float* height);
+  static const CRuntimeClass runtimeClass;
 
   // Adds the object after its parent's last descendant (at the end without
   // a parent or when the parent is not here). An object in no tree yet
@@ -357,6 +380,9 @@ class CQkGraphSheet : public CQkCmdObject {
   CQkSheetController* GetController() const { return controller_; }
 
  private:
+  void AdoptLoadedObjects(CQkCmdObject* parent);
+
+  std::vector<std::unique_ptr<CQkAttrValue>> attributes_;
   std::vector<CQkGraphObject*> objects_;
   CQkSheetController* controller_ = nullptr;
   CQkDocument* document_ = nullptr;

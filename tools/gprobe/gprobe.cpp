@@ -27,6 +27,9 @@
 //   rows P MAX V...               the rows kept by the row reader, one a line
 //   chunks P SIZE V...            per chunk: its count, then the values vector
 //                                 by vector
+//   graphsheet new                a graph sheet becomes the root
+//   graphsheet save F | load F    its file; a loaded sheet becomes the root
+//   graphsheet page               the page size in inches
 //   trace ..., gc ...             the graphics output (tools/gprobe/gc_commands.cpp)
 //
 // Every reported message prints as "message N: TEXT". A line that is not a
@@ -122,6 +125,13 @@ class Probe {
       return Print(std::to_string(CmdRemoveInvisibleSheet(static_cast<int>(Number(w[2], 1, 32767)))));
     if (c == "trace" || c == "gc") {
       if (std::string error = RunGcCommand(w); !error.empty()) Fail(error);
+      return;
+    }
+    if (c == "graphsheet" && w.size() == 2 && w[1] == "new") return SetRoot(new CQkGraphSheet);
+    if (c == "graphsheet" && w.size() == 2 && w[1] == "page") return Page();
+    if (c == "graphsheet" && w.size() == 3 && w[1] == "save") return (void)GsysSaveGraphSheet(Sheet(), w[2]);
+    if (c == "graphsheet" && w.size() == 3 && w[1] == "load") {
+      if (CQkGraphSheet* loaded = GsysLoadGraphSheet(w[2])) SetRoot(loaded);
       return;
     }
     if (c == "ds" && w.size() >= 2) return DataSheet(w);
@@ -293,6 +303,25 @@ class Probe {
       std::vector<float> values = Values(w[i].substr(eq + 1));
       for (size_t r = 0; r < values.size(); ++r) DsSetCellFloat(sheet, column, static_cast<int32_t>(r + 1), values[r]);
     }
+  }
+
+  void SetRoot(CQkCmdObject* root) {
+    root->AddReference();
+    CmdSetDocumentRoot(document_, root);
+    root_->ReleaseReference();
+    root_ = root;
+  }
+
+  CQkGraphSheet* Sheet() {
+    auto* sheet = dynamic_cast<CQkGraphSheet*>(root_);
+    if (!sheet) Fail("the root is not a graph sheet");
+    return sheet;
+  }
+
+  void Page() {
+    float width = 0, height = 0;
+    Sheet()->GetPageSizeInches(&width, &height);
+    Print(Format(width) + " x " + Format(height));
   }
 
   void Bind(const std::string& path, int16_t vector, CString text) { Plot(path)->SetColumnText(vector, &text); }
