@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "qkcmd.h"
 
 // Scales a linear axis. Each end comes from its code: 0 the stored value
 // (*minimum, *maximum), 1 or 2 the data's own end, 3 the other end; the
@@ -29,3 +33,56 @@ int QkParseColumnSpec(const char* sheetName, const char* columnText, int16_t* sh
 // then empties the table and clears the error word. The text is the
 // messages' argument (each entry's module when empty).
 void QkReportPendingErrors(std::string_view text);
+
+// ---------------------------------------------------------------- legacy commands
+
+// A legacy value conversion: may rewrite the text; 1 applies it, 0 leaves
+// the target attribute as it is.
+using QkLegacyConversion = int16_t (*)(uint16_t legacyId, uint16_t attributeId, std::string* text);
+
+struct QKPARAMMAP_ENTRY {
+  uint16_t legacyId;
+  uint16_t attributeId;
+  uint16_t component;      // 0xFFFF the whole value; 0, 1 the x or y of a point
+  const char* targetType;  // the entry's target's type, or null for the command's
+  const char* targetName;  // an instance name or path ("1", "A\1"), or null
+  QkLegacyConversion conversion;
+};
+
+struct QKPARAMMAP {
+  uint16_t targetParameter;  // the parameter that selects the target, or 0
+  uint16_t reserved;
+  const QKPARAMMAP_ENTRY* entries;
+  uint16_t entryCount;
+  const char* targetType;
+  const char* targetName;  // a fixed target's instance name, or the role "Plot"
+  const void* reserved2[2];
+  uint16_t parentParameter;  // items: the parameter that selects their plot
+  const char* parentRole;    // items: "Plot"
+};
+
+// Runs a legacy command on the target the command's Name gave: resolves the
+// command's target and each entry's, converts and parses every value, then
+// applies them in map order as one undo step. 1, or 0 (with message 346)
+// when the command's target is not found or a value is illegal; nothing is
+// applied then. The name is the command's, for the messages.
+int16_t QkRunLegacyCommand(CQkCmdObject* target, const QKPARAMLIST* parameters, const QKPARAMMAP* map,
+                           const char* commandName = nullptr);
+
+// ---------------------------------------------------------------- properties
+// The object's items for a properties dialog, a section for each page
+// section (group id) of its type chain's parameter lists, in their order;
+// items no section names come in section 0, first.
+struct QkPropertySection {
+  uint16_t id;
+  std::vector<UtlRef<CQkAttrItem>> items;
+};
+using QkPropertiesCompletion = void (*)(int result, void* context);
+// Shows the sections and later calls the completion with the dialog's
+// result; answers non-zero when it opened.
+using QkPropertiesProvider = int (*)(CQkCmdObject* object, int option, std::vector<QkPropertySection>& sections,
+                                     QkPropertiesCompletion completion, void* context);
+QkPropertiesProvider QkSetPropertiesProvider(QkPropertiesProvider provider);  // gives the previous one
+// The registered provider's answer; without one the completion hears 0 at
+// once and the answer is 0.
+int QkOpenProperties(CQkCmdObject* object, int option, QkPropertiesCompletion completion, void* context);

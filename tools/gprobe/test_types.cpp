@@ -47,8 +47,8 @@ const uint16_t kItemIds[] = {1183, 1270, 1028, 1024, 1142, 1144, 1236, 1366, 128
 const QKPARAMLIST kItemParams = {11, kItemIds};
 const uint16_t kSubIds[] = {0};
 const QKPARAMLIST kSubParams = {1, kSubIds};
-const uint16_t kPlotIds[] = {1912, 1913, 1914, 1915, 1916, 1917, 0};
-const QKPARAMLIST kPlotParams = {7, kPlotIds};
+const uint16_t kPlotIds[] = {1751, 1749, 1750, 0};  // the plot page's sections
+const QKPARAMLIST kPlotParams = {4, kPlotIds};
 const uint16_t kLegacyIds[] = {1165, 3051, 0};
 const QKPARAMLIST kLegacyParams = {3, kLegacyIds};
 
