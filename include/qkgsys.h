@@ -170,7 +170,8 @@ class CQkGraphObject : public CQkCmdObject {
 // not finite, or of magnitude 1.0e30 or more; readers that must give every
 // row write 1.0e30 for it.
 inline constexpr float kGsysMissing = 1.0e30f;
-bool GsysIsMissingValue(float value);
+// NaN patterns (the missing one among them) fail the compare too.
+inline bool GsysIsMissingValue(float value) { return !(value < kGsysMissing && value > -kGsysMissing); }
 
 inline constexpr uint16_t kGsysDataSheetAttribute = 1912;
 inline constexpr uint16_t kGsysXColumnAttribute = 1913;  // 1914 Y, 1915 Z, 1916 W

@@ -105,14 +105,17 @@ void QkGcPolyline(std::span<const float> x, std::span<const float> y, int16_t fr
       if (k % f == 0) QkGcSymbol(x[i], y[i]);
     return;
   }
+  const QkGcAxisMap mapX(0), mapY(1);
   std::vector<POINT> run;
+  run.reserve(std::min<size_t>(n, 32767));
   auto flush = [&] {
     if (run.size() >= 2) surface->DrawPolyline(run.data(), static_cast<int>(run.size()));
     run.clear();
   };
   for (size_t i = 0; i < n; ++i) {
-    POINT p;
-    if (QkGcMap(x[i], y[i], &p)) {
+    double dx = mapX.Map(x[i]), dy = mapY.Map(y[i]);
+    if (!std::isnan(dx) && !std::isnan(dy)) {
+      POINT p{QkGcSaturate(dx), QkGcSaturate(dy)};
       run.push_back(p);
       if (run.size() == 32767) {  // a count must fit its 16-bit word
         flush();

@@ -144,22 +144,19 @@ int16_t QkGcSaturate(double value) {
   return static_cast<int16_t>(r);
 }
 
-// The device coordinate of a data value along one direction; NaN when the
-// value is missing.
-double QkGcMapAxis(int axis, double v) {
+QkGcAxisMap::QkGcAxisMap(int axis) {
   NumericsWork* s = QkGcState();
-  if (GsysIsMissingValue(static_cast<float>(v))) return NAN;
-  double lo = Term(s, axis, s->axisMinimum[axis]), hi = Term(s, axis, s->axisMaximum[axis]);
-  double t = Term(s, axis, v);
-  double origin = axis ? s->frameY : s->frameX;
-  double extent = axis ? s->frameHeight : s->frameWidth;
-  if (std::isnan(t) || std::isnan(lo) || std::isnan(hi)) return NAN;
-  if (hi == lo) return origin;
-  return origin + std::round((t - lo) * extent / (hi - lo));
+  log_ = s->axisLog[axis] != 0;
+  lo_ = Term(s, axis, s->axisMinimum[axis]);
+  span_ = Term(s, axis, s->axisMaximum[axis]) - lo_;
+  origin_ = axis ? s->frameY : s->frameX;
+  extent_ = axis ? s->frameHeight : s->frameWidth;
 }
 
+double QkGcMapAxis(int axis, double v) { return QkGcAxisMap(axis).Map(v); }
+
 int QkGcMap(float x, float y, POINT* device) {
-  double dx = QkGcMapAxis(0, x), dy = QkGcMapAxis(1, y);
+  double dx = QkGcAxisMap(0).Map(x), dy = QkGcAxisMap(1).Map(y);
   if (std::isnan(dx) || std::isnan(dy)) return 0;
   *device = {QkGcSaturate(dx), QkGcSaturate(dy)};
   return 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include "qkdsys.h"
@@ -82,8 +83,6 @@ int RunUpdate(void* argument, intptr_t) {
 }
 
 }  // namespace
-
-bool GsysIsMissingValue(float value) { return UtlIsMissing(value) || !std::isfinite(value) || std::fabs(value) >= kGsysMissing; }
 
 const QKCMDMAP CQkPlotBase::commandMap = {&CQkCmdTarget::commandMap, kPlotEntries};
 const QKCMDMAP* CQkPlotBase::GetCommandMap() const { return &commandMap; }
@@ -199,28 +198,98 @@ int32_t CQkPlotBase::ReadVectorRows(int32_t* first, int32_t* last, int32_t maxim
   return static_cast<int32_t>(copied);
 }
 
+namespace {
+
+// Walks a vector's columns block by block, so chunks copy straight from the
+// data system's cells.
+class VectorCursor {
+ public:
+  explicit VectorCursor(std::vector<const COL*> columns) : columns_(std::move(columns)) {}
+  VectorCursor(const VectorCursor&) = delete;
+  VectorCursor& operator=(const VectorCursor&) = delete;
+  ~VectorCursor() { Release(); }
+  // Copies n values (1.0e30 for missing ones and past the end) to out.
+  void Read(float* out, size_t n) {
+    while (n > 0) {
+      if (!Ready()) {
+        std::fill(out, out + n, kGsysMissing);
+        return;
+      }
+      size_t take = std::min(n, static_cast<size_t>(length_ - at_));
+      if (cells_) {
+        for (size_t k = 0; k < take; ++k) {
+          float v = cells_[at_ + k];
+          out[k] = GsysIsMissingValue(v) ? kGsysMissing : v;
+        }
+      } else {
+        std::fill(out, out + take, kGsysMissing);
+      }
+      out += take;
+      n -= take;
+      at_ += static_cast<int32_t>(take);
+    }
+  }
+
+ private:
+  // A block with values left, moving to the next block or column when the
+  // present one is used up; false at the end of the last column.
+  bool Ready() {
+    while (!locked_ || at_ >= length_) {
+      Release();
+      if (column_ >= columns_.size()) return false;
+      const COL* col = columns_[column_];
+      if (!col || block_ >= DsGetBlockCount(col)) {
+        ++column_;
+        block_ = 0;
+        continue;
+      }
+      length_ = DsGetBlockLength(col, block_);
+      cells_ = col->type == 'F' ? static_cast<const float*>(DsLockBlockForReading(col, block_)) : nullptr;
+      locked_ = true;
+      at_ = 0;
+    }
+    return true;
+  }
+  void Release() {
+    if (!locked_) return;
+    if (cells_) DsUnlockBlock(columns_[column_], block_);
+    cells_ = nullptr;
+    locked_ = false;
+    ++block_;
+  }
+
+  std::vector<const COL*> columns_;
+  size_t column_ = 0;
+  int32_t block_ = 0, length_ = 0, at_ = 0;
+  const float* cells_ = nullptr;
+  bool locked_ = false;
+};
+
+}  // namespace
+
 int CQkPlotBase::ReadVectorsInChunks(CQkVectorChunkSink* sink, void* record, int32_t chunkSize, int,
                                      std::span<const QkVectorBuffer> vectors) {
   if (!sink || vectors.empty()) return 0;
   size_t chunk = static_cast<size_t>(std::max(chunkSize, 0));
-  std::vector<std::vector<float>> data;
+  std::vector<std::unique_ptr<VectorCursor>> cursors;
   size_t rows = 0;
   for (const QkVectorBuffer& v : vectors) {
-    data.push_back(ReadVector(v.vector));
-    rows = std::max(rows, data.back().size());
+    MakeCurrent(v.vector);
+    std::vector<const COL*> columns;
+    size_t length = 0;
+    for (const ColumnRef& r : Columns(v.vector)) {
+      const COL* col = DsGetColumn(r.sheet, r.column);
+      columns.push_back(col);
+      length += col ? static_cast<size_t>(col->length) : 0;
+    }
+    cursors.push_back(std::make_unique<VectorCursor>(std::move(columns)));
+    rows = std::max(rows, length);
     chunk = std::min(chunk, v.values.size());
   }
   if (chunk == 0) return 0;
   for (size_t at = 0; at < rows; at += chunk) {
     size_t n = std::min(chunk, rows - at);
-    for (size_t i = 0; i < data.size(); ++i) {
-      float* out = vectors[i].values.data();
-      const std::vector<float>& d = data[i];
-      for (size_t k = 0; k < n; ++k) {
-        float v = at + k < d.size() ? d[at + k] : kGsysMissing;
-        out[k] = GsysIsMissingValue(v) ? kGsysMissing : v;
-      }
-    }
+    for (size_t i = 0; i < cursors.size(); ++i) cursors[i]->Read(vectors[i].values.data(), n);
     if (!sink->OnVectorChunk(static_cast<int32_t>(n), record)) return 0;
   }
   return 1;
