@@ -87,9 +87,9 @@ void CQkGraphSheet::Serialize(CArchive& archive) {
 void CQkGraphSheet::AdoptLoadedObjects(CQkCmdObject* parent) {
   for (int i = 0; i < parent->GetChildCount(); ++i) {
     CQkCmdObject* child = parent->GetChild(i);
-    if (auto* object = dynamic_cast<CQkGraphObject*>(child)) {
+    if (auto* object = dynamic_cast<CQkGraphObject*>(child); object && !Contains(object)) {
       object->AddReference();
-      objects_.push_back(object);
+      places_[object] = objects_.insert(objects_.end(), object);
     }
     AdoptLoadedObjects(child);
   }

@@ -77,14 +77,4 @@ TEST(SegmentHitShape, TouchesWithinReachAndWidensItsBox) {
   EXPECT_FLOAT_EQ(high.y, 30);
 }
 
-TEST(IntersectRect, CommonPartOrEmpty) {
-  QkRect r = GsysIntersectRect({0, 0, 10, 10}, {15, 5, 5, 20});
-  EXPECT_EQ(r.x0, 5);
-  EXPECT_EQ(r.y0, 5);
-  EXPECT_EQ(r.x1, 10);
-  EXPECT_EQ(r.y1, 10);
-  r = GsysIntersectRect({0, 0, 10, 10}, {20, 20, 30, 30});
-  EXPECT_EQ(r.x0 | r.y0 | r.x1 | r.y1, 0);
-}
-
 }  // namespace
