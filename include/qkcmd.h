@@ -797,6 +797,8 @@ struct CmdParameterPair {
   std::string text;
 };
 const std::vector<CmdParameterPair>& CmdGetCurrentParameters();
+// Replaces them, for a handler run without a command text.
+void CmdSetCurrentParameters(std::vector<CmdParameterPair> parameters);
 
 // ---------------------------------------------------------------- documents and roots
 // The objects of a document hang under its root. Set commands find their

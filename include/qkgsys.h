@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
 #include <list>
 #include <unordered_map>
 #include <vector>
@@ -79,17 +83,68 @@ class CQkUnitObject : public CQkConverter {
 
 // The coordinate converter: device point values (sheet units) to inches and
 // back. It holds a unit object (counted), whose units it answers as its own.
+//
+// It is also an affine map of points, forward from an object's own
+// coordinates: an axis of log type takes log10 first, then each component is
+// scaled and offset, then the inner converter (when set) maps the result. A
+// new Translate or Scale applies to points before the operations given
+// earlier, so an axis's set-up reads outermost first.
 class CQkCoordConverter : public CQkConverter {
  public:
-  explicit CQkCoordConverter(CQkUnitObject* units);
+  explicit CQkCoordConverter(CQkUnitObject* units = nullptr);
   ~CQkCoordConverter() override;
   int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
   int ToSystem(const QkPointValue* value, QkPointValue* system) override;
   int FromSystem(const QkPointValue* system, QkPointValue* value) override;
   CQkUnitObject* GetUnitObject() const { return units_; }
 
+  void Translate(double dx, double dy);
+  void Scale(double sx, double sy);
+  void SetLogType(int axis, int log);  // axis 0 x, 1 y
+  int GetLogType(int axis) const { return log_[axis & 1]; }
+  void SetInner(CQkCoordConverter* inner);  // counted; null for none
+  CQkCoordConverter* GetInner() const { return inner_; }
+  // A new converter with the same operations, units and inner converter.
+  CQkCmdObject* Duplicate() override;
+  // 1 with the mapped point; 0 for a log axis's value <= 0 or a scale of 0
+  // backward.
+  int Forward(const QkPointValue& in, QkPointValue* out) const;
+  int Backward(const QkPointValue& in, QkPointValue* out) const;
+
  private:
   CQkUnitObject* units_;
+  CQkCoordConverter* inner_ = nullptr;
+  double scale_[2] = {1, 1};
+  double offset_[2] = {0, 0};
+  int log_[2] = {0, 0};
+};
+
+// ---------------------------------------------------------------- outlines and hit shapes
+// A rectangle's outline in point values: it contains a point on or within
+// its edges, widened by the tolerance.
+class CQkOutline {
+ public:
+  CQkOutline(QkPointValue a, QkPointValue b);
+  int Contains(QkPointValue point, float tolerance) const;
+  // Top-left, top-right, bottom-right, bottom-left (y grows downward).
+  void GetCorners(QkPointValue corners[4]) const;
+
+ private:
+  float x0_, y0_, x1_, y1_;
+};
+
+// The hit shape of a line segment: it touches points within 125 units of
+// the segment, and its box is the segment's widened by 30 on every side.
+class CQkSegmentHitShape {
+ public:
+  static constexpr double kReach = 125;
+  static constexpr float kBoxMargin = 30;
+  CQkSegmentHitShape(QkPointValue a, QkPointValue b) : a_(a), b_(b) {}
+  int Touches(QkPointValue point) const;
+  void GetBox(QkPointValue* low, QkPointValue* high) const;
+
+ private:
+  QkPointValue a_, b_;
 };
 
 // Something a drawer prepares with a unit object and a coordinate context,
@@ -136,8 +191,129 @@ class CQkGraphObject : public CQkCmdObject {
   virtual int GetHandlePoint(QkPointValue* /*first*/, QkPointValue* /*second*/, QkRect* /*rect*/) { return 0; }
 };
 
+// ---------------------------------------------------------------- plot data
+// A value counts as missing when it is the data system's missing pattern,
+// not finite, or of magnitude 1.0e30 or more; readers that must give every
+// row write 1.0e30 for it.
+inline constexpr float kGsysMissing = 1.0e30f;
+// NaN patterns (the missing one among them) fail the compare too.
+inline bool GsysIsMissingValue(float value) { return !(value < kGsysMissing && value > -kGsysMissing); }
+
+inline constexpr uint16_t kGsysDataSheetAttribute = 1912;
+inline constexpr uint16_t kGsysXColumnAttribute = 1913;  // 1914 Y, 1915 Z, 1916 W
+inline constexpr uint16_t kGsysDerivedLockAttribute = 1917;
+inline constexpr int kGsysInputVectors = 4;
+
+// One vector a reader fills: its number and the floats it may write.
+struct QkVectorBuffer {
+  int16_t vector;
+  std::span<float> values;
+};
+
+// Receives the chunks of ReadVectorsInChunks; an override in a subclass is
+// what runs. Answering 0 stops the walk.
+class CQkVectorChunkSink {
+ public:
+  virtual ~CQkVectorChunkSink() = default;
+  virtual int OnVectorChunk(int32_t count, void* record) = 0;
+};
+
 // The base of every plot; GsysIsPlot answers 1 for its instances.
-class CQkPlotObject : public CQkGraphObject {};
+//
+// Vectors 0-3 are the X, Y, Z and W data: the columns its column texts name
+// (blank-separated names, or \N for column N) in its data sheet. Higher
+// numbers are derived vectors, kept in an invisible sheet of the plot's own,
+// made at the first store and removed with the plot. A vector marked stale
+// is computed once, by ComputeDerivedData, when it is next read or measured.
+class CQkPlotBase : public CQkGraphObject {
+ public:
+  CQkPlotBase();
+  ~CQkPlotBase() override;
+  const QKCMDMAP* GetCommandMap() const override;
+  static const QKCMDMAP commandMap;
+
+  // The base's attributes: data sheet, the four column texts, the lock.
+  virtual int GetDataSheet(CString* v) { return *v = dataSheet_, 1; }
+  virtual int SetDataSheet(CString* v) { return dataSheet_ = *v, 1; }
+  virtual int GetColumnText(int vector, CString* v) { return *v = columns_[vector & 3], 1; }
+  virtual int SetColumnText(int vector, CString* v) { return columns_[vector & 3] = *v, 1; }
+  virtual int GetDerivedLock(int16_t* v) { return *v = locked_, 1; }
+  virtual int SetDerivedLock(int16_t* v) { return locked_ = *v, 1; }
+
+  virtual int16_t IsDerivedDataLocked() { return locked_ ? 1 : 0; }
+  virtual void InvalidateVector(int16_t vector) { stale_.insert(vector); }
+  virtual void RefreshVector(int16_t vector) { stale_.erase(vector); }
+  virtual int32_t GetVectorLength(int16_t vector);      // values of all its columns
+  virtual int32_t GetVectorRowCount(int16_t vector);    // its longest column
+  virtual int32_t GetVectorColumnCount(int16_t vector);
+  virtual int32_t GetVectorColumnLength(int16_t vector, int32_t column);  // 0-based
+  virtual int16_t GetDerivedColumnKind(int16_t vector) { return vector < kGsysInputVectors ? 1 : 0; }
+  // The suffix of a derived vector's column ("_V" and its number by
+  // default); for an input vector the text of its columns.
+  virtual std::string GetDerivedColumnName(int16_t vector);
+  // Computes and stores derived vectors; the base has none to compute.
+  virtual int16_t ComputeDerivedData(int16_t /*vector*/, int16_t, int16_t, int16_t, int16_t) { return 0; }
+  // Posts an update of the stale vectors, then a redraw.
+  virtual void RequestRecompute();
+  void UpdateStaleVectors();  // each stale vector computed once
+
+  // Rows of the vectors, dropping each row where any of them is missing,
+  // from *first on; at most maximum rows and never past a buffer. The rows
+  // copied; *last becomes the row after the last one read.
+  int32_t ReadVectorRows(int32_t* first, int32_t* last, int32_t maximum, int source,
+                         std::span<const QkVectorBuffer> vectors);
+  // All rows, missing values as 1.0e30, chunk by chunk into the buffers
+  // (a chunk never exceeds the smallest buffer); the sink hears each chunk.
+  // 1, or 0 when the sink stopped the walk or no buffer has room.
+  int ReadVectorsInChunks(CQkVectorChunkSink* sink, void* record, int32_t chunkSize, int option,
+                          std::span<const QkVectorBuffer> vectors);
+  // Stores a derived vector; an empty span empties it. 1, or 0 when the
+  // derived-data sheet or its column cannot be made.
+  int StoreDerivedVector(int16_t vector, std::span<const float> values);
+  // A vector's values, all its columns after one another.
+  std::vector<float> ReadVector(int16_t vector);
+  int16_t GetDerivedSheet() const { return derivedSheet_; }
+
+ protected:
+  void CopyPlotBase(const CQkPlotBase& other);
+
+ private:
+  struct ColumnRef {
+    int32_t sheet, column;
+  };
+  std::vector<ColumnRef> Columns(int16_t vector);
+  void MakeCurrent(int16_t vector);
+  std::string DerivedColumnName(int16_t vector);
+
+  CString dataSheet_;
+  CString columns_[kGsysInputVectors];
+  int16_t locked_ = 0;
+  int16_t derivedSheet_ = 0;
+  std::set<int16_t> stale_;
+  bool computing_ = false;
+  UtlRef<CQkDeferredCall> update_;
+};
+using CQkPlotObject = CQkPlotBase;
+
+// ---------------------------------------------------------------- graph rules
+// The tick-label number format (at most 9 characters and a NUL): "%g" on a
+// log axis; "%.Af" for a label argument A above 0; else "%.df" with d the
+// fewest decimals (at most 6) that show the first tick and the interval
+// exactly, to 1e-6 of each.
+void QkTickLabelFormat(int16_t argumentB, int16_t argumentA, float firstTick, float interval, int16_t logarithmic,
+                       char format[10]);
+
+// A new series, area or level item's fill colour (1142), pattern (1144) and
+// third fill word (1325) by index: kind 1 (ungrouped bars) (9, 0, 0) at every
+// index; kind 2 (areas and levels) colours cycling through fourteen with
+// (0, 0). 1, or 0 for another kind.
+int QkDefaultFill(int kind, int index, int16_t values[3]);
+
+// The numbers of the two level texts (1232, then 1530), blanks or commas
+// between them: 1 with the list, 0 when a word is not a number.
+int QkParseLevelList(const char* first, const char* second, std::vector<float>* levels);
+// 1 when the list is finite, strictly ascending and holds at most 100.
+int QkCheckLevelList(std::span<const float> levels);
 int GsysIsPlot(CQkCmdObject* object);
 
 // The status of a sheet's last drawing: pending until the drawing code
@@ -156,6 +332,15 @@ class CQkSheetStatus : public CQkCmdObject {
 using GsysVisitFn = int (*)(CQkGraphObject* object, void* context);
 
 inline constexpr const char* kGsysGraphSheetType = "GraphSheet";
+class CQkGraphSheet;
+
+// Graph-sheet files: "QKGS", version 1, the sheet's record and a CRC-32.
+// A save writes a temporary file beside the target and renames it; a load
+// checks every length and the checksum and builds the whole sheet before
+// it gives it. Both report message 346 with the cause when they fail: the
+// save gives 0, the load null (a new sheet, no reference held, otherwise).
+int GsysSaveGraphSheet(CQkGraphSheet* sheet, const std::string& path);
+CQkGraphSheet* GsysLoadGraphSheet(const std::string& path);
 
 // The graph sheet: its objects (counted) in stacking order, each object's
 // children after it, and the controller of its view, which hears of objects
@@ -165,6 +350,19 @@ class CQkGraphSheet : public CQkCmdObject {
   CQkGraphSheet();
   ~CQkGraphSheet() override;
   int32_t GetTypeId() override;  // the type "GraphSheet"
+
+  // The page attributes: units (1859), page width and height (1860, 1861,
+  // graph values whose code 1 is automatic), margins (1350-1353) and the
+  // drawing words 1010, 1073, 1164, 1862, 1863, 1070, 1882 and 1883.
+  int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
+  const CRuntimeClass* GetRuntimeClass() const override;
+  CQkCmdObject* Clone() override;
+  void Serialize(CArchive& archive) override;
+  int SerializeAttribute(CArchive& archive, uint16_t id) override;
+  // The page in inches; an automatic dimension is that of the letter page,
+  // 8.5 by 11 inches.
+  void GetPageSizeInches(float* width, float* height);
+  static const CRuntimeClass runtimeClass;
 
   // Adds the object after its parent's last descendant (at the end without
   // a parent or when the parent is not here). An object in no tree yet
@@ -224,6 +422,9 @@ class CQkGraphSheet : public CQkCmdObject {
   CQkSheetController* GetController() const { return controller_; }
 
  private:
+  void AdoptLoadedObjects(CQkCmdObject* parent);
+
+  std::vector<std::unique_ptr<CQkAttrValue>> attributes_;
   using Objects = std::list<CQkGraphObject*>;
   Objects objects_;
   std::unordered_map<const CQkGraphObject*, Objects::iterator> places_;

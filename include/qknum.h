@@ -57,6 +57,35 @@ struct NumericsWork {
   // Spiral cell search of the gridding.
   int16_t spiralRing;
   int16_t spiralStep;
+
+  // The graphics output's 2D state (QkDraw2DState). Device units are the
+  // current surface's logical units; the frame is where the axes' ranges map.
+  float scale;          // device units per sheet length unit (0xa2)
+  int16_t frameFlag;    // set while a graph frame is drawn
+  int16_t drawnFlag;    // set before each line or symbol a drawer gives
+  int16_t frameX, frameY, frameWidth, frameHeight;
+  int16_t lineColor, fillColor, frameColor;  // colours 1, 2 and element 98
+  int16_t lineStyle, penWidth;
+  int16_t symbolKind;
+  float symbolHeight;   // in sheet length units
+  int16_t switchA;      // 1: output is clipped to the frame
+  int16_t switchB;      // 1: closed symbols are filled in colour 2
+  int16_t crossing;
+  int16_t majorGridX, majorGridY;
+  // Axes: per direction (0 X, 1 Y) the scale kind and the range drawn.
+  int16_t axisLog[2];
+  float axisMinimum[2], axisMaximum[2], axisFirst[2], axisStep[2], axisLast[2];
+  char axisFormat[2][10];
+  int16_t majorTickStyle, minorTickStyle;  // 0 none, 1 outside, 2 inside, 3 across
+  float majorTickLength, minorTickLength;   // device units
+  int16_t minorDivisions;
+  int16_t labelColor;   // -1: labels are measured, not drawn
+  int16_t labelGap;
+  int16_t boxLeft, boxBottom, boxRight, boxTop;  // what the last axis drew
+  // Contours.
+  int16_t contourLabels;  // 1: one label a line, at its middle
+  char contourFormat[10];
+  int16_t areaFillPass;   // 1: contour bands are filled
 };
 
 // ---------------------------------------------------------------- heap sorts

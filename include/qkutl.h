@@ -348,6 +348,9 @@ struct QkTaskData {
 
 QkTaskData* UtlGetTaskData();
 
+// CRC-32 of the file formats, continued over parts; start with 0.
+uint32_t UtlCrc32(uint32_t crc, const void* data, size_t size);
+
 // ---------------------------------------------------------------- progress and runs
 using UtlProgressHook = void (*)(const char* caption, bool show);
 UtlProgressHook UtlSetProgressHook(UtlProgressHook hook);

@@ -281,6 +281,7 @@ int CmdRunSetCommand(int column, const char* text, const char* name) {
 }
 
 const std::vector<CmdParameterPair>& CmdGetCurrentParameters() { return g_parameters; }
+void CmdSetCurrentParameters(std::vector<CmdParameterPair> parameters) { g_parameters = std::move(parameters); }
 
 // ---------------------------------------------------------------- hooks and roots
 

@@ -45,23 +45,7 @@ constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 constexpr uint64_t kNoColumn = 0, kColumn = 1, kColumnWithoutValues = 2;
 
 // ---------------------------------------------------------------- CRC-32 (the zlib polynomial)
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
-// Continues a checksum; start with 0.
-uint32_t Crc32(uint32_t crc, const unsigned char* data, size_t size) {
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = kCrcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
+uint32_t Crc32(uint32_t crc, const unsigned char* data, size_t size) { return UtlCrc32(crc, data, size); }
 
 uint64_t ReadLittle(const unsigned char* bytes, int size) {
   uint64_t value = 0;

@@ -18,6 +18,19 @@
 //   undo, undocount               one undo step; the steps there are
 //   refs PATH | refs default TYPE the reference count of an object
 //   sheet new NAME visible|invisible, sheet find NAME, sheet remove N
+//   ds NAME COL=V,V,...           a visible data sheet of float columns ("*" missing)
+//   bind P V TEXT                 plot P's vector V (0-3) to the columns TEXT
+//                                 of the last ds sheet
+//   vec P V                       the vector's values ("%.6g"), or "<empty>"
+//   len P V, rowcount P V         the vector's length and row count
+//   store P V V,V,...             a derived vector ("store P V" empties it)
+//   rows P MAX V...               the rows kept by the row reader, one a line
+//   chunks P SIZE V...            per chunk: its count, then the values vector
+//                                 by vector
+//   graphsheet new                a graph sheet becomes the root
+//   graphsheet save F | load F    its file; a loaded sheet becomes the root
+//   graphsheet page               the page size in inches
+//   trace ..., gc ...             the graphics output (tools/gprobe/gc_commands.cpp)
 //
 // Every reported message prints as "message N: TEXT". A line that is not a
 // command, or names what does not exist, prints "gprobe:LINE: TEXT" on
@@ -33,6 +46,8 @@
 
 #include "qkcmd.h"
 #include "qkdsys.h"
+#include "qkgsys.h"
+#include "gc_commands.h"
 #include "test_types.h"
 
 namespace {
@@ -108,6 +123,26 @@ class Probe {
     if (c == "sheet" && w.size() == 3 && w[1] == "find") return Print(std::to_string(CmdFindDataSheet(w[2].c_str())));
     if (c == "sheet" && w.size() == 3 && w[1] == "remove")
       return Print(std::to_string(CmdRemoveInvisibleSheet(static_cast<int>(Number(w[2], 1, 32767)))));
+    if (c == "trace" || c == "gc") {
+      if (std::string error = RunGcCommand(w); !error.empty()) Fail(error);
+      return;
+    }
+    if (c == "graphsheet" && w.size() == 2 && w[1] == "new") return SetRoot(new CQkGraphSheet);
+    if (c == "graphsheet" && w.size() == 2 && w[1] == "page") return Page();
+    if (c == "graphsheet" && w.size() == 3 && w[1] == "save") return (void)GsysSaveGraphSheet(Sheet(), w[2]);
+    if (c == "graphsheet" && w.size() == 3 && w[1] == "load") {
+      if (CQkGraphSheet* loaded = GsysLoadGraphSheet(w[2])) SetRoot(loaded);
+      return;
+    }
+    if (c == "ds" && w.size() >= 2) return DataSheet(w);
+    if (c == "bind" && w.size() >= 4) return Bind(w[1], VectorNumber(w[2], 3), Unquoted(Rest(line, 3)));
+    if (c == "vec" && w.size() == 3) return Vec(w[1], VectorNumber(w[2], 32767));
+    if (c == "len" && w.size() == 3) return Print(std::to_string(Plot(w[1])->GetVectorLength(VectorNumber(w[2], 32767))));
+    if (c == "rowcount" && w.size() == 3)
+      return Print(std::to_string(Plot(w[1])->GetVectorRowCount(VectorNumber(w[2], 32767))));
+    if (c == "store" && (w.size() == 3 || w.size() == 4)) return Store(w);
+    if (c == "rows" && w.size() >= 4) return Rows(w);
+    if (c == "chunks" && w.size() >= 4) return Chunks(w);
     Fail("unknown command or wrong arguments: " + line);
   }
 
@@ -221,8 +256,132 @@ class Probe {
     Print(status ? "error " + std::to_string(status) : std::to_string(number));
   }
 
+  static std::string Unquoted(std::string text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    return text;
+  }
+
+  static int16_t VectorNumber(const std::string& text, long high) { return static_cast<int16_t>(Number(text, 0, high)); }
+
+  static float Value(const std::string& text) {
+    if (text == "*") return UtlMissingValue();
+    float value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) Fail("not a number: " + text);
+    return value;
+  }
+
+  static std::vector<float> Values(const std::string& list) {
+    std::vector<float> values;
+    std::istringstream in(list);
+    for (std::string v; std::getline(in, v, ',');) values.push_back(Value(v));
+    return values;
+  }
+
+  static std::string Format(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+    return text;
+  }
+
+  CQkPlotBase* Plot(const std::string& path) {
+    auto* plot = dynamic_cast<CQkPlotBase*>(Object(path));
+    if (!plot) Fail("not a plot: " + path);
+    if (CString sheet; plot->GetDataSheet(&sheet) && sheet.empty() && !lastSheet_.empty()) plot->SetDataSheet(&lastSheet_);
+    return plot;
+  }
+
+  void DataSheet(const std::vector<std::string>& w) {
+    int16_t sheet = 0;
+    if (CmdNewDataSheet(w[1].c_str(), 1, &sheet) != 0) Fail("cannot make the sheet " + w[1]);
+    lastSheet_ = w[1];
+    for (size_t i = 2; i < w.size(); ++i) {
+      size_t eq = w[i].find('=');
+      if (eq == std::string::npos || eq == 0) Fail("not NAME=VALUES: " + w[i]);
+      int column = DsAppendColumn(sheet, 'F');
+      if (column <= 0 || DsSetColumnName(sheet, column, w[i].substr(0, eq).c_str()) != 0) Fail("cannot make " + w[i]);
+      std::vector<float> values = Values(w[i].substr(eq + 1));
+      for (size_t r = 0; r < values.size(); ++r) DsSetCellFloat(sheet, column, static_cast<int32_t>(r + 1), values[r]);
+    }
+  }
+
+  void SetRoot(CQkCmdObject* root) {
+    root->AddReference();
+    CmdSetDocumentRoot(document_, root);
+    root_->ReleaseReference();
+    root_ = root;
+  }
+
+  CQkGraphSheet* Sheet() {
+    auto* sheet = dynamic_cast<CQkGraphSheet*>(root_);
+    if (!sheet) Fail("the root is not a graph sheet");
+    return sheet;
+  }
+
+  void Page() {
+    float width = 0, height = 0;
+    Sheet()->GetPageSizeInches(&width, &height);
+    Print(Format(width) + " x " + Format(height));
+  }
+
+  void Bind(const std::string& path, int16_t vector, CString text) { Plot(path)->SetColumnText(vector, &text); }
+
+  void Vec(const std::string& path, int16_t vector) {
+    std::vector<float> values = Plot(path)->ReadVector(vector);
+    std::string line;
+    for (float v : values) line += (line.empty() ? "" : " ") + Format(v);
+    Print(values.empty() ? "<empty>" : line);
+  }
+
+  void Store(const std::vector<std::string>& w) {
+    std::vector<float> values = w.size() == 4 ? Values(w[3]) : std::vector<float>();
+    if (!Plot(w[1])->StoreDerivedVector(VectorNumber(w[2], 32767), values)) Print("refused");
+  }
+
+  // The buffers of the vectors named from w[3] on, each of the size given.
+  static std::vector<std::vector<float>> Buffers(const std::vector<std::string>& w, long size,
+                                                 std::vector<QkVectorBuffer>& requests) {
+    std::vector<std::vector<float>> buffers(w.size() - 3, std::vector<float>(static_cast<size_t>(size)));
+    for (size_t i = 3; i < w.size(); ++i) requests.push_back({VectorNumber(w[i], 32767), buffers[i - 3]});
+    return buffers;
+  }
+
+  void Rows(const std::vector<std::string>& w) {
+    long maximum = Number(w[2], 0, 1000000);
+    std::vector<QkVectorBuffer> requests;
+    std::vector<std::vector<float>> buffers = Buffers(w, maximum, requests);
+    int32_t first = 0, last = 0;
+    int32_t n = Plot(w[1])->ReadVectorRows(&first, &last, static_cast<int32_t>(maximum), 1, requests);
+    for (int32_t r = 0; r < n; ++r) {
+      std::string line;
+      for (const auto& b : buffers) line += (line.empty() ? "" : " ") + Format(b[r]);
+      Print(line);
+    }
+  }
+
+  struct ChunkPrinter : CQkVectorChunkSink {
+    std::vector<std::vector<float>>* buffers = nullptr;
+    int OnVectorChunk(int32_t count, void*) override {
+      std::string line = std::to_string(count);
+      for (const auto& b : *buffers)
+        for (int32_t k = 0; k < count; ++k) line += " " + Format(b[k]);
+      Print(line);
+      return 1;
+    }
+  };
+
+  void Chunks(const std::vector<std::string>& w) {
+    long size = Number(w[2], 1, 1000000);
+    std::vector<QkVectorBuffer> requests;
+    std::vector<std::vector<float>> buffers = Buffers(w, size, requests);
+    ChunkPrinter printer;
+    printer.buffers = &buffers;
+    Plot(w[1])->ReadVectorsInChunks(&printer, nullptr, static_cast<int32_t>(size), 0, requests);
+  }
+
   CQkCmdObject* root_;
   CQkDocument* document_;
+  CString lastSheet_;
 };
 
 int Main(std::istream& in) {
@@ -251,6 +410,7 @@ int Main(std::istream& in) {
     }
   }
   std::fflush(stdout);
+  EndGcCommands();
   QkUnregisterTestTypes();
   CmdSetEngineHooks(CmdEngineHooks{});
   DsExit();

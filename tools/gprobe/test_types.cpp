@@ -47,6 +47,8 @@ const uint16_t kItemIds[] = {1183, 1270, 1028, 1024, 1142, 1144, 1236, 1366, 128
 const QKPARAMLIST kItemParams = {11, kItemIds};
 const uint16_t kSubIds[] = {0};
 const QKPARAMLIST kSubParams = {1, kSubIds};
+const uint16_t kPlotIds[] = {1751, 1749, 1750, 0};  // the plot page's sections
+const QKPARAMLIST kPlotParams = {4, kPlotIds};
 const uint16_t kLegacyIds[] = {1165, 3051, 0};
 const QKPARAMLIST kLegacyParams = {3, kLegacyIds};
 
@@ -73,6 +75,7 @@ struct Types {
   std::unique_ptr<CQkPropertyPageDef> itemPage;
   std::unique_ptr<CQkPropertyPageDef> subPage;
   std::unique_ptr<CQkPropertyPageDef> legacyPage;
+  std::unique_ptr<CQkTypeDefinition> plot;
   int uses = 0;
 };
 
@@ -176,6 +179,21 @@ void CQkTestItemSub::Serialize(CArchive& archive) {
   CQkTestItem::Serialize(archive);
 }
 
+// ---------------------------------------------------------------- TestPlot
+
+const CRuntimeClass CQkTestPlot::runtimeClass = {"CQkTestPlot", sizeof(CQkTestPlot), 0, CQkTestPlot::CreateObject};
+const CRuntimeClass* CQkTestPlot::GetRuntimeClass() const { return &runtimeClass; }
+CQkTypeDefinition* CQkTestPlot::GetTypeDefinition() const { return T().plot.get(); }
+CQkCmdObject* CQkTestPlot::Create() { return new CQkTestPlot; }
+void* CQkTestPlot::CreateObject() { return static_cast<CQkCmdObject*>(new CQkTestPlot); }
+
+CQkCmdObject* CQkTestPlot::Clone() {
+  auto* copy = new CQkTestPlot;
+  copy->CopyBase(*this);
+  copy->CopyPlotBase(*this);
+  return copy;
+}
+
 // ---------------------------------------------------------------- registration
 
 void QkRegisterTestTypes() {
@@ -198,12 +216,18 @@ void QkRegisterTestTypes() {
                                                  0, CmdRunSetCommand, 1);
   t.legacyPage = std::make_unique<CQkPropertyPageDef>(kCmdPageHandler, t.legacy.get(), "", LegacyHandler);
   CmdListPage(t.legacyPage.get());
+  CmdRegisterObjectClass(&CQkTestPlot::runtimeClass);
+  t.plot = std::make_unique<CQkTypeDefinition>("TestPlot", "SetTestPlot", &kPlotParams, nullptr, 0, CQkTestPlot::Create,
+                                               0, CmdRunSetCommand, 1);
+  CmdListType(t.plot.get());
 }
 
 void QkUnregisterTestTypes() {
   Types& t = T();
   if (t.uses == 0 || --t.uses > 0) return;
   // Pages go before their types, the last registered first.
+  t.plot.reset();
+  CmdUnregisterObjectClass(&CQkTestPlot::runtimeClass);
   t.legacyPage.reset();
   t.legacy.reset();
   t.subPage.reset();
@@ -217,5 +241,6 @@ void QkUnregisterTestTypes() {
 CQkTypeDefinition* QkTestItemType() { return T().item.get(); }
 CQkTypeDefinition* QkTestItemSubType() { return T().sub.get(); }
 CQkTypeDefinition* QkTestLegacyType() { return T().legacy.get(); }
+CQkTypeDefinition* QkTestPlotType() { return T().plot.get(); }
 
 void QkSetLegacyObserver(QkLegacyObserver observer) { g_observer = std::move(observer); }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "qkcmd.h"
+#include "qkgsys.h"
 
 class CQkTestItem : public CQkCmdObject {
  public:
@@ -82,12 +83,25 @@ class CQkTestItemSub : public CQkTestItem {
   static const QKCMDMAP commandMap;
 };
 
-// Registers and unregisters all three; nested calls are counted.
+// "TestPlot": a plot type without overrides of the plot base.
+class CQkTestPlot : public CQkPlotBase {
+ public:
+  const CRuntimeClass* GetRuntimeClass() const override;
+  CQkTypeDefinition* GetTypeDefinition() const override;
+  CQkCmdObject* Clone() override;
+
+  static CQkCmdObject* Create();
+  static void* CreateObject();
+  static const CRuntimeClass runtimeClass;
+};
+
+// Registers and unregisters all of them; nested calls are counted.
 void QkRegisterTestTypes();
 void QkUnregisterTestTypes();
 CQkTypeDefinition* QkTestItemType();
 CQkTypeDefinition* QkTestItemSubType();
 CQkTypeDefinition* QkTestLegacyType();
+CQkTypeDefinition* QkTestPlotType();
 
 // Told of every call of SetTestLegacy's handler: the target and what the
 // command was given. The default observer writes "legacy PATH ID=TEXT ..."

@@ -1,0 +1,152 @@
+// Contour lines: marching squares over a grid, crossings joined into
+// polylines level by level.
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "internal.h"
+#include "qkdsys.h"
+#include "qkgsys.h"
+
+namespace {
+
+struct Grid {
+  std::span<const float> z;
+  int nx, ny;
+  std::span<const float> xs, ys;
+  float At(int i, int j) const { return z[static_cast<size_t>(j) * nx + i]; }
+};
+
+struct Crossing {
+  float x, y;
+};
+
+// The crossing of the level on the edge from node a to node b, by linear
+// interpolation.
+Crossing Interpolate(float xa, float ya, float za, float xb, float yb, float zb, float level) {
+  float t = zb == za ? 0.5f : (level - za) / (zb - za);
+  return {xa + t * (xb - xa), ya + t * (yb - ya)};
+}
+
+void SetLineCode(int32_t code) {
+  CQkDrawingSurface* surface = QkGcSurface();
+  if (!surface || code < 10000) return;
+  int16_t width = static_cast<int16_t>((code - 10000) / 1000);
+  QkColorIndex color = static_cast<QkColorIndex>((code % 1000) / 10);
+  int16_t style = static_cast<int16_t>(code % 10);
+  surface->SetLineWidth(&width);
+  surface->SetLineColor(&color);
+  surface->SetLineStyle(&style);
+}
+
+void TraceLevel(const Grid& g, float level) {
+  // Edge ids: 2·node for the edge to the right, 2·node + 1 for the edge up.
+  std::map<long, Crossing> points;
+  std::vector<std::pair<long, long>> segments;
+  auto node = [&](int i, int j) { return static_cast<long>(j) * g.nx + i; };
+  auto edge = [&](int i, int j, bool up) -> long {
+    long id = 2 * node(i, j) + (up ? 1 : 0);
+    if (!points.count(id)) {
+      int i2 = up ? i : i + 1, j2 = up ? j + 1 : j;
+      points[id] = Interpolate(g.xs[i], g.ys[j], g.At(i, j), g.xs[i2], g.ys[j2], g.At(i2, j2), level);
+    }
+    return id;
+  };
+  for (int j = 0; j + 1 < g.ny; ++j)
+    for (int i = 0; i + 1 < g.nx; ++i) {
+      float z00 = g.At(i, j), z10 = g.At(i + 1, j), z01 = g.At(i, j + 1), z11 = g.At(i + 1, j + 1);
+      if (GsysIsMissingValue(z00) || GsysIsMissingValue(z10) || GsysIsMissingValue(z01) || GsysIsMissingValue(z11))
+        continue;
+      // The cell's edges in turn: bottom, right, top, left.
+      std::vector<long> cut;
+      if ((z00 < level) != (z10 < level)) cut.push_back(edge(i, j, false));
+      if ((z10 < level) != (z11 < level)) cut.push_back(edge(i + 1, j, true));
+      if ((z01 < level) != (z11 < level)) cut.push_back(edge(i, j + 1, false));
+      if ((z00 < level) != (z01 < level)) cut.push_back(edge(i, j, true));
+      if (cut.size() == 2) {
+        segments.push_back({cut[0], cut[1]});
+      } else if (cut.size() == 4) {
+        // A saddle: the centre's side decides which corners join.
+        float centre = (z00 + z10 + z01 + z11) / 4;
+        if ((centre < level) == (z00 < level)) {
+          segments.push_back({cut[0], cut[1]});
+          segments.push_back({cut[2], cut[3]});
+        } else {
+          segments.push_back({cut[0], cut[3]});
+          segments.push_back({cut[1], cut[2]});
+        }
+      }
+    }
+  std::multimap<long, size_t> ends;
+  for (size_t k = 0; k < segments.size(); ++k) {
+    ends.insert({segments[k].first, k});
+    ends.insert({segments[k].second, k});
+  }
+  std::vector<bool> used(segments.size(), false);
+  CQkDrawingSurface* surface = QkGcSurface();
+  auto walk = [&](size_t k, long from) {
+    std::vector<POINT> line;
+    POINT p;
+    if (QkGcMap(points[from].x, points[from].y, &p)) line.push_back(p);
+    long at = from;
+    while (true) {
+      used[k] = true;
+      long next = segments[k].first == at ? segments[k].second : segments[k].first;
+      if (QkGcMap(points[next].x, points[next].y, &p)) line.push_back(p);
+      at = next;
+      bool found = false;
+      for (auto [it, stop] = ends.equal_range(at); it != stop; ++it)
+        if (!used[it->second]) {
+          k = it->second;
+          found = true;
+          break;
+        }
+      if (!found) break;
+    }
+    if (line.size() >= 2 && surface) surface->DrawPolyline(line.data(), static_cast<int>(line.size()));
+  };
+  // Open lines from their ends first, then closed ones.
+  for (size_t k = 0; k < segments.size(); ++k)
+    for (long e : {segments[k].first, segments[k].second})
+      if (!used[k] && ends.count(e) == 1) walk(k, e);
+  for (size_t k = 0; k < segments.size(); ++k)
+    if (!used[k]) walk(k, segments[k].first);
+}
+
+bool Fits(const Grid& g) {
+  return g.nx >= 2 && g.ny >= 2 && g.z.size() >= static_cast<size_t>(g.nx) * g.ny &&
+         g.xs.size() >= static_cast<size_t>(g.nx) && g.ys.size() >= static_cast<size_t>(g.ny);
+}
+
+}  // namespace
+
+void QkGcContourList(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,
+                     std::span<const float> levels, int32_t lineCode) {
+  Grid g{z, nx, ny, xs, ys};
+  if (!Fits(g)) return;
+  for (float level : levels) {
+    if (GsysIsMissingValue(level)) continue;
+    SetLineCode(lineCode);
+    TraceLevel(g, level);
+  }
+}
+
+void QkGcContourEven(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,
+                     float first, float step, int count, int32_t lineCode) {
+  std::vector<float> levels;
+  for (int k = 0; k < count && k < 1000; ++k) levels.push_back(first + k * step);
+  QkGcContourList(z, nx, ny, xs, ys, levels, lineCode);
+}
+
+int QkGcContourMatrix(int32_t sheet, int32_t firstColumn, int nx, int ny, std::span<const float> xs,
+                      std::span<const float> ys, std::span<const float> levels, int32_t lineCode) {
+  if (nx < 2 || ny < 2) return 0;
+  std::vector<float> z(static_cast<size_t>(nx) * ny);
+  for (int i = 0; i < nx; ++i) {
+    const COL* col = DsGetColumn(sheet, firstColumn + i);
+    if (!col || col->type != 'F' || col->length < ny) return 0;
+    for (int j = 0; j < ny; ++j) DsGetVectorFloat(col, j + 1, &z[static_cast<size_t>(j) * nx + i]);
+  }
+  QkGcContourList(z, nx, ny, xs, ys, levels, lineCode);
+  return 1;
+}

@@ -1,0 +1,164 @@
+// The graphics output's state and its mapping of data to device points.
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "internal.h"
+#include "qkgsys.h"
+#include "qkutl.h"
+
+namespace {
+
+// Every task without a record of its own draws with this one.
+NumericsWork g_spare{};
+
+struct Field {
+  enum Kind { kShort, kFloat } kind;
+  size_t offset;
+};
+
+#define QK_FIELD(kind, name) {#name, {Field::kind, offsetof(NumericsWork, name)}}
+const std::map<std::string, Field>& Fields() {
+  static const std::map<std::string, Field> fields = {
+      QK_FIELD(kFloat, scale),           QK_FIELD(kShort, frameFlag),       QK_FIELD(kShort, drawnFlag),
+      QK_FIELD(kShort, frameX),          QK_FIELD(kShort, frameY),          QK_FIELD(kShort, frameWidth),
+      QK_FIELD(kShort, frameHeight),     QK_FIELD(kShort, lineColor),       QK_FIELD(kShort, fillColor),
+      QK_FIELD(kShort, frameColor),      QK_FIELD(kShort, lineStyle),       QK_FIELD(kShort, penWidth),
+      QK_FIELD(kShort, symbolKind),      QK_FIELD(kFloat, symbolHeight),    QK_FIELD(kShort, switchA),
+      QK_FIELD(kShort, switchB),         QK_FIELD(kShort, crossing),        QK_FIELD(kShort, majorGridX),
+      QK_FIELD(kShort, majorGridY),      QK_FIELD(kShort, majorTickStyle),  QK_FIELD(kShort, minorTickStyle),
+      QK_FIELD(kFloat, majorTickLength), QK_FIELD(kFloat, minorTickLength), QK_FIELD(kShort, minorDivisions),
+      QK_FIELD(kShort, labelColor),      QK_FIELD(kShort, labelGap),        QK_FIELD(kShort, contourLabels),
+      QK_FIELD(kShort, areaFillPass),
+  };
+  return fields;
+}
+#undef QK_FIELD
+
+double Term(const NumericsWork* s, int axis, double v) {
+  if (!s->axisLog[axis]) return v;
+  return v > 0 ? std::log10(v) : NAN;
+}
+
+}  // namespace
+
+NumericsWork* QkGcState() {
+  QkTaskData* task = UtlGetTaskData();
+  return task && task->pSharedContext ? task->pSharedContext : &g_spare;
+}
+
+int QkGcSetStateField(const std::string& name, double value) {
+  auto it = Fields().find(name);
+  if (it == Fields().end()) return 0;
+  char* base = reinterpret_cast<char*>(QkGcState()) + it->second.offset;
+  if (it->second.kind == Field::kFloat) {
+    float f = static_cast<float>(value);
+    std::memcpy(base, &f, sizeof f);
+  } else {
+    int16_t v = QkGcSaturate(value);
+    std::memcpy(base, &v, sizeof v);
+  }
+  return 1;
+}
+
+void QkGcResetState() {
+  NumericsWork* s = QkGcState();
+  s->scale = 1;
+  s->lineColor = s->fillColor = s->frameColor = 1;
+  s->lineStyle = 0;
+  s->penWidth = 1;
+  s->symbolKind = 0;
+  s->symbolHeight = 0;
+  s->switchA = 1;
+  s->switchB = 0;
+  s->majorTickStyle = 1;
+  s->minorTickStyle = 1;
+  s->majorTickLength = 0;
+  s->minorTickLength = 0;
+  s->minorDivisions = 0;
+  s->labelColor = 1;
+  s->labelGap = 0;
+  s->majorGridX = s->majorGridY = 0;
+  QkGcSetLinearSystem("%g", 0, 11, 1, 1, 10, "%g", 0, 11, 1, 1, 10);
+  std::strcpy(s->contourFormat, "%g");
+}
+
+void QkGcSetColor(int element, int16_t color) {
+  NumericsWork* s = QkGcState();
+  if (element == 1) s->lineColor = color;
+  else if (element == 2) s->fillColor = color;
+  else if (element == 98) s->frameColor = color;
+}
+
+void QkGcSetLineStyle(int16_t style) { QkGcState()->lineStyle = style; }
+void QkGcSetPenWidth(int16_t width) { QkGcState()->penWidth = width; }
+void QkGcSetSymbol(int16_t kind) { QkGcState()->symbolKind = kind; }
+void QkGcSetSymbolHeight(float height) { QkGcState()->symbolHeight = height; }
+
+void QkGcSetOutputMode(int16_t mode) {
+  NumericsWork* s = QkGcState();
+  s->switchA = mode == 1 ? 0 : 1;
+  s->switchB = mode == 1 ? 1 : 0;
+}
+
+void QkGcSetFrame(int16_t x, int16_t y, int16_t width, int16_t height) {
+  NumericsWork* s = QkGcState();
+  s->frameX = x;
+  s->frameY = y;
+  s->frameWidth = width;
+  s->frameHeight = height;
+}
+
+void QkGcSetCrossing(int16_t on) { QkGcState()->crossing = on; }
+
+void QkGcSetMajorGrid(int16_t horizontal, int16_t vertical) {
+  QkGcState()->majorGridX = horizontal;
+  QkGcState()->majorGridY = vertical;
+}
+
+void QkGcSetAxisSystem(int axis, int16_t logarithmic, const char* format, float minimum, float maximum, float first,
+                       float step, float last) {
+  NumericsWork* s = QkGcState();
+  axis &= 1;
+  s->axisLog[axis] = logarithmic ? 1 : 0;
+  s->axisMinimum[axis] = minimum;
+  s->axisMaximum[axis] = maximum;
+  s->axisFirst[axis] = first;
+  s->axisStep[axis] = step;
+  s->axisLast[axis] = last;
+  std::strncpy(s->axisFormat[axis], format ? format : "", sizeof s->axisFormat[axis] - 1);
+  s->axisFormat[axis][sizeof s->axisFormat[axis] - 1] = '\0';
+}
+
+void QkGcSetLinearSystem(const char* formatX, float minX, float maxX, float firstX, float stepX, float lastX,
+                         const char* formatY, float minY, float maxY, float firstY, float stepY, float lastY) {
+  QkGcSetAxisSystem(0, 0, formatX, minX, maxX, firstX, stepX, lastX);
+  QkGcSetAxisSystem(1, 0, formatY, minY, maxY, firstY, stepY, lastY);
+}
+
+int16_t QkGcSaturate(double value) {
+  if (std::isnan(value)) return 0;
+  double r = std::round(value);  // half away from zero
+  if (r >= 32767) return 32767;
+  if (r <= -32767) return -32767;
+  return static_cast<int16_t>(r);
+}
+
+QkGcAxisMap::QkGcAxisMap(int axis) {
+  NumericsWork* s = QkGcState();
+  log_ = s->axisLog[axis] != 0;
+  lo_ = Term(s, axis, s->axisMinimum[axis]);
+  span_ = Term(s, axis, s->axisMaximum[axis]) - lo_;
+  origin_ = axis ? s->frameY : s->frameX;
+  extent_ = axis ? s->frameHeight : s->frameWidth;
+}
+
+double QkGcMapAxis(int axis, double v) { return QkGcAxisMap(axis).Map(v); }
+
+int QkGcMap(float x, float y, POINT* device) {
+  double dx = QkGcAxisMap(0).Map(x), dy = QkGcAxisMap(1).Map(y);
+  if (std::isnan(dx) || std::isnan(dy)) return 0;
+  *device = {QkGcSaturate(dx), QkGcSaturate(dy)};
+  return 1;
+}
+
