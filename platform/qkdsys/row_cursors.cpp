@@ -48,9 +48,10 @@ int Transfer(DsRowCursor* cursor, int32_t n, float* records) {
   if (n < 0 || n > cursor->length - (cursor->row - 1)) return kDsBadElement;
   const size_t stride = cursor->columns.size();
   const int32_t per = static_cast<int32_t>(DsCellsPerBlock('F'));
+  const int32_t start = cursor->row - 1;  // 0-based
   int32_t done = 0;
   while (done < n) {
-    const int32_t row0 = cursor->row - 1 + done;  // 0-based
+    const int32_t row0 = start + done;
     const int32_t block = row0 / per;
     const int32_t at = row0 % per;
     const int32_t run = std::min(per - at, n - done);

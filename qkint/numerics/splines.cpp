@@ -195,12 +195,13 @@ void SplineEvaluate(const float* x, const float* y, const float* y2, int32_t n, 
   double at = x[0];
   int32_t next = 0;
   for (int32_t k = 1; k < n; ++k) {
-    // The first slot past this interval. x out of order can put it outside
+    // The slots up to this interval's upper end belong to it; the last slot
+    // is kept for the last point. x out of order can put the end outside
     // the output, or make it no number at all; it is kept to the slots.
     const double reach = (double(x[k]) - x[0]) / h + 0.000001;
-    const int32_t upto = reach > 0 ? (reach < m - 1 ? static_cast<int32_t>(reach) : m - 1) : 0;
+    const int32_t upto = reach >= 0 ? (reach < m - 2 ? static_cast<int32_t>(reach) : m - 2) : -1;
     const double d = double(x[k]) - x[k - 1];
-    for (int32_t j = next; j < upto; ++j) {
+    for (int32_t j = next; j <= upto; ++j) {
       const double a = (x[k] - at) / d;
       const double b = (at - x[k - 1]) / d;
       xout[j] = static_cast<float>(at);
@@ -208,7 +209,7 @@ void SplineEvaluate(const float* x, const float* y, const float* y2, int32_t n, 
                                    ((a * a * a - a) * y2[k - 1] + (b * b * b - b) * y2[k]) * d * d / 6.0);
       at += h;
     }
-    next = std::max(next, upto);
+    next = std::max(next, upto + 1);
   }
   FillWithLast(x, y, n, xout, yout, next, m);
 }
