@@ -1,5 +1,8 @@
-// The command and object-registry library: the application's command names
-// and the small records that drawing attributes are exchanged in.
+// The command and object-registry library: the application's command names,
+// the attribute catalogue and its text forms, the registry of object types
+// and their attribute-setting commands, command objects held in a tree with
+// their value records, changes, undo and stored records, data sheets by
+// name, and the information model that scripts query.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,8 @@ int CmdRunCommandText(int column, const char* text, const char* name);
 using CmdNameCompareFn = int (*)(const char* first, const char* second);
 CmdNameCompareFn CmdSetNameCompare(CmdNameCompareFn compare);
 int CmdCompareNames(const char* first, const char* second);  // under the compare installed now
+// Takes the name and its handler out of the registry; 1 when it was there.
+int CmdUnregisterCommand(const char* name);
 
 // Logical rectangle; y grows upward, so (x0, y1) is the upper-left corner.
 // Sheet rectangles are these in 1/455 inch.
@@ -107,6 +112,7 @@ class CQkDocument : public CQkObject {
  public:
   ~CQkDocument() override;
   CQkObject* historyOutput = nullptr;  // a reference held; may be null
+  CQkObject* root = nullptr;           // the root of its objects (CmdSetDocumentRoot)
 };
 
 CQkDocument* CmdGetCurrentDocument();  // null when there is none
@@ -115,16 +121,139 @@ void CmdSetCurrentDocument(CQkDocument* document);  // a reference held; null fo
 // object to use (it stays null when the document has none).
 void CmdReadyHistoryOutput(CQkObject** output);
 
+// ---------------------------------------------------------------- engine hooks
+// The interpreter installs these at its first initialisation: the script
+// line that is running (for the positions of messages about command texts)
+// and its current data sheet (its FetchCurrentDataSheet). Without them the
+// line is unknown (-1) and there is no current sheet (0).
+struct CmdEngineHooks {
+  int (*currentLine)() = nullptr;
+  int (*fetchCurrentDataSheet)() = nullptr;
+};
+void CmdSetEngineHooks(const CmdEngineHooks& hooks);
+const CmdEngineHooks& CmdGetEngineHooks();
+int CmdCurrentLine();
+
+// ---------------------------------------------------------------- values
+// The graph objects' name for a float with a code (QkFloatCode above).
+using CQkGraphValue = QkFloatCode;
+
+// A 16-bit count with a 16-bit code (Auto and the like).
+struct QkCountCode {
+  int16_t count;
+  int16_t code;
+};
+// Two floats with a code: an axis spacing (an interval or two counts).
+struct QkSpacingValue {
+  float first;
+  float second;
+  int16_t code;
+};
+// A point component above this is not set; it is stored as the largest float.
+inline constexpr float kCmdNotSetAbove = 3.2326822e38f;
+
+// ---------------------------------------------------------------- attribute catalogue
+// Every attribute, parameter and page-section id, with its keyword, value
+// type, text form, default, range and flags; sorted by id. docs/attributes.md
+// is made from it (tools/attrdoc).
+enum class CmdAttrKind : uint8_t { Attribute, Parameter, Group };
+enum class CmdValueType : uint8_t {
+  Int16,
+  Int32,
+  Float,
+  GraphValue,  // QkFloatCode
+  CountCode,   // QkCountCode; stored as code, then count
+  Decimals,    // QkCountCode; stored as its 4 bytes
+  Spacing,     // QkSpacingValue
+  Point,       // QkPointValue
+  Text,        // CString
+  Units,       // QkFloatCode with a unit code
+  Colors,      // CQkColors16
+  Faces,       // CQkFaceNames
+  None,        // groups
+};
+enum class CmdTextForm : uint8_t { Number, Enumeration, Color, Text, Point, Coded, Record };
+
+inline constexpr uint8_t kCmdAttrRequired = 0x01;
+inline constexpr uint8_t kCmdAttrSynonym = 0x02;
+inline constexpr uint8_t kCmdAttrNoLongerUsed = 0x04;
+
+struct CmdAttributeRow {
+  uint16_t id;
+  const char* keyword;
+  CmdAttrKind kind;
+  CmdValueType type;
+  CmdTextForm form;
+  int table;  // text table, 0 for none
+  double defaultValue;
+  double defaultSecond;
+  int16_t defaultCode;
+  const char* defaultText;
+  bool hasRange;
+  double low;
+  double high;
+  uint8_t flags;
+  const char* members;  // a group's member ids, blank-separated
+  const char* meaning;
+};
+
+int CmdGetAttributeCount();
+const CmdAttributeRow* CmdGetAttributeRow(int index);  // null out of range
+const CmdAttributeRow* CmdFindAttribute(uint16_t id);  // null for an id not in the catalogue
+const CmdAttributeRow* CmdFindAttributeByKeyword(std::string_view keyword);  // ASCII case ignored
+// A group's members, groups among them expanded in place.
+std::vector<uint16_t> CmdExpandGroup(uint16_t id);
+// Bytes of a value of the type in a tagged stream; -1 for texts and face
+// names, whose archive strings carry their own lengths.
+int CmdStreamSize(CmdValueType type);
+const char* CmdValueTypeName(CmdValueType type);
+const char* CmdTextFormName(CmdTextForm form);
+const char* CmdAttrKindName(CmdAttrKind kind);
+
+// Text tables: which text stands for which value (or code).
+struct CmdTableText {
+  int32_t value;
+  const char* text;
+  bool synonym;  // read, never written
+};
+int CmdGetTextTableCount();           // tables 1 .. count
+const char* CmdTextTableName(int table);      // "" for 0 or out of range
+const char* CmdTextTableValueSet(int table);  // the value set it offers, "" for none
+int CmdGetTableTexts(int table, const CmdTableText** texts);  // count
+int CmdFindTextTable(std::string_view valueSet);  // by value set name, case ignored; 0 none
+
+// ---------------------------------------------------------------- text forms
+// Numbers are read and written in the C locale; floats as the shortest text
+// that reads back to the same float. Enumeration texts compare trimmed and
+// without ASCII case; any integer reads as itself and a value without a text
+// is written as its number. Points are written "x, y" and read "{x, y}",
+// "*" standing for a component that is not set. A text value may be quoted.
+std::string CmdFormatFloat(float value);
+// A text made safe to stand as one value in a command: quoted when it holds
+// a blank, comma, "=", brace or parenthesis (a quote in it doubled).
+std::string CmdQuoteValueText(std::string_view text);
+
 // ---------------------------------------------------------------- command objects
 // An object of the command model: counted, with a command map through which
 // its attributes are reached. Graph objects, drawers and trackers are these.
+// Objects live in a tree: each child has a role and an instance name, in an
+// order; the owner pointer does not own, and removal clears it.
 class CQkAttrValue;
+class CQkTypeDefinition;
+class CQkChangeRecord;
+struct CmdRootState;
 
 inline constexpr uint16_t kCmdGetAttribute = 10000;  // + id: the get accessor's entry
 inline constexpr uint16_t kCmdSetAttribute = 20000;  // + id: the set accessor's entry
+inline constexpr uint16_t kCmdStateVersionMismatch = 16;  // loaded from another class version
 
 class CQkCmdObject : public CQkCmdTarget {
  public:
+  CQkCmdObject();
+  ~CQkCmdObject() override;
+  CQkCmdObject(const CQkCmdObject&) = delete;
+  CQkCmdObject& operator=(const CQkCmdObject&) = delete;
+
   // One attribute by the record's id: with get non-zero the object's value
   // is copied into the record's value area, else the record's value into the
   // object. By default through the command map's entry for the id; 0 when
@@ -138,6 +267,44 @@ class CQkCmdObject : public CQkCmdTarget {
   CQkCmdObject* GetOwner() const { return owner_; }
   int16_t GetIdentifier() const { return identifier_; }
 
+  // Class records. Classes registered with the command library answer their
+  // run-time class and type definition; Clone makes an equal new object
+  // (no reference held), null when the class cannot.
+  virtual const CRuntimeClass* GetRuntimeClass() const { return nullptr; }
+  virtual CQkTypeDefinition* GetTypeDefinition() const { return nullptr; }
+  virtual CQkCmdObject* Clone() { return nullptr; }
+  virtual CQkCmdObject* Duplicate() { return Clone(); }
+  // Copies this base part from another object: its name and state.
+  void CopyBase(const CQkCmdObject& other);
+
+  // Storage. A class's Serialize writes (or reads and checks) its version
+  // word and then runs its base's; this base part holds the instance name,
+  // the state word, the tagged attributes ended by id 0 and the children.
+  // A class's SerializeAttribute stores its own attributes after its base's
+  // when called with id 0 while storing, and reads the value of one of its
+  // own ids when loading; other ids go to the base. Here an id that no class
+  // took is skipped by its catalogue size, and one the catalogue does not
+  // know raises CQkRecordError. Short archives raise CArchiveException.
+  virtual void Serialize(CArchive& archive);
+  virtual int SerializeAttribute(CArchive& archive, uint16_t id);
+  // Reads the class version word and marks a mismatch with state flag 16.
+  void SerializeVersion(CArchive& archive);
+
+  // State: flags (16: loaded from another class version) and the instance
+  // state word set when a copy of a default object becomes an object.
+  virtual void SetStateFlags(uint16_t flags) { stateFlags_ |= flags; }
+  uint16_t GetStateFlags() const { return stateFlags_; }
+  virtual void SetInstanceState(int16_t state) { instanceState_ = state; }
+  int16_t GetInstanceState() const { return instanceState_; }
+
+  // The role a new child of this class gets, and the kind name of its
+  // class: its type name by default.
+  virtual const char* GetKindName();
+  // The class's type id (-1 for none, see CmdGetTypeId): its type
+  // definition's by default. The object above it in the tree: its owner here.
+  virtual int32_t GetTypeId();
+  virtual CQkCmdObject* GetParentObject() { return GetOwner(); }
+
   // The tracking calls of a mouse drag: a tracker gets the drag's id, a
   // listener the tracker (as its address). 1 when taken.
   virtual int BeginTrack(intptr_t /*argument*/) { return 0; }
@@ -145,44 +312,112 @@ class CQkCmdObject : public CQkCmdTarget {
   virtual int EndTrack(intptr_t /*argument*/) { return 0; }
   virtual int CommitTrack(intptr_t /*argument*/) { return 0; }
 
-  // The class's type id (-1 for none, see CmdGetTypeId), the object above
-  // it in the tree (its owner here) and the kind name of its class.
-  virtual int32_t GetTypeId() { return -1; }
-  virtual CQkCmdObject* GetParentObject() { return GetOwner(); }
-  virtual const char* GetKindName() { return ""; }
+  // Base behaviour graph classes fall back to: taking over another object's
+  // attributes. Every attribute both answer takes the other's value, as one
+  // change; gives this object, or null for a null other.
+  virtual CQkCmdObject* TakeOverAttributes(CQkCmdObject* other);
+
+  // Names and the tree.
+  const std::string& GetObjectName() const { return name_; }
+  void SetObjectName(std::string_view name) { name_ = name; }
+  std::string GetPath() const;  // instance names from below the root, joined by "\"
+  int GetChildCount() const { return static_cast<int>(children_.size()); }
+  CQkCmdObject* GetChild(int index) const;
+  const std::string& GetChildRole(int index) const;
+  int IndexOfChild(const CQkCmdObject* child) const;  // -1 when it is not a child
+  // Adds with a reference at the position (0xFFFF, -1 or past the end
+  // appends); an empty name becomes the type name and the smallest free
+  // number ("TestItem2"). 1, or 0 for a null child or one that has an owner.
+  int AddChild(CQkCmdObject* child, std::string_view role, std::string_view name, int position = -1);
+  int RemoveChild(CQkCmdObject* child);  // drops the reference; 1 when it was a child
+  CQkCmdObject* FindChildByName(std::string_view name) const;  // case ignored
+  CQkCmdObject* FindChild(std::string_view role, int index) const;  // index from 1
+  // Children of a type name (derived types count) or, when no type has the
+  // name, of that role. 1 with the count, 0 when neither names anything.
+  int CountChildren(std::string_view typeOrRole, int* count) const;
+  // The object at a path of instance names below this one ("A\B"), case
+  // ignored; null when a name is missing.
+  CQkCmdObject* FindPath(std::string_view path);
+  CQkCmdObject* GetRoot() {
+    CQkCmdObject* o = this;
+    while (o->owner_) o = o->owner_;
+    return o;
+  }
+  // Whether the object's type is the given one or derives from it.
+  bool IsKindOf(const CQkTypeDefinition* type) const;
+
+  // The undo stack and change listeners of a root, made on first use.
+  CmdRootState* GetRootState();
+  CmdRootState* PeekRootState() const { return rootState_; }
 
  private:
+  struct Child {
+    CQkCmdObject* object;
+    std::string role;
+  };
   CQkCmdObject* owner_ = nullptr;
   int16_t identifier_ = 0;
+  int16_t instanceState_ = 0;
+  uint16_t stateFlags_ = 0;
+  std::string name_;
+  std::vector<Child> children_;
+  CmdRootState* rootState_ = nullptr;
 };
 
-// Type ids by type name, letter case ignored: registering gives the name's
-// id (the same id when it is known already); -1 for a null or empty name,
-// and from the look-up for a name never registered.
-int32_t CmdRegisterType(const char* typeName);
-int32_t CmdGetTypeId(const char* typeName);
+// Raised by loading for what a record must not hold; the text names it.
+class CQkRecordError : public std::exception {
+ public:
+  explicit CQkRecordError(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
 
 // ---------------------------------------------------------------- attribute records
 // The value of one attribute, read from or applied to an object. The value
 // area holds the kind the record was made with; handlers of the command map
 // get its address (int16_t*, float*, QkFloatCode*, CQkColors16*,
-// CQkFaceNames* or QkPointValue*).
+// CQkFaceNames*, int32_t*, QkCountCode*, QkSpacingValue*, QkPointValue* or
+// CString*). A record made with the id alone takes the kind of the id's
+// catalogue type and starts at its default.
 class CQkAttrValue {
  public:
-  enum Kind : uint8_t { kShort, kFloat, kFloatCode, kColors, kFaces, kPoint };
+  enum Kind : uint8_t {
+    kShort,
+    kFloat,
+    kFloatCode,
+    kColors,
+    kFaces,
+    kLong,
+    kCountCode,
+    kSpacing,
+    kPoint,
+    kText,
+  };
 
+  explicit CQkAttrValue(uint16_t id);
   CQkAttrValue(uint16_t id, int16_t value);
   CQkAttrValue(uint16_t id, float value);
   CQkAttrValue(uint16_t id, QkFloatCode value);
   CQkAttrValue(uint16_t id, const CQkColors16& value);
   CQkAttrValue(uint16_t id, const CQkFaceNames& value);
+  CQkAttrValue(uint16_t id, int32_t value);
+  CQkAttrValue(uint16_t id, QkCountCode value);
+  CQkAttrValue(uint16_t id, QkSpacingValue value);
   CQkAttrValue(uint16_t id, QkPointValue value);
+  CQkAttrValue(uint16_t id, const CString& value);
   CQkAttrValue(const CQkAttrValue&) = delete;
   CQkAttrValue& operator=(const CQkAttrValue&) = delete;
 
   uint16_t GetAttributeId() const { return id_; }
   Kind GetKind() const { return static_cast<Kind>(value_.index()); }
-  void* GetValue();
+  void* GetValue() {
+    return std::visit([](auto& v) -> void* { return &v; }, value_);
+  }
+  // Another record's value and automatic flag; the kinds must be the same.
+  void CopyValue(const CQkAttrValue& other);
+  bool SameValue(const CQkAttrValue& other) const;
 
   // The value as its kind; asking for another kind raises std::bad_variant_access.
   int16_t& Short() { return std::get<int16_t>(value_); }
@@ -190,28 +425,66 @@ class CQkAttrValue {
   QkFloatCode& FloatCode() { return std::get<QkFloatCode>(value_); }
   CQkColors16& Colors() { return std::get<CQkColors16>(value_); }
   CQkFaceNames& Faces() { return std::get<CQkFaceNames>(value_); }
+  int32_t& Long() { return std::get<int32_t>(value_); }
+  QkCountCode& CountCode() { return std::get<QkCountCode>(value_); }
+  QkSpacingValue& Spacing() { return std::get<QkSpacingValue>(value_); }
   QkPointValue& Point() { return std::get<QkPointValue>(value_); }
+  CString& Text() { return std::get<CString>(value_); }
 
   // Set by an owner whose value is computed rather than stored.
   bool IsAutomatic() const { return automatic_; }
   void SetAutomatic(bool automatic) { automatic_ = automatic; }
 
   // 1 when the object has the attribute and the record now holds its value.
-  int Fill(CQkCmdObject* object, CQkObject* context = nullptr);
+  int Fill(CQkCmdObject* object, CQkObject* context = nullptr) {
+    return object ? object->ExchangeAttribute(this, context, 1) : 0;
+  }
   // Gives the object the record's value on behalf of the originator; 1 when
-  // the object took it.
-  int Apply(CQkCmdObject* object, CQkObject* originator);
+  // the object took it. The object's root hears of it; inside an open change
+  // bracket of that root, or when the originator is a change record, the
+  // old value is kept for undo.
+  int Apply(CQkCmdObject* object, CQkObject* originator) {
+    if (!object) return 0;
+    // A root that never had a bracket or a listener has nothing to keep or tell.
+    if (!originator && !object->GetRoot()->PeekRootState()) return object->ExchangeAttribute(this, originator, 0);
+    return ApplyTracked(object, originator);
+  }
+
+  // The value in the attribute's text form: 1 when the text is legal (the
+  // record then holds it), 0 when not (the record is unchanged). Codes read
+  // from a text keep the number the record holds.
+  int ReadText(std::string_view text);
+  std::string WriteText() const;
+  // The value alone in the tagged stream's form of the id's type.
+  void StoreValue(CArchive& archive) const;
+  void LoadValue(CArchive& archive);
 
  private:
+  int ApplyTracked(CQkCmdObject* object, CQkObject* originator);
+
   uint16_t id_;
   bool automatic_ = false;
-  std::variant<int16_t, float, QkFloatCode, CQkColors16, CQkFaceNames, QkPointValue> value_;  // in the order of Kind
+  // In the order of Kind.
+  std::variant<int16_t, float, QkFloatCode, CQkColors16, CQkFaceNames, int32_t, QkCountCode, QkSpacingValue,
+               QkPointValue, CString>
+      value_;
 };
+
+// A new record of the id's catalogue type at its default (the caller deletes
+// it), or null for an id that is not an attribute or parameter of the catalogue.
+CQkAttrValue* CmdNewAttrValue(uint16_t id);
 
 // The draw test: 0 for a null object or one whose hide flag (attribute
 // 1183) is set; 1 otherwise, also when it has no hide flag.
 inline constexpr uint16_t kCmdHideFlag = 1183;
 int CmdDrawTest(CQkCmdObject* object);
+
+// Helpers for classes that keep their attributes as members: the tagged
+// entry of one attribute (its id, then the value in the stream form of its
+// catalogue type) and the value of a loaded entry. The value pointer is what
+// the command map's handlers get.
+void CmdStoreTaggedValue(CArchive& archive, uint16_t id, const void* value);
+void CmdLoadTaggedValue(CArchive& archive, uint16_t id, void* value);
 
 // ---------------------------------------------------------------- items
 // What drawers and trackers share: the sheet drives every item through
@@ -376,6 +649,253 @@ class CQkOutputObject : public CQkOutputSink {
 // one (no reference held on the new object).
 CQkOutputObject* CmdNewOutputObject(int kind, CQkObject* output);
 
+// ---------------------------------------------------------------- types, commands and pages
+// A type definition: the type name under which objects are created, the
+// attribute-setting command, the parameter list its command and page offer,
+// the base type, the factory and the class version word (the last argument,
+// 1 for every class). An empty type name makes the type abstract. Listing a
+// concrete type registers its command with the generic handler; destroying
+// the definition takes it out of the lists and the command out of the
+// registry. Names ignore ASCII case.
+struct QKPARAMLIST {
+  uint16_t count;  // words of the list, the ending 0 counted
+  const uint16_t* ids;
+};
+using QkObjectFactory = CQkCmdObject* (*)();  // a new object, no reference held, or null
+
+class CQkTypeDefinition {
+ public:
+  CQkTypeDefinition(const char* typeName, const char* commandName, const QKPARAMLIST* params,
+                    CQkTypeDefinition* base, int reserved1, QkObjectFactory factory, int reserved2,
+                    CmdCommandHandler handler, uint16_t version);
+  ~CQkTypeDefinition();
+  CQkTypeDefinition(const CQkTypeDefinition&) = delete;
+  CQkTypeDefinition& operator=(const CQkTypeDefinition&) = delete;
+
+  const std::string& GetTypeName() const { return typeName_; }
+  const std::string& GetCommandName() const { return commandName_; }
+  const QKPARAMLIST* GetParameterList() const { return params_; }
+  CQkTypeDefinition* GetBase() const { return base_; }
+  QkObjectFactory GetFactory() const { return factory_; }
+  CmdCommandHandler GetHandler() const { return handler_; }
+  uint16_t GetVersion() const { return version_; }
+  bool IsAbstract() const { return typeName_.empty(); }
+  bool DerivesFrom(const CQkTypeDefinition* type) const;  // itself included
+  int32_t GetTypeId() const { return typeId_; }  // -1 until listed
+
+ private:
+  friend struct CmdRegistryAccess;
+  std::string typeName_;
+  std::string commandName_;
+  const QKPARAMLIST* params_;
+  CQkTypeDefinition* base_;
+  QkObjectFactory factory_;
+  CmdCommandHandler handler_;
+  uint16_t version_;
+  int32_t typeId_ = -1;
+  bool listed_ = false;
+  CQkCmdObject* defaultObject_ = nullptr;  // counted, made on request
+};
+
+// Property pages: kind 1 a page with a caption over a listed type; kind 20
+// a command of the older command set, whose unlisted type definition
+// (type name = command name) carries its parameters, run by the handler.
+inline constexpr int kCmdPageCaption = 1;
+inline constexpr int kCmdPageHandler = 20;
+using QkPageHandler = int (*)(CQkCmdObject* target);
+
+class CQkPropertyPageDef : public CQkObject {
+ public:
+  CQkPropertyPageDef(int kind, CQkTypeDefinition* type, const char* caption, QkPageHandler handler);
+  ~CQkPropertyPageDef() override;
+  int GetKind() const { return kind_; }
+  CQkTypeDefinition* GetType() const { return type_; }
+  const std::string& GetCaption() const { return caption_; }
+  QkPageHandler GetHandler() const { return handler_; }
+
+ private:
+  friend struct CmdRegistryAccess;
+  int kind_;
+  CQkTypeDefinition* type_;
+  std::string caption_;
+  QkPageHandler handler_;
+  bool listed_ = false;
+};
+
+// 0, or 75 (reported) when a name equals a known one but for case, the
+// name is taken, or the definition is null or listed already.
+int CmdListType(CQkTypeDefinition* type);
+int CmdListPage(CQkPropertyPageDef* page);
+// The generation of the lists: it moves whenever a type or page comes or goes.
+uint16_t CmdGetRegistryGeneration();
+
+// Type ids by type name, letter case ignored: a listed type's id, else the
+// id a name was given by CmdRegisterType; -1 for a null or empty name and for
+// a name never registered. Registering a name gives its id (the same id when
+// it is known already, or listed); a type listed later under that name
+// takes the id.
+int32_t CmdGetTypeId(const char* typeName);
+int32_t CmdRegisterType(const char* typeName);
+CQkTypeDefinition* CmdGetTypeDefinition(int32_t typeId);
+CQkTypeDefinition* CmdFindTypeByCommand(const char* commandName);  // listed types
+CQkPropertyPageDef* CmdFindPage(const CQkTypeDefinition* type);     // its listed page, or null
+CQkPropertyPageDef* CmdFindPageByCommand(const char* commandName);  // kind 20 pages too
+// Listed types in listing order.
+std::vector<CQkTypeDefinition*> CmdListedTypes();
+
+// The default object of a type id: made by the factory once when create is
+// non-zero; null otherwise or on failure. The caller takes a reference.
+CQkCmdObject* CmdGetDefaultObject(int32_t typeId, int create);
+// A new object of the type id as a child of the parent (when given) under
+// the type's kind name, with the instance name at the position (0xFFFF or
+// -1 appends); the further words are not used. Null on failure. The parent
+// holds the child; without one no reference is held.
+CQkCmdObject* CmdCreateObject(int32_t typeId, CQkCmdObject* parent, const char* name, int position,
+                              int32_t reserved1 = 0, int32_t reserved2 = 0, int32_t reserved3 = 0,
+                              int32_t reserved4 = 0);
+// A new object by type name, for callers that keep two cache words (the
+// type index and the registry generation) that are filled on first use and
+// renewed when the registry moved. A first extra text that is not empty
+// names the object. One reference is held for the caller; null on failure.
+CQkCmdObject* CmdCreateObjectByClassName(const char* typeName, uint16_t cache[2], const char* text1 = nullptr,
+                                         const char* text2 = nullptr);
+// Run-time classes of command objects, registered with the class library
+// too; their create function gives a CQkCmdObject* (as void*). Records name
+// their objects by these classes.
+void CmdRegisterObjectClass(const CRuntimeClass* runtimeClass);
+void CmdUnregisterObjectClass(const CRuntimeClass* runtimeClass);
+// A new object of a registered command-object class (no reference held),
+// null for any other name.
+CQkCmdObject* CmdCreateObjectOfClass(const char* runtimeClassName);
+
+// The generic handler of attribute-setting commands:
+//   SetXxx Name = PATH, KEYWORD = VALUE, ...
+// PATH names the target from the current document root; every pair is
+// checked before any is applied, and all are applied as one undo step.
+int CmdRunSetCommand(int column, const char* text, const char* name);
+// What the running command of the older command set was given: its pairs of
+// (parameter id, value text) in text order, for the legacy runner.
+struct CmdParameterPair {
+  uint16_t id;
+  std::string text;
+};
+const std::vector<CmdParameterPair>& CmdGetCurrentParameters();
+
+// ---------------------------------------------------------------- documents and roots
+// The objects of a document hang under its root. Set commands find their
+// targets from the current document's root.
+void CmdSetDocumentRoot(CQkDocument* document, CQkCmdObject* root);  // counted; null for none
+CQkCmdObject* CmdGetDocumentRoot(CQkDocument* document);
+CQkCmdObject* CmdGetCurrentRoot();  // the current document's root, or null
+
+// ---------------------------------------------------------------- changes and undo
+// A change bracket opens on an object's root with a mode word and nests;
+// values applied while one is open are kept for undo, and closing the
+// outermost bracket after anything changed makes one step on the root's
+// undo stack. Every applied value is told to the root's listeners.
+int CmdBeginChange(CQkCmdObject* object, int mode);  // 1, 0 for a null object
+int CmdEndChange(CQkCmdObject* object, int mode);    // 1 when a bracket was open
+int CmdUndo(CQkCmdObject* root = nullptr);           // 1 when a step was undone; null: the current root
+int CmdGetUndoCount(CQkCmdObject* root = nullptr);
+void CmdClearUndo(CQkCmdObject* root);
+
+using CmdChangeListener = void (*)(CQkCmdObject* object, uint16_t id, CQkObject* originator, void* data);
+void CmdAddChangeListener(CQkCmdObject* root, CmdChangeListener listener, void* data);
+void CmdRemoveChangeListener(CQkCmdObject* root, CmdChangeListener listener, void* data);
+
+// The change record of one object: Begin and End bracket its changes, Apply
+// applies a value as an undoable change (with the record as originator when
+// none is given).
+class CQkChangeRecord : public CQkObject {
+ public:
+  explicit CQkChangeRecord(CQkCmdObject* object);  // counted
+  ~CQkChangeRecord() override;
+  int Begin(int mode, int flags = 0);
+  int Apply(CQkAttrValue* value, CQkObject* originator = nullptr);
+  int End(int mode, int flags = 0);
+  CQkCmdObject* GetObject() const { return object_; }
+
+ private:
+  CQkCmdObject* object_;
+  int open_ = 0;
+};
+
+// Inserts an object into a parent as one undo step: kind 1 inserts a copy
+// (Duplicate) of the object under its kind name, kind 2 the object itself
+// under the role "Plot". The position and name follow AddChild; the flags
+// are not used. The inserted object and a change record of it (counted,
+// for the caller to release) come back when asked for. 1, or 0.
+inline constexpr int kCmdInsertCopy = 1;
+inline constexpr int kCmdInsertPlot = 2;
+int CmdInsertObject(int kind, CQkCmdObject* object, CQkCmdObject* parent, const char* name, int position,
+                    uint32_t flags = 0, CQkCmdObject** inserted = nullptr, CQkChangeRecord** record = nullptr);
+// Takes the object out of its owner as one undo step; 1, or 0.
+int CmdDeleteObject(CQkCmdObject* object, uint32_t flags = 0);
+
+// ---------------------------------------------------------------- attribute items
+// The items of an object: one per attribute it answers, in page order (its
+// type chain's parameter lists from the base down, groups expanded, then
+// what no list names in the order the object stores it). Kind 1078 items
+// hold two components.
+inline constexpr int16_t kCmdItemSingle = 1076;
+inline constexpr int16_t kCmdItemText = 1077;
+inline constexpr int16_t kCmdItemTwoComponents = 1078;
+inline constexpr int16_t kCmdItemRecord = 1079;
+inline constexpr int16_t kCmdItemUntouched = 0;
+inline constexpr int16_t kCmdItemChanged = 2;
+
+class CQkAttrItem : public CQkObject {
+ public:
+  explicit CQkAttrItem(uint16_t id);
+  uint16_t GetId() const { return value_.GetAttributeId(); }
+  int16_t GetKind() const;
+  int16_t GetState() const { return state_; }
+  void SetState(int16_t state) { state_ = state; }
+  uint16_t GetFlags() const { return flags_; }
+  void SetFlags(uint16_t flags) { flags_ = flags; }
+  CQkAttrValue& Value() { return value_; }
+  CQkAttrItem* Copy();  // new, no reference held
+  // Option 1 applies through the object's change record (undoable); any
+  // other option applies the value directly. 1 when the object took it.
+  int Apply(CQkCmdObject* object, int option);
+
+ private:
+  CQkAttrValue value_;
+  int16_t state_ = kCmdItemUntouched;
+  uint16_t flags_ = 0;
+};
+
+std::vector<uint16_t> CmdGetPageOrder(CQkCmdObject* object);
+// The items, filled from the object, each held by the vector.
+std::vector<UtlRef<CQkAttrItem>> CmdGetItems(CQkCmdObject* object);
+
+// ---------------------------------------------------------------- records
+// The stored form of an object and its children:
+//   u16 length of the run-time class name, the name's bytes, u16 schema 0,
+//   then the object's Serialize (version words, instance name, state word,
+//   tagged entries ended by id 0, child count, each child's role and record).
+// Loading builds the whole tree before it gives it back; on failure it
+// reports 346 with the reason and gives null.
+int CmdStoreRecord(CArchive& archive, CQkCmdObject* object);  // 1, or 0 for an object without a class
+CQkCmdObject* CmdLoadRecord(CArchive& archive);  // new, no reference held; null on failure
+// The tagged entries alone, as storing writes them.
+void CmdStoreTaggedEntries(CArchive& archive, CQkCmdObject* object);
+
+// ---------------------------------------------------------------- data sheets by name
+// Visible sheets are in the main data set, invisible ones in the second.
+// Numbers come from the data system; 0 stands for none.
+// A named sheet in either set, its number out: 0 or the data system's code.
+int CmdNewDataSheet(const char* name, int visible, int16_t* number);
+int CmdFindDataSheet(const char* name);                 // either data set; 0 when there is none
+// A new invisible sheet for a computation; 0 when the name exists anywhere
+// or the sheet cannot be made.
+int CmdNewInvisibleSheet(const char* name);
+// Removes an invisible sheet this library made; 1, or 0 for any other number.
+int CmdRemoveInvisibleSheet(int number);
+int CmdGetCurrentDataSheet();  // through the engine's hook; 0 when none
+// 0 when the name is the current sheet's (case ignored), else non-zero.
+int CmdCompareWithCurrentSheet(const char* name);
+
 // ---------------------------------------------------------------- information model
 // What scripts can ask of the application's command model: the classes of
 // objects, with their properties (subcommands) and their objects, a default
@@ -492,6 +1012,9 @@ int CmdRegisterValueSet(const std::string& name, const CmdValueSet& values);
 // Forgets every class, object, command and value set registered here (the
 // command names stay in the registry).
 void CmdClearInformationModel();
+// Takes one class or one command's entry out; 1 when it was there.
+int CmdUnregisterClass(int32_t id);
+int CmdUnregisterCommandInfo(const char* name);
 
 // Look-ups.
 int32_t CmdGetClassId(const char* name);  // -1 when there is none

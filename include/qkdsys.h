@@ -141,6 +141,22 @@ using DsStringUpdate = void (*)(char* cell, const char* text);
 int DsUpdateVectorFloat(COL* column, int32_t element, float value, float* result, DsFloatUpdate update);
 int DsUpdateVectorString(COL* column, int32_t element, const char* text, char* result, DsStringUpdate update);
 
+// ---------------------------------------------------------------- column edits
+// Appends source's values after destination's last row (the two may be one
+// column): 0, kDsInternal for no column, kDsTypeMismatch for columns of two
+// types, kDsOutOfMemory (also for a length past 32 bits) with destination
+// unchanged.
+int DsConcatColumns(COL* destination, const COL* source);
+// Shifts the cells from the 1-based row on and keeps the length: shift > 0
+// inserts shift fill cells at the row (cells moved past the end are
+// dropped); shift < 0 removes -shift cells from the row on (the later cells
+// move up and the last rows take the fill). A shift of 0, or a row outside 1
+// to the length, changes nothing. 0, kDsInternal, kDsTypeMismatch (a column
+// of the other type) or kDsOutOfMemory with the column unchanged. A fill
+// text is cut as a stored text; null stands for the empty text.
+int DsShiftCells(COL* column, int32_t row, int32_t shift, float fill);
+int DsShiftTextCells(COL* column, int32_t row, int32_t shift, const char* text);
+
 // ---------------------------------------------------------------- data sets and sheets
 // Kind 1 is the main data set (sheets 1-8191), kind 0 the second, invisible
 // data set (sheets from 8192). Sheet names are unique in the main data set.

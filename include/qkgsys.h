@@ -138,11 +138,12 @@ class CQkGraphSheet : public CQkCmdObject {
   int32_t GetTypeId() override;  // the type "GraphSheet"
 
   // Adds the object after its parent's last descendant (at the end without
-  // a parent or when the parent is not here), the parent becoming its owner;
-  // an attached controller is told (AttachObject). An object already here
-  // stays where it is.
+  // a parent or when the parent is not here). An object in no tree yet
+  // becomes a child of the parent, or of the sheet; an attached controller
+  // is told (AttachObject). An object already here stays where it is.
   void AddObject(CQkGraphObject* object, CQkGraphObject* parent = nullptr);
-  // Takes the object and its descendants out; each leaves through the
+  // Takes the object and its descendants out, the object out of the tree
+  // too when the sheet or an object on it holds it; each leaves through the
   // controller's DetachObject. Nothing for an object that is not here.
   void RemoveObject(CQkGraphObject* object);
   bool Contains(const CQkGraphObject* object) const;

@@ -188,6 +188,14 @@ void CopyStringBounded(size_t n, char* destination, const char* source);  // 64
 // the string is shorter than n.
 void AppendStringBounded(size_t n, char* string, const char* text);  // 65
 
+// ---------------------------------------------------------------- columns
+// 55. A new float column in *result (null on failure) holding the column's
+// values count times over: whole, one copy after another, for count > 0
+// (0 counts as 1); each value -count times in turn for count < 0. 0, or the
+// code: 20046 when a column cannot be made (or would pass 2^31 - 1 values),
+// else the data system's.
+int ReplicateCOL(COL** result, const COL* column, int32_t count);
+
 // ---------------------------------------------------------------- row selections
 // 13. A selection vector of the sheet (below 1: the current one) from a row
 // list ("2, 4..6") or a row expression ("if (x > 1)", evaluated over the

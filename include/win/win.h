@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QImage;
@@ -596,6 +597,27 @@ class CArchive {
   // Reads exactly count bytes or raises CArchiveException.
   void ReadAll(void* bytes, size_t count);
   const std::vector<BYTE>& Stored() const { return stored_; }
+
+  // Little-endian values. Every read checks the bytes left first and raises
+  // CArchiveException when the archive is short, consuming nothing.
+  void WriteUInt16(uint16_t value);
+  void WriteInt16(int16_t value) { WriteUInt16(static_cast<uint16_t>(value)); }
+  void WriteUInt32(uint32_t value);
+  void WriteInt32(int32_t value) { WriteUInt32(static_cast<uint32_t>(value)); }
+  void WriteFloat(float value);
+  uint16_t ReadUInt16();
+  int16_t ReadInt16() { return static_cast<int16_t>(ReadUInt16()); }
+  uint32_t ReadUInt32();
+  int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+  float ReadFloat();
+  // Archive strings: UTF-8 bytes after their length, one byte below 0xFF,
+  // else 0xFF and 16 bits below 0xFFFF, else 0xFF 0xFF 0xFF and 32 bits.
+  void WriteString(std::string_view text);
+  std::string ReadString();
+  // Bytes not yet read, and a skip that raises like a read.
+  size_t Remaining() const { return loading_ ? size_ - at_ : 0; }
+  void Skip(size_t count);
+  size_t Position() const { return at_; }
 
  private:
   bool loading_ = false;

@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue_internal.h"
 #include "qkcmd.h"
 #include "qkutl.h"
 
@@ -56,11 +57,37 @@ void CmdRegisterCommand(const char* name, CmdCommandHandler handler) {
   Registry().push_back({name, handler});
 }
 
+int CmdUnregisterCommand(const char* name) {
+  auto& commands = Registry();
+  for (auto it = commands.begin(); it != commands.end(); ++it)
+    if (name && CmdEqualsFolded(it->name, name)) {
+      commands.erase(it);
+      return 1;
+    }
+  return 0;
+}
+
+void CmdReportNotAvailable(const char* name) {
+  // The text is the whole message: the name goes in as data, never as a format.
+  UtlReportMessage(346, std::string("ERROR: The application command \"") + (name ? name : "") + "\" is not available.");
+}
+
+std::vector<std::string> CmdRegisteredCommandNames() {
+  std::vector<std::string> names;
+  for (const Command& command : Registry()) names.push_back(command.name);
+  return names;
+}
+
+bool CmdCommandExistsFolded(const char* name) {
+  for (const Command& command : Registry())
+    if (name && CmdEqualsFolded(command.name, name)) return true;
+  return false;
+}
+
 int CmdRunCommandText(int column, const char* text, const char* name) {
   Command* command = FindCommand(name);
   if (!command || !command->handler) {
-    // The text is the whole message: the name goes in as data, never as a format.
-    UtlReportMessage(346, std::string("ERROR: The application command \"") + (name ? name : "") + "\" is not available.");
+    CmdReportNotAvailable(name);
     return -1;
   }
   return command->handler(column, text ? text : "", name);

@@ -215,6 +215,15 @@ void CmdClearInformationModel() {
   model.valueSets.clear();
 }
 
+int CmdUnregisterClass(int32_t id) {
+  return std::erase_if(TheModel().classes, [id](const auto& known) { return known->id == id; }) ? 1 : 0;
+}
+
+int CmdUnregisterCommandInfo(const char* name) {
+  return std::erase_if(TheModel().commands, [name](const auto& known) { return SameName(known->name, name); }) ? 1
+                                                                                                                 : 0;
+}
+
 // ---------------------------------------------------------------- look-ups
 
 int32_t CmdGetClassId(const char* name) {

@@ -1,44 +1,7 @@
-// Command objects, attribute records, the draw test and the message sinks.
+// The message sinks: the "Messages" pane and output objects.
 #include <utility>
 
 #include "qkcmd.h"
-
-// ---------------------------------------------------------------- command objects
-
-int CQkCmdObject::ExchangeAttribute(CQkAttrValue* record, CQkObject*, int get) {
-  if (!record) return 0;
-  uint32_t id = record->GetAttributeId() + (get ? kCmdGetAttribute : kCmdSetAttribute);
-  if (id > 0xFFFF) return 0;
-  QkCommandRecord command{static_cast<uint16_t>(id), record->GetValue()};
-  return ExecuteCommand(&command);
-}
-
-// ---------------------------------------------------------------- attribute records
-
-CQkAttrValue::CQkAttrValue(uint16_t id, int16_t value) : id_(id), value_(value) {}
-CQkAttrValue::CQkAttrValue(uint16_t id, float value) : id_(id), value_(value) {}
-CQkAttrValue::CQkAttrValue(uint16_t id, QkFloatCode value) : id_(id), value_(value) {}
-CQkAttrValue::CQkAttrValue(uint16_t id, const CQkColors16& value) : id_(id), value_(value) {}
-CQkAttrValue::CQkAttrValue(uint16_t id, const CQkFaceNames& value) : id_(id), value_(value) {}
-CQkAttrValue::CQkAttrValue(uint16_t id, QkPointValue value) : id_(id), value_(value) {}
-
-void* CQkAttrValue::GetValue() {
-  return std::visit([](auto& v) -> void* { return &v; }, value_);
-}
-
-int CQkAttrValue::Fill(CQkCmdObject* object, CQkObject* context) {
-  return object ? object->ExchangeAttribute(this, context, 1) : 0;
-}
-
-int CQkAttrValue::Apply(CQkCmdObject* object, CQkObject* originator) {
-  return object ? object->ExchangeAttribute(this, originator, 0) : 0;
-}
-
-int CmdDrawTest(CQkCmdObject* object) {
-  if (!object) return 0;
-  CQkAttrValue hidden(kCmdHideFlag, int16_t{0});
-  return hidden.Fill(object) && hidden.Short() != 0 ? 0 : 1;
-}
 
 // ---------------------------------------------------------------- message sinks
 

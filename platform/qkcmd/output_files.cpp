@@ -32,6 +32,7 @@ CQkOutputFile* CmdNewOutputFile(const char* name) {
 
 CQkDocument::~CQkDocument() {
   if (CQkObject* output = std::exchange(historyOutput, nullptr)) output->ReleaseReference();
+  if (CQkObject* objects = std::exchange(root, nullptr)) objects->ReleaseReference();
 }
 
 CQkDocument* CmdGetCurrentDocument() { return g_document; }

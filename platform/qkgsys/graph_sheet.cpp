@@ -39,7 +39,12 @@ void CQkGraphSheet::AddObject(CQkGraphObject* object, CQkGraphObject* parent) {
     at = p + 1;
     while (at != objects_.end() && DescendsFrom(*at, parent)) ++at;
   }
-  object->SetOwner(parent && p != objects_.end() ? parent : nullptr);
+  // The object joins the command tree under its parent, or under the sheet
+  // itself; one that is in a tree already stays where it is there.
+  if (!object->GetOwner()) {
+    CQkCmdObject* holder = parent && p != objects_.end() ? static_cast<CQkCmdObject*>(parent) : this;
+    holder->AddChild(object, object->GetKindName(), object->GetObjectName());
+  }
   object->AddReference();
   objects_.insert(at, object);
   if (controller_) controller_->AttachObject(object);
@@ -53,6 +58,9 @@ void CQkGraphSheet::RemoveObject(CQkGraphObject* object) {
   // Out of the sheet first, then told one by one; our references go last.
   std::vector<CQkGraphObject*> leaving(first, last);
   objects_.erase(first, last);
+  // Its descendants leave the sheet with it and stay its children.
+  if (CQkCmdObject* owner = object->GetOwner(); owner == this || Contains(dynamic_cast<CQkGraphObject*>(owner)))
+    owner->RemoveChild(object);
   for (CQkGraphObject* gone : leaving) {
     if (controller_) controller_->DetachObject(gone);
     gone->ReleaseReference();

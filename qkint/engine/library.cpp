@@ -4,7 +4,9 @@
 
 #include "builtins/app_services.h"
 #include "engine/context.h"
+#include "engine/data_sheets.h"
 #include "engine/dde.h"
+#include "qkcmd.h"
 #include "qkdsys.h"
 #include "qkint.h"
 #include "qkutl.h"
@@ -73,6 +75,11 @@ void QKINTINIT() {
   UtlInit();
   DsInit();
   DsSetCallback(DataSystemCallback);
+  // The command library reaches the engine only through these.
+  CmdEngineHooks hooks;
+  hooks.currentLine = GetCurrentLine;
+  hooks.fetchCurrentDataSheet = FetchCurrentDataSheet;
+  CmdSetEngineHooks(hooks);
   ClearQKDDEPROCS();
   if (LoadQKDDEPROCS() == kDdeBindFailed) {
     ClearQKDDEPROCS();
@@ -91,6 +98,7 @@ void QKINTEXIT() {
   RedirectOutputToFile("OFF", nullptr, false);
   FreeQKDDEPROCS();
   if (UtlIsDdeAvailable()) UtlShutDownDde();
+  CmdSetEngineHooks(CmdEngineHooks{});
   DsExit();
   UtlExit();
 }

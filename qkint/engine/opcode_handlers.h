@@ -156,3 +156,35 @@ int16_t fn_GETCOMMANDINFOsSSSSS(), fn_GETCOMMANDINFOsSSSSSl();
 
 // IMPORT: a data file read into a data sheet.
 int16_t fn_IMPORTc();
+
+// Numeric built-ins of float columns: a new column of the function's
+// values (missing where the argument is), or for the tests and LENGTH a
+// long. DIFF(c, k) differences k times; FIND gives the rows of the values
+// that are neither 0 nor missing; MISSINGS(n) n missing values.
+int16_t fn_ABSF(), fn_ACOSF(), fn_ASINF(), fn_ATANF(), fn_COSF(), fn_COSHF(), fn_EXPF();
+int16_t fn_LNF(), fn_LOGF(), fn_SINF(), fn_SINHF(), fn_SQRTF(), fn_TANF(), fn_TANHF();
+int16_t fn_ATAN2FF(), fn_ATAN2ff();
+int16_t fn_CEILF(), fn_FLOORF(), fn_ROUNDF(), fn_TRUNCF(), fn_RADTODEGF(), fn_DEGTORADF();
+int16_t fn_MISSTOREALFf(), fn_REALTOMISSFf(), fn_REPLACEFff(), fn_REPLACEFFf();
+int16_t fn_CUMSUMF(), fn_DIFFF(), fn_DIFFFl();
+int16_t fn_ALLFF(), fn_ANYFF(), fn_ANYMISSINGSF(), fn_FINDF(), fn_LENGTHF(), fn_LENGTHS();
+int16_t fn_MISSINGSl();
+// Seeded random columns (n[, seed]) of uniform and normal deviates.
+int16_t fn_RANDUNIFORMl(), fn_RANDUNIFORMll(), fn_RANDNORMALl(), fn_RANDNORMALll();
+// REPLICATE(c, count) and SHIFTCELLS(c, row, shift[, fill]): new columns.
+int16_t fn_REPLICATEFl();
+int16_t fn_SHIFTCELLSFll(), fn_SHIFTCELLSFllf(), fn_SHIFTCELLSFlll(), fn_SHIFTCELLSSll(), fn_SHIFTCELLSSlls();
+// Special functions and distribution tails over scalars (a float) and
+// float columns (a new column).
+int16_t fn_BESSELF(), fn_BESSELFf(), fn_BESSELFff(), fn_BESSELf(), fn_BESSELff(), fn_BESSELfff();
+int16_t fn_CDFCHICFf(), fn_CDFCHICFF(), fn_CDFCHICfF(), fn_CDFCHICff();
+int16_t fn_CDFFCFff(), fn_CDFFCFFF(), fn_CDFFCfff();
+int16_t fn_CDFINVNF(), fn_CDFINVNf();
+int16_t fn_CDFINVTFf(), fn_CDFINVTFF(), fn_CDFINVTfF(), fn_CDFINVTff();
+int16_t fn_CDFNF(), fn_CDFNf(), fn_CDFNCF(), fn_CDFNCf();
+int16_t fn_CDFTCFf(), fn_CDFTCFF(), fn_CDFTCfF(), fn_CDFTCff();
+int16_t fn_GAMMAF(), fn_GAMMAf(), fn_LOGGAMMAF(), fn_LOGGAMMAf();
+int16_t fn_INCBETAFFF(), fn_INCBETAFFFf(), fn_INCBETAfff(), fn_INCBETAffff();
+int16_t fn_INCGAMMAFF(), fn_INCGAMMAFFf(), fn_INCGAMMAff(), fn_INCGAMMAfff();
+// Summaries of a float column: a float.
+int16_t fn_MINF(), fn_MAXF(), fn_SUMF(), fn_MEANF(), fn_VARF();

@@ -1,5 +1,7 @@
 #include "numerics/element_loop.h"
 
+#include <bit>
+
 #include "numerics/num_frame.h"
 #include "qkutl.h"
 
@@ -56,7 +58,8 @@ void WalkSourceAndMask(Call call) {
   WalkLocked(false, true, call);
 }
 
-bool Valid(float value) { return !UtlIsMissing(value); }
+// The exact test, without a call per value.
+bool Valid(float value) { return std::bit_cast<uint32_t>(value) != kUtlMissingBits; }
 
 }  // namespace
 
@@ -94,46 +97,77 @@ void ForEachBlockOfThreeCOLs(BlockRoutine routine) {
   WalkLocked(true, false, routine);
 }
 
+// The block routines keep their sums in locals, so that the loops hold
+// them in registers.
 void MinOfBlock() {
-  for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock) {
-    float v = *S.sourceBlock;
+  const float* cells = S.sourceBlock;
+  float low = S.floatValue;
+  int32_t count = 0;
+  for (int32_t k = 0; k < S.valuesInBlock; ++k) {
+    float v = cells[k];
     if (!Valid(v)) continue;
-    ++S.count;
-    if (S.floatValue >= v) S.floatValue = v;
+    ++count;
+    if (low >= v) low = v;
   }
+  S.floatValue = low;
+  S.count += count;
+  S.sourceBlock += S.valuesInBlock;
 }
 
 void MaxOfBlock() {
-  for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock) {
-    float v = *S.sourceBlock;
+  const float* cells = S.sourceBlock;
+  float high = S.floatValue;
+  int32_t count = 0;
+  for (int32_t k = 0; k < S.valuesInBlock; ++k) {
+    float v = cells[k];
     if (!Valid(v)) continue;
-    ++S.count;
-    if (!(S.floatValue > v)) S.floatValue = v;
+    ++count;
+    if (!(high > v)) high = v;
   }
+  S.floatValue = high;
+  S.count += count;
+  S.sourceBlock += S.valuesInBlock;
 }
 
 void SumOfBlock() {
-  for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock) {
-    float v = *S.sourceBlock;
+  const float* cells = S.sourceBlock;
+  double sum = S.sum;
+  int32_t count = 0;
+  for (int32_t k = 0; k < S.valuesInBlock; ++k) {
+    float v = cells[k];
     if (!Valid(v)) continue;
-    ++S.count;
-    S.sum += v;
+    ++count;
+    sum += v;
   }
+  S.sum = sum;
+  S.count += count;
+  S.sourceBlock += S.valuesInBlock;
 }
 
 void SumAndSquaresOfBlock() {
-  for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock) {
-    float v = *S.sourceBlock;
+  const float* cells = S.sourceBlock;
+  double sum = S.sum;
+  double squares = S.sumSquares;
+  int32_t count = 0;
+  for (int32_t k = 0; k < S.valuesInBlock; ++k) {
+    float v = cells[k];
     if (!Valid(v)) continue;
-    ++S.count;
-    S.sum += v;
-    S.sumSquares += double(v) * v;
+    ++count;
+    sum += v;
+    squares += double(v) * v;
   }
+  S.sum = sum;
+  S.sumSquares = squares;
+  S.count += count;
+  S.sourceBlock += S.valuesInBlock;
 }
 
 void CountOfBlock() {
-  for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock)
-    if (Valid(*S.sourceBlock)) ++S.count;
+  const float* cells = S.sourceBlock;
+  int32_t count = 0;
+  for (int32_t k = 0; k < S.valuesInBlock; ++k) count += Valid(cells[k]);
+  S.count += count;
+  S.sourceBlock += S.valuesInBlock;
 }
 
 int32_t CountNonzeroOfMask() {

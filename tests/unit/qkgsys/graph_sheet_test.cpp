@@ -181,4 +181,20 @@ TEST(GraphSheet, ReadinessWorkAndStatus) {
   EXPECT_EQ(document->ReferenceCount(), 1);
 }
 
+TEST(GraphSheet, ObjectsJoinTheCommandTree) {
+  SheetFixture f;
+  UtlRef<Named> g(f.Add("G"));
+  Named* c = f.Add("C", g.get());
+  EXPECT_EQ(g->GetOwner(), f.sheet.get());
+  EXPECT_EQ(f.sheet->GetChildCount(), 1);
+  EXPECT_EQ(g->GetChild(0), c);
+  EXPECT_EQ(c->GetRoot(), f.sheet.get());
+  f.sheet->RemoveObject(g.get());
+  EXPECT_EQ(f.sheet->GetObjectCount(), 0);
+  EXPECT_EQ(f.sheet->GetChildCount(), 0);
+  EXPECT_EQ(g->GetOwner(), nullptr);
+  EXPECT_EQ(g->GetChild(0), c);  // its descendants stay its children
+  EXPECT_EQ(g->ReferenceCount(), 1);
+}
+
 }  // namespace

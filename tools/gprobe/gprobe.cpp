@@ -1,0 +1,277 @@
+// gprobe: drives the command model from a line-per-command script, with the
+// test types registered and the objects under a test root that is the
+// current document's root.
+//
+//   gprobe [FILE]        lines from FILE, or from standard input without one
+//
+// Commands:
+//   types                         listed types: "TYPE COMMAND" per line
+//   new TYPE [NAME [in PATH]]     an object of TYPE under the root or PATH
+//   set PATH ID TEXT              reads TEXT into attribute ID and applies it
+//   get PATH ID                   the attribute in its text form ("none" without it)
+//   run TEXT                      a command text, its first word the command
+//   children PATH                 "ROLE NAME TYPE" per child ("." is the root)
+//   stream PATH                   the tagged entries, as hex bytes
+//   save F PATH                   the object's record into file F
+//   load F                        a record from F under the root (replacing
+//                                 the object of its name)
+//   undo, undocount               one undo step; the steps there are
+//   refs PATH | refs default TYPE the reference count of an object
+//   sheet new NAME visible|invisible, sheet find NAME, sheet remove N
+//
+// Every reported message prints as "message N: TEXT". A line that is not a
+// command, or names what does not exist, prints "gprobe:LINE: TEXT" on
+// standard error and ends the run with status 2. Blank lines and lines that
+// start with "#" are skipped.
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qkcmd.h"
+#include "qkdsys.h"
+#include "test_types.h"
+
+namespace {
+
+struct Failure {
+  std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& text) { throw Failure{text}; }
+
+int g_line = 0;
+
+void PrintMessage(const UtlMessage& message, void*) {
+  std::printf("message %d: %s\n", message.number, message.text.c_str());
+}
+
+void WriteStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+long Number(const std::string& text, long low, long high) {
+  long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+    Fail("not a number from " + std::to_string(low) + " to " + std::to_string(high) + ": " + text);
+  return value;
+}
+
+uint16_t AttributeId(const std::string& text) { return static_cast<uint16_t>(Number(text, 1, 65535)); }
+
+class Probe {
+ public:
+  Probe() {
+    root_ = new CQkCmdObject;
+    root_->AddReference();
+    document_ = new CQkDocument;
+    document_->AddReference();
+    CmdSetDocumentRoot(document_, root_);
+    CmdSetCurrentDocument(document_);
+  }
+  ~Probe() {
+    CmdSetCurrentDocument(nullptr);
+    CmdSetDocumentRoot(document_, nullptr);
+    document_->ReleaseReference();
+    root_->ReleaseReference();
+  }
+
+  void Run(const std::string& line) {
+    std::vector<std::string> w = Words(line);
+    if (w.empty() || w[0][0] == '#') return;
+    const std::string& c = w[0];
+    if (c == "types" && w.size() == 1) return Types();
+    if (c == "new" && w.size() == 2) return New(w[1], "", ".");
+    if (c == "new" && (w.size() == 3 || (w.size() == 5 && w[3] == "in"))) return New(w[1], w[2], w.size() == 5 ? w[4] : ".");
+    if (c == "set" && w.size() >= 4) return Set(w[1], AttributeId(w[2]), Rest(line, 3));
+    if (c == "get" && w.size() == 3) return Get(w[1], AttributeId(w[2]));
+    if (c == "run" && w.size() >= 2) return RunText(Rest(line, 1));
+    if (c == "children" && w.size() == 2) return Children(w[1]);
+    if (c == "stream" && w.size() == 2) return Stream(w[1]);
+    if (c == "save" && w.size() == 3) return Save(w[1], w[2]);
+    if (c == "load" && w.size() == 2) return Load(w[1]);
+    if (c == "undo" && w.size() == 1) return (void)CmdUndo(root_);
+    if (c == "undocount" && w.size() == 1) return Print(std::to_string(CmdGetUndoCount(root_)));
+    if (c == "refs" && w.size() == 2) return Print(std::to_string(Object(w[1])->ReferenceCount()));
+    if (c == "refs" && w.size() == 3 && w[1] == "default") return RefsOfDefault(w[2]);
+    if (c == "sheet" && w.size() == 4 && w[1] == "new" && (w[3] == "visible" || w[3] == "invisible"))
+      return NewSheet(w[2], w[3] == "visible");
+    if (c == "sheet" && w.size() == 3 && w[1] == "find") return Print(std::to_string(CmdFindDataSheet(w[2].c_str())));
+    if (c == "sheet" && w.size() == 3 && w[1] == "remove")
+      return Print(std::to_string(CmdRemoveInvisibleSheet(static_cast<int>(Number(w[2], 1, 32767)))));
+    Fail("unknown command or wrong arguments: " + line);
+  }
+
+ private:
+  static void Print(const std::string& text) { std::printf("%s\n", text.c_str()); }
+
+  // The line after its first n words, leading blanks dropped.
+  static std::string Rest(const std::string& line, int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+      at = line.find_first_not_of(" \t", at);
+      at = line.find_first_of(" \t", at);
+    }
+    at = line.find_first_not_of(" \t", at);
+    return at == std::string::npos ? std::string() : line.substr(at);
+  }
+
+  CQkCmdObject* Object(const std::string& path) {
+    CQkCmdObject* object = path == "." ? root_ : root_->FindPath(path);
+    if (!object) Fail("no object " + path);
+    return object;
+  }
+
+  void Types() {
+    for (CQkTypeDefinition* type : CmdListedTypes())
+      if (!type->IsAbstract()) Print(type->GetTypeName() + " " + type->GetCommandName());
+  }
+
+  void New(const std::string& type, const std::string& name, const std::string& path) {
+    int32_t id = CmdGetTypeId(type.c_str());
+    if (id < 0) Fail("no type " + type);
+    if (!CmdCreateObject(id, Object(path), name.c_str(), -1)) Fail("cannot make " + name);
+  }
+
+  void Set(const std::string& path, uint16_t id, const std::string& text) {
+    CQkCmdObject* object = Object(path);
+    CQkAttrValue record(id);
+    if (!record.Fill(object)) return Print("none");
+    if (!record.ReadText(text)) return Print("illegal");
+    if (!record.Apply(object, nullptr)) Print("refused");
+  }
+
+  void Get(const std::string& path, uint16_t id) {
+    CQkAttrValue record(id);
+    Print(record.Fill(Object(path)) ? record.WriteText() : "none");
+  }
+
+  void RunText(const std::string& text) {
+    size_t end = text.find_first_of(" \t");
+    std::string name = text.substr(0, end);
+    std::string rest = end == std::string::npos ? std::string() : text.substr(end + 1);
+    // The command's text starts after "run ", the name and its blank.
+    CmdRunCommandText(static_cast<int>(4 + name.size() + 1), rest.c_str(), name.c_str());
+  }
+
+  void Children(const std::string& path) {
+    CQkCmdObject* object = Object(path);
+    for (int i = 0; i < object->GetChildCount(); ++i) {
+      CQkCmdObject* child = object->GetChild(i);
+      CQkTypeDefinition* type = child->GetTypeDefinition();
+      Print(object->GetChildRole(i) + " " + child->GetObjectName() + " " + (type ? type->GetTypeName() : "-"));
+    }
+  }
+
+  void Stream(const std::string& path) {
+    CArchive archive;
+    CmdStoreTaggedEntries(archive, Object(path));
+    std::string hex;
+    char byte[4];
+    for (BYTE b : archive.Stored()) {
+      std::snprintf(byte, sizeof byte, "%02x", b);
+      hex += (hex.empty() ? "" : " ") + std::string(byte);
+    }
+    Print(hex);
+  }
+
+  void Save(const std::string& file, const std::string& path) {
+    CArchive archive;
+    if (!CmdStoreRecord(archive, Object(path))) Fail("cannot store " + path);
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(archive.Stored().data()), static_cast<std::streamsize>(archive.Stored().size()));
+    if (!out) Fail("cannot write " + file);
+  }
+
+  void Load(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) Fail("cannot read " + file);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CArchive archive(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+    CQkCmdObject* object = CmdLoadRecord(archive);
+    if (!object) return;
+    UtlRef<CQkCmdObject> hold(object);
+    CQkCmdObject* old = root_->FindChildByName(object->GetObjectName());
+    int position = old ? root_->IndexOfChild(old) : -1;
+    std::string role = old ? root_->GetChildRole(position) : std::string(object->GetKindName());
+    if (old) root_->RemoveChild(old);
+    root_->AddChild(object, role, object->GetObjectName(), position);
+  }
+
+  void RefsOfDefault(const std::string& type) {
+    int32_t id = CmdGetTypeId(type.c_str());
+    if (id < 0) Fail("no type " + type);
+    CQkCmdObject* object = CmdGetDefaultObject(id, 1);
+    Print(object ? std::to_string(object->ReferenceCount()) : "none");
+  }
+
+  void NewSheet(const std::string& name, bool visible) {
+    if (!visible) return Print(std::to_string(CmdNewInvisibleSheet(name.c_str())));
+    int16_t number = 0;
+    int status = CmdNewDataSheet(name.c_str(), 1, &number);
+    Print(status ? "error " + std::to_string(status) : std::to_string(number));
+  }
+
+  CQkCmdObject* root_;
+  CQkDocument* document_;
+};
+
+int Main(std::istream& in) {
+  UtlInit();
+  DsInit();
+  UtlSetMessageSink(PrintMessage, nullptr);
+  UtlSetDefaultWriter(WriteStdout);
+  CmdEngineHooks hooks;
+  hooks.currentLine = [] { return g_line; };
+  CmdSetEngineHooks(hooks);
+  QkRegisterTestTypes();
+  int status = 0;
+  {
+    Probe probe;
+    std::string line;
+    try {
+      while (std::getline(in, line)) {
+        ++g_line;
+        probe.Run(line);
+        UtlResetRunStop();
+      }
+    } catch (const Failure& failure) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "gprobe:%d: %s\n", g_line, failure.text.c_str());
+      status = 2;
+    }
+  }
+  std::fflush(stdout);
+  QkUnregisterTestTypes();
+  CmdSetEngineHooks(CmdEngineHooks{});
+  DsExit();
+  UtlExit();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-' && argv[1][1] != '\0')) {
+    std::fprintf(stderr, "usage: gprobe [FILE]\n");
+    return 2;
+  }
+  if (argc == 2 && std::string(argv[1]) != "-") {
+    std::ifstream file(argv[1]);
+    if (!file) {
+      std::fprintf(stderr, "gprobe: cannot read %s\n", argv[1]);
+      return 2;
+    }
+    return Main(file);
+  }
+  return Main(std::cin);
+}
