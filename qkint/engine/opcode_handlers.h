@@ -110,6 +110,7 @@ int16_t fn_SMOOTHSAVGOLF(), fn_SMOOTHSAVGOLFl(), fn_SMOOTHSAVGOLFll(), fn_SMOOTH
 int16_t fn_SMOOTHWLS_IPFF(), fn_SMOOTHWLS_IPFFll(), fn_SMOOTHWLS_IPFFlF(), fn_SMOOTHWLS_IPFFlFll();
 int16_t fn_GRIDCSFFFffFFF(), fn_GRIDCSFFFffFFFff(), fn_GRIDCSFFFffFFFffff(), fn_GRIDCSFFFffFFFffffff();
 int16_t fn_GRIDCSFFFffFFFffffffff();
+int16_t fn_SORTc();  // Sort Columns = {...} by their own values or by key columns
 
 // Commands; each finds its text as argument 1 and its column as argument 2.
 // PRINT prints the scalar below them instead (a Print item's value).

@@ -4,9 +4,10 @@
 //
 //   | data 1 | data 2 | ... | data d | key not in data | ... |
 //
-// The records stream through the record sort a buffer of rows at a time,
-// and come back in the order of the keys; their data fields are written to
-// the output columns.
+// The records stream through the external merge sort a buffer of rows at a
+// time, and come back in the order of the keys (rows of equal keys in the
+// order the merge gives them); their data fields are written to the output
+// columns.
 #include "numerics/column_sort.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "builtins/ext_sort.h"
 #include "builtins/row_blocks.h"
 #include "numerics/num_frame.h"
 #include "qkdsys.h"
@@ -39,64 +41,6 @@ struct ColumnSortState {
   int32_t totalFields = 0;
 };
 ColumnSortState g_columnSort;
-
-// ---------------------------------------------------------------- the record sort
-// Fixed-length records in memory, handed back in the order of the compare;
-// equal ones keep the order they came in.
-using RecordCompare = int (*)(const void* const* first, const void* const* second);
-constexpr int kRecordsEnd = 1;
-constexpr int kRecordsNoRoom = 112;
-
-struct RecordSort {
-  uint16_t length = 0;
-  RecordCompare compare = nullptr;
-  std::vector<unsigned char> records;
-  std::vector<const void*> order;
-  size_t next = 0;
-  bool sorted = false;
-};
-RecordSort g_records;
-
-int RecordSortBegin(uint16_t length, RecordCompare compare) {
-  g_records = RecordSort{};
-  g_records.length = length;
-  g_records.compare = compare;
-  return length == 0 ? kSortFailed : 0;
-}
-
-int RecordSortPut(const void* record) {
-  try {
-    const auto* bytes = static_cast<const unsigned char*>(record);
-    g_records.records.insert(g_records.records.end(), bytes, bytes + g_records.length);
-  } catch (const std::bad_alloc&) {
-    return kRecordsNoRoom;
-  }
-  return 0;
-}
-
-int RecordSortGet(void* record) {
-  RecordSort& s = g_records;
-  if (!s.sorted) {
-    try {
-      const size_t n = s.records.size() / s.length;
-      s.order.resize(n);
-      for (size_t i = 0; i < n; ++i) s.order[i] = s.records.data() + i * s.length;
-      std::stable_sort(s.order.begin(), s.order.end(),
-                       [&](const void* a, const void* b) { return s.compare(&a, &b) < 0; });
-    } catch (const std::bad_alloc&) {
-      return kRecordsNoRoom;
-    }
-    s.sorted = true;
-  }
-  if (s.next == s.order.size()) return kRecordsEnd;
-  std::memcpy(record, s.order[s.next++], s.length);
-  return 0;
-}
-
-int RecordSortEnd() {
-  g_records = RecordSort{};
-  return 0;
-}
 
 // ---------------------------------------------------------------- keys
 
@@ -162,14 +106,14 @@ struct SortRun {
   bool started = false;
   ~SortRun() {
     if (buffer) UtlFree(buffer);
-    if (started) RecordSortEnd();
+    if (started) ExtSortEnd();  // its run files go with it
     DsFreeColumnList(&combined);
     g_columnSort = ColumnSortState{};
   }
 };
 
-// 20046 for no room, 507 for any other failure of the record sort.
-int SortStatus(int status) { return status == kRecordsNoRoom ? kCodeNoMemory : kSortFailed; }
+// 20046 for no room, 507 for any other failure of the merge sort.
+int SortStatus(int status) { return status == kExtSortNoMemory ? kCodeNoMemory : kSortFailed; }
 
 }  // namespace
 
@@ -223,7 +167,7 @@ int SortCOLsByKeys(const ColumnList* data, const ColumnList* out, const ColumnLi
   }
   if (size > UINT16_MAX) return kCodeNoMemory;
   g_columnSort = {fields.data(), d, d + k};
-  if (RecordSortBegin(static_cast<uint16_t>(size), SortKeyCompare) != 0) return kCodeNoMemory;
+  if (ExtSortBegin(static_cast<uint16_t>(size), SortKeyCompare) != 0) return kCodeNoMemory;
   run.started = true;
   int32_t made = 0;
   run.buffer = AllocLargestRecordBuffer(size, static_cast<uint32_t>(rows), 0, &made);
@@ -237,13 +181,13 @@ int SortCOLsByKeys(const ColumnList* data, const ColumnList* out, const ColumnLi
     // A block that cannot be read has been reported ("data corrupted").
     if (ReadBlockFromCOLs(buffer, run.combined, words.data(), stride, &count, &first, &last) != 0) return 0;
     for (int32_t r = 0; r < count; ++r)
-      if (int status = RecordSortPut(bytes + size_t(r) * size)) return SortStatus(status);
+      if (int status = ExtSortPut(bytes + size_t(r) * size)) return SortStatus(status);
   }
   for (int32_t first = 1; first <= rows;) {
     int32_t got = 0;
     for (; got < made && first + got <= rows; ++got) {
-      int status = RecordSortGet(buffer + size_t(got) * stride);
-      if (status == kRecordsEnd) break;
+      int status = ExtSortGet(buffer + size_t(got) * stride);
+      if (status == kExtSortEndOfData) break;
       if (status != 0) return SortStatus(status);
     }
     if (got == 0) return kSortFailed;  // fewer records came back than went in

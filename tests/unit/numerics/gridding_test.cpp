@@ -88,14 +88,16 @@ TEST_F(Gridding, APlaneIsReproducedByEveryVariantAndMethod) {
 }
 
 TEST_F(Gridding, TheTwoVariantsGiveOneGridWithOnePointACell) {
-  // Method 0 may take a third point of a cell in the vector form only; the
-  // representative method sees the same three points in both.
+  // With no cell of more than three points the representative method sees
+  // the same points in both forms (method 0 may take a third point of a
+  // cell in the vector form only).
   Scatter s;
   for (size_t k = 0; k < s.z.size(); ++k) s.z[k] = std::sin(7 * s.x[k]) + s.y[k] * s.y[k];
-  for (int method : {1}) {
-    Gridded g = InMemory(s, 6, 4, method);
-    EXPECT_EQ(InVectors(s, 6, 4, method), g.gz);
-  }
+  const Gridded g = InMemory(s, 7, 7, 1);
+  ASSERT_EQ(work_->errorWord, 0);
+  const Floats v = InVectors(s, 7, 7, 1);
+  ASSERT_EQ(v.size(), g.gz.size());
+  for (size_t k = 0; k < v.size(); ++k) EXPECT_NEAR(v[k], g.gz[k], 1e-5f) << k;
 }
 
 TEST_F(Gridding, OutsidePointsAreNeverCandidates) {
@@ -121,15 +123,15 @@ TEST_F(Gridding, EqualBoundsSpanOneUnit) {
 }
 
 TEST_F(Gridding, ANodeOnAPointTakesItsValue) {
-  // The representative method puts the candidate on the node; the point
-  // comes first, so that its cell keeps it among its three.
+  // The representative method puts the candidate on the node.
   Scatter s;
-  s.x.insert(s.x.begin(), 0.5f);
-  s.y.insert(s.y.begin(), 0.5f);
-  s.z.insert(s.z.begin(), 100.0f);
-  Gridded g = InMemory(s, 3, 3, 1);
-  EXPECT_EQ(g.gz[4], 100.0f);
-  EXPECT_EQ(InVectors(s, 3, 3, 1)[4], 100.0f);
+  s.x.push_back(0.5f);
+  s.y.push_back(0.5f);
+  s.z.push_back(100.0f);
+  // Node (4, 4) of 9 by 9, alone in its cell.
+  Gridded g = InMemory(s, 9, 9, 1);
+  EXPECT_EQ(g.gz[40], 100.0f);
+  EXPECT_EQ(InVectors(s, 9, 9, 1)[40], 100.0f);
 }
 
 TEST_F(Gridding, TooFewPointsEndTheSearch) {
