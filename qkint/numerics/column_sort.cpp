@@ -64,15 +64,18 @@ int FloatRank(uint32_t bits) {
 }
 
 int CompareFloatCells(const unsigned char* a, const unsigned char* b) {
+  float fa, fb;
+  std::memcpy(&fa, a, 4);
+  std::memcpy(&fb, b, 4);
+  if (fa < fb) return -1;
+  if (fa > fb) return 1;
+  if (fa == fb) return 0;
+  // One of them is no number.
   uint32_t ba, bb;
   std::memcpy(&ba, a, 4);
   std::memcpy(&bb, b, 4);
   const int ra = FloatRank(ba), rb = FloatRank(bb);
-  if (ra != rb || ra < 2) return ra < rb ? -1 : ra > rb ? 1 : 0;
-  float fa, fb;
-  std::memcpy(&fa, a, 4);
-  std::memcpy(&fb, b, 4);
-  return fa < fb ? -1 : fa > fb ? 1 : 0;
+  return ra < rb ? -1 : ra > rb ? 1 : 0;
 }
 
 int SortKeyCompare(const void* const* first, const void* const* second) {
@@ -97,6 +100,14 @@ int SortKeyCompare(const void* const* first, const void* const* second) {
     if (result != 0) return result;
   }
   return 0;
+}
+
+// The same for the common sort by one float key.
+int OneFloatKeyCompare(const void* const* first, const void* const* second) {
+  const SortFieldDescriptor& field = g_columnSort.fields[g_columnSort.dataFields];
+  const int result = CompareFloatCells(static_cast<const unsigned char*>(*first) + field.offset,
+                                       static_cast<const unsigned char*>(*second) + field.offset);
+  return field.direction == 'd' ? -result : result;
 }
 
 // The sort's resources, given back on every way out.
@@ -167,7 +178,9 @@ int SortCOLsByKeys(const ColumnList* data, const ColumnList* out, const ColumnLi
   }
   if (size > UINT16_MAX) return kCodeNoMemory;
   g_columnSort = {fields.data(), d, d + k};
-  if (ExtSortBegin(static_cast<uint16_t>(size), SortKeyCompare) != 0) return kCodeNoMemory;
+  const bool oneFloat = k == 1 && fields[size_t(d)].type == 'F';
+  if (ExtSortBegin(static_cast<uint16_t>(size), oneFloat ? OneFloatKeyCompare : SortKeyCompare) != 0)
+    return kCodeNoMemory;
   run.started = true;
   int32_t made = 0;
   run.buffer = AllocLargestRecordBuffer(size, static_cast<uint32_t>(rows), 0, &made);

@@ -26,50 +26,46 @@ struct Points {
 };
 
 // The fitted value at xs from the window nleft..nright into *ys: 0, or 1
-// when every weight is zero. w gets the weights of the points;
-// with userw they are multiplied by the robustness weights rw.
-int LowessLocalFit(const Points& p, double xs, double* ys, int32_t nleft, int32_t nright, float* w, bool userw,
+// when every weight is zero. Tricube distance weights, times the robustness
+// weights rw with userw; the line through the weighted points is taken at
+// xs. One pass gathers the weighted sums about xs that the normalised
+// weights, their mean and their spread come from.
+int LowessLocalFit(const Points& p, double xs, double* ys, int32_t nleft, int32_t nright, bool userw,
                    const float* rw) {
   const double range = p.X(p.n) - p.X(1);
   const double h = std::max(xs - p.X(nleft), p.X(nright) - xs);
   const double h9 = 0.999 * h;
   const double h1 = 0.001 * h;
-  double a = 0.0;
-  int32_t j = nleft;
-  for (; j <= p.n; ++j) {
-    w[j - 1] = 0.0f;
-    const double r = std::fabs(p.X(j) - xs);
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, sy = 0.0, sdy = 0.0;
+  for (int32_t j = nleft; j <= p.n; ++j) {
+    const double d = p.X(j) - xs;
+    const double r = std::fabs(d);
     if (r <= h9) {
-      double weight = r <= h1 ? 1.0 : Cube(1.0 - Cube(r / h));
-      if (userw) weight *= rw[j - 1];
-      w[j - 1] = static_cast<float>(weight);
-      a += w[j - 1];
-    } else if (p.X(j) > xs) {
+      double w = r <= h1 ? 1.0 : Cube(1.0 - Cube(r / h));
+      if (userw) w *= rw[j - 1];
+      const double y = p.Y(j);
+      s0 += w;
+      s1 += w * d;
+      s2 += w * d * d;
+      sy += w * y;
+      sdy += w * d * y;
+    } else if (d > 0) {
       break;  // beyond the window on the right; ties at its edge were taken
     }
   }
-  const int32_t nrt = j - 1;
-  if (a <= 0.0) return 1;
-  for (j = nleft; j <= nrt; ++j) w[j - 1] = static_cast<float>(w[j - 1] / a);
+  if (s0 <= 0.0) return 1;
+  double fitted = sy / s0;
   if (h > 0.0) {
-    double mean = 0.0;
-    for (j = nleft; j <= nrt; ++j) mean += w[j - 1] * p.X(j);
-    double b = xs - mean;
-    double c = 0.0;
-    for (j = nleft; j <= nrt; ++j) c += w[j - 1] * (p.X(j) - mean) * (p.X(j) - mean);
-    if (std::sqrt(c) > 0.001 * range) {
-      b /= c;
-      for (j = nleft; j <= nrt; ++j) w[j - 1] = static_cast<float>(w[j - 1] * (b * (p.X(j) - mean) + 1.0));
-    }
+    const double mean = s1 / s0;
+    const double spread = std::max(s2 / s0 - mean * mean, 0.0);
+    if (std::sqrt(spread) > 0.001 * range) fitted += -mean / spread * (sdy / s0 - mean * sy / s0);
   }
-  double fitted = 0.0;
-  for (j = nleft; j <= nrt; ++j) fitted += w[j - 1] * p.Y(j);
   *ys = fitted;
   return 0;
 }
 
 // One pass over every point; false after a user break.
-bool FitPass(const Points& p, int32_t ns, double delta, bool userw, float* ys, float* rw, float* res) {
+bool FitPass(const Points& p, int32_t ns, double delta, bool userw, float* ys, const float* rw) {
   const int32_t n = p.n;
   int32_t nleft = 1;
   int32_t nright = ns;
@@ -81,7 +77,7 @@ bool FitPass(const Points& p, int32_t ns, double delta, bool userw, float* ys, f
       ++nright;
     }
     double fitted = 0.0;
-    ys[i - 1] = LowessLocalFit(p, p.X(i), &fitted, nleft, nright, res, userw, rw) == 1 ? p.y[i - 1]
+    ys[i - 1] = LowessLocalFit(p, p.X(i), &fitted, nleft, nright, userw, rw) == 1 ? p.y[i - 1]
                                                                                      : static_cast<float>(fitted);
     if (last < i - 1) {
       const double span = p.X(i) - p.X(last);
@@ -123,7 +119,7 @@ void Lowess(const float* x, const float* y, int32_t n, float f, int32_t nsteps, 
   // At least the one pass that fills ys.
   if (nsteps < 0) nsteps = 0;
   for (int32_t iter = 1; iter <= nsteps + 1; ++iter) {
-    if (!FitPass(p, ns, delta, iter > 1, ys, rw, res)) return;
+    if (!FitPass(p, ns, delta, iter > 1, ys, rw)) return;
     for (int32_t k = 0; k < n; ++k) res[k] = static_cast<float>(double(y[k]) - ys[k]);
     if (iter > nsteps) break;
     for (int32_t k = 0; k < n; ++k) rw[k] = std::fabs(res[k]);
