@@ -163,6 +163,8 @@ int main(int argc, char** argv) {
   InstallProgress();
   InstallBeep();
   InstallBreakHandler();
+  // Scripts' pauses wait only while the host has a pause object.
+  UtlSetPauseTarget(new CQkPauseTarget);
   QKINTINIT();
   OpenFirstDataSheet();
   UtlStartTask();
@@ -191,6 +193,7 @@ int main(int argc, char** argv) {
 
   UtlEndTask();
   QKINTEXIT();
+  UtlSetPauseTarget(nullptr);
   UtlExit();
   UtlFlushOutput();
   return ok ? 0 : 1;

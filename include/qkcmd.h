@@ -111,7 +111,11 @@ CQkOutputFile* CmdNewOutputFile(const char* name);
 class CQkDocument : public CQkObject {
  public:
   ~CQkDocument() override;
+  // A graph sheet's document is told that a script updated what its linked
+  // graph shows: a value and a text, both the script's.
+  virtual void UpdateLinkedGraph(int32_t /*value*/, const char* /*text*/) {}
   CQkObject* historyOutput = nullptr;  // a reference held; may be null
+  bool modified = false;               // changed since it was last saved
   CQkObject* root = nullptr;           // the root of its objects (CmdSetDocumentRoot)
 };
 
@@ -1062,6 +1066,35 @@ CQkCommandRecord* CmdNewObjectCommandRecord(CQkInfoObject* object);
 // The record of a command's definition, valued by the definition, with the
 // mode as its access mode; null when the command has none.
 CQkCommandRecord* CmdNewCommandRecord(int mode, const CmdCommandInfo& command);
+
+// ---------------------------------------------------------------- objects by name, invisible sheets, messages
+// The id of the first class (in registration order) that has an object of
+// the name; -1 when none has.
+int32_t CmdGetClassIdForName(const char* name);
+// The objects registered for the class, in registration order (no
+// references added).
+std::vector<CQkInfoObject*> CmdListObjects(int32_t classId);
+
+// Invisible data sheets that scripts make by name: named sheets of the
+// second data set, recorded here. Creating gives 1 with the sheet's number,
+// or 0 when the name is no sheet name or a sheet of either data set has it.
+int CmdCreateInvisibleDataSheet(const char* name, int16_t* number);
+int CmdGetInvisibleSheetId(const char* name);  // the recorded sheet of the name; 0 when none
+int CmdRemoveInvisibleDataSheet(int sheet);    // 1 when it was recorded and is removed
+
+// Message handlers: script functions the application calls when a message
+// of a type arrives. Hosts and tests register the types, each a name and an
+// id (quva registers none). A handler registered twice is kept once.
+int CmdRegisterMessageType(const char* name, int32_t id);  // 0, or 75 for an empty name
+void CmdClearMessageTypes();                                 // the types and their handlers
+// 1, or 0 for a type that is not registered.
+int CmdRegisterMessageHandler(const char* function, const char* type);
+int CmdRegisterMessageHandlerById(const char* function, int32_t id);
+// 1, or 0 when the function was not registered for the type.
+int CmdUnregisterMessageHandler(const char* function, const char* type);
+int CmdUnregisterMessageHandlerById(const char* function, int32_t id);
+// The functions registered for the type, in registration order.
+std::vector<std::string> CmdGetMessageHandlers(int32_t id);
 
 // ---------------------------------------------------------------- data sheets
 // A new sheet of the main data set (name null or empty: unnamed), which

@@ -94,6 +94,11 @@ COL* DsCopyColumn(const COL* column);
 int DsUnshareColumn(COL** column, int mode);
 // New rows hold the missing value or the empty text. Callers pass mode 1.
 int DsSetColumnLength(COL* column, int32_t length, int mode);
+// A text column's rows: k < 0 deletes -k rows from the 1-based row on (as
+// far as the column reaches), k > 0 inserts k rows holding text after the
+// row (0: before the first). 0, kDsBadArgument (not a text column, k 0),
+// kDsBadRow or kDsOutOfMemory with the column unchanged.
+int DsEditTextRows(COL* column, int32_t row, int32_t k, const char* text);
 
 // ---------------------------------------------------------------- blocks
 // A block holds DsGetMaxBlockBytes() bytes of cells when full; every block but
@@ -255,6 +260,9 @@ struct DsDisplayFormat {
 };
 int DsGetSheetDefaultFormat(int32_t sheet, DsDisplayFormat* format);  // 0, or kDsNoSuchSheet
 int DsGetColumnFormat(int32_t sheet, int32_t column, DsDisplayFormat* format);
+// Sets the width, justification letter, format letter and precision; 255
+// (or -1) keeps a setting as it is. 0, kDsNoSuchSheet or kDsNoSuchColumn.
+int DsSetColumnFormat(int32_t sheet, int32_t column, int width, int justification, int formatType, int precision);
 // The column's description, cut to size - 1 bytes; columns have none yet ("").
 int DsGetColumnDescription(int32_t sheet, int32_t column, char* text, uint32_t size);
 // The sheet's current cell; (1, 1) for a new sheet.
@@ -315,6 +323,10 @@ struct ColumnList {
 ColumnList* DsNewColumnList(int32_t capacity);
 int DsAppendToColumnList(ColumnList* list, COL* column);
 void DsFreeColumnList(ColumnList** list);  // frees the list, not its columns
+// The columns the references name, in order (null for a place holding no
+// values); no uses are added. 0, kDsNoSuchSheet or kDsOutOfMemory with
+// *list null.
+int DsColumnListFromRefs(const ColumnRefList* refs, ColumnList** list);
 // The length the list's columns share (null entries are passed over). Status
 // 1 when they share a length above 0; 0 (length 0) when the list has no
 // column, the length is 0 or the lengths differ; kDsBadArgument for no list.
@@ -335,8 +347,10 @@ int DsSetDefaultFormat(const DsDisplayFormat& format, int16_t columnCount);
 // decimals, independently of the locale. 0, or kDsBadArgument (another
 // type, or a text that does not fit) with "" written.
 int DsFormatValue(float value, int precision, char formatType, char* buffer, uint32_t size);
-// Removes every missing value of a float column, every empty text of a text
-// column; the values after one move up. 0, or a code with the column as it was.
+// Drops the trailing run of missing values of a float column, of empty texts
+// of a text column, by shortening it; the cells before the last value stay
+// where they are, so the rows of a sheet's columns stay together. 0, or a
+// code with the column as it was.
 int DsTrimMissings(COL* column);
 // The columns of the sheet's places 1..count in order (null for a place that
 // holds none); null for no such sheet or no memory. Free with DsFreeColumnList.

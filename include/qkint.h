@@ -235,3 +235,15 @@ ColRowRangeList* ColRowRangeListFromCOLLIST(const COLLIST* list, int append);
 // written back. 1, or 0 after a message with the text "WriteArrayToCol"
 // (-5 no such sheet, 20046, or the data system's refusal).
 int WriteArrayToCol(int16_t sheet, int16_t* column, int32_t n, const void* values, char type);
+
+// ---------------------------------------------------------------- graph sheets
+// What UpdateGraphSheets hands on: a value and a text, both the caller's.
+struct GraphUpdateRequest {
+  int32_t value;
+  const char* text;
+  int16_t reserved;  // set to 0, not read
+};
+// 41. Tells the document of each graph sheet of the current document the
+// value and the text (UpdateLinkedGraph); nothing for a null request, a
+// value of 0 or a null text, or when there is no current document. 0.
+int16_t UpdateGraphSheets(const GraphUpdateRequest* request, int16_t reserved);

@@ -160,6 +160,7 @@ struct RegressionResult {
   ConfidenceBounds* bounds;
   float summary[kSummarySize];
   ColumnList* madeColumns;  // the list entries the fit made (generated x, logarithms); one use each
+  double summaryWide[kSummarySize];  // the summary as computed, before it is stored as floats
 };
 
 // Frees the record and everything it owns, and clears the pointer; null ignored.
@@ -216,12 +217,33 @@ COL* NewSequenceCOL(int32_t n, float start, float step);
 // linearised by logarithms. The fit owns list and levels (n x 1 fractions)
 // from the call; rangeSpec {count, from, to, by} (Data and Auto allowed) stays
 // the caller's. A null first entry stands for the row numbers 1..n. Null only
-// for an order above 88 (220), no rows to number (339) or no memory (20046);
+// for a list of fewer than two entries (75), an order above 88 (220), no
+// rows to number (339) or no memory (20046);
 // with any other code the partly filled record comes back for the caller to
 // free.
 RegressionResult* FitRegression(ColumnList* list, int16_t order, int16_t hasConstant, int16_t wantResiduals,
                                 int16_t wantPredicted, int16_t wantCorrelations, int16_t curveType,
                                 FLOATMAT* levels, const FLOATMAT* rangeSpec, int16_t* code);
+
+// ---------------------------------------------------------------- result columns
+struct ColumnRefList;  // the data system's (sheet, column) references
+
+// Makes base (a buffer of 33 bytes) the name of a result column: base, with
+// "_" before it when it begins with a digit, then the suffix, at most 31
+// characters (the base is cut first, down to nothing, then the suffix). A
+// base of 32 characters or more stays as it is: 75, reported. 0 otherwise.
+int16_t MakeResultColName(const char* suffix, char* base);
+// Writes a fit into the sheet, named after the list's last item (the
+// dependent): the summary labels and values, the term names, coefficients,
+// standard errors, t values and their probabilities, then the predicted
+// values, prediction X values, bounds and residuals the record holds (moved
+// into the sheet) and the correlations as asked. Columns of those names are
+// replaced in place. A code ends the writing; what was written stays.
+void WriteRegressionResults(RegressionResult* record, const ColumnRefList* list, int32_t sheet,
+                            int16_t wantResiduals, int16_t wantPredicted, int16_t wantCorrelations, int16_t* code);
+// Runs a STATS command text (line and column -1 when it comes from no
+// script): 1 when it failed, 0 when it ran. Failures are reported.
+int16_t StatsCommand(const char* text, int line, int column);
 
 // ---------------------------------------------------------------- splines, smoothers and sorting by keys
 // Counts are 32-bit. The routines record their failures in the work record

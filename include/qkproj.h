@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 inline constexpr int kProjDataDir = 0;
 inline constexpr int kProjScriptDir = 1;  // scripts and history files
@@ -39,3 +40,71 @@ int ProjGetSettingNumber(int number, int32_t* value);
 // Reads "N=V" as the host's option gives it; 0 when it is not of that form
 // (N a positive whole number).
 int ProjSetSettingFromText(const char* text);
+
+// ---------------------------------------------------------------- calls into other libraries
+// A prototype is R(P...): a return letter, then one code letter a parameter
+// inside parentheses; blanks are ignored ("i(ii)", "v ( )"). Any letters
+// parse, so the caller decides which codes it takes. Codes the calls pass:
+// i 16-bit integer, l 32-bit integer, f float, d double, p and V pointers.
+// Return letters they give back: c 8-bit, i 16-bit and l 32-bit integers,
+// s a text; v and any other letter are called as returning nothing.
+struct ProjPrototype {
+  char returnLetter = 'v';
+  std::string codes;
+};
+// 1 with the prototype; 0 for a text of any other form.
+int ProjParsePrototype(const char* text, ProjPrototype* prototype);
+
+inline constexpr int kProjMaxCallParameters = 32;
+// One value a parameter, in order, in the member its code names.
+struct ProjCallValue {
+  char code = 0;
+  union {
+    int16_t i;
+    int32_t l;
+    float f;
+    double d;
+    void* p = nullptr;
+  };
+};
+struct ProjCallArgs {
+  ProjCallValue values[kProjMaxCallParameters];
+  int count = 0;
+};
+// The value a call gave back: c, i and l sign-extended into value, s the
+// text pointer as returned (null stays null).
+struct ProjCallResult {
+  int32_t value = 0;
+  const char* text = nullptr;
+};
+
+// Loads the library and calls its function with the values as the
+// prototype types them (the option word is not used). A name holding "/" or
+// "\" is a path; a bare name is taken from the utility directory when one is
+// configured (set, or named by its variable; never the current directory)
+// and holds such a file, else from the system's search. Libraries stay loaded
+// until ProjFreeLibraries. 1 when the call was made; 0 with the reason in
+// error (the library or function that was not found and the system's
+// words), nothing called.
+int ProjCallByName(const char* library, const char* function, const ProjCallArgs& args, int option,
+                   const ProjPrototype& prototype, ProjCallResult* result, std::string* error);
+// Calls by ordinal are refused: 0 with the reason, nothing loaded.
+int ProjCallByOrdinal(const char* library, int32_t ordinal, const ProjCallArgs& args, int option,
+                      const ProjPrototype& prototype, ProjCallResult* result, std::string* error);
+void ProjFreeLibraries();
+// 1 when the directory was set or its environment variable names one; 0
+// when ProjGetDirectory falls back to the current directory.
+int ProjIsDirectoryConfigured(int directory);
+int ProjLoadedLibraryCount();  // test hook
+
+// Interface functions: names the project knows, each with its library,
+// prototype and option; names compare without regard to ASCII case. The
+// host registers none.
+struct ProjInterfaceFunction {
+  std::string library;
+  std::string prototype;
+  int option = 0;
+};
+// A name given again replaces its entry; a null library removes it.
+void ProjRegisterInterfaceFunction(const char* name, const char* library, const char* prototype, int option);
+int ProjFindInterfaceFunction(const char* name, ProjInterfaceFunction* entry);  // 1, or 0 when unknown

@@ -527,3 +527,34 @@ void UtlAtExit(UtlExitRoutine routine);
 // The internal-error check: a false condition reports 75 with the text.
 // Gives the condition.
 bool UtlInternalCheck(bool condition, std::string_view text);
+
+// ---------------------------------------------------------------- pauses and the debugger output
+// A script's pause tells the host's pause object when it begins and ends, so
+// a window can show that the script waits. The host installs one; without
+// one a pause does not wait.
+class CQkPauseTarget : public CQkObject {
+ public:
+  virtual void BeginPause() {}
+  virtual void EndPause() {}
+};
+CQkPauseTarget* UtlGetPauseTarget();             // null when there is none
+void UtlSetPauseTarget(CQkPauseTarget* target);  // a reference held; null for none
+void UtlBeginPause(CQkPauseTarget* target);      // null accepted
+void UtlEndPause(CQkPauseTarget* target);
+// Waits the milliseconds on the monotonic clock in slices of at most 50 ms,
+// running nothing meanwhile. A user break ends the wait early and stays
+// pending for the caller's loop. 1 when the whole time passed, 0 after a break.
+int UtlPauseFor(int64_t milliseconds);
+inline constexpr int64_t kUtlPauseSlice = 50;
+// Test hook: the clock the wait reads (milliseconds) and the sleep of one
+// slice; a null member goes back to the monotonic clock or the real sleep.
+struct UtlPauseClock {
+  int64_t (*now)() = nullptr;
+  void (*sleep)(int64_t milliseconds) = nullptr;
+};
+UtlPauseClock UtlSetPauseClock(UtlPauseClock clock);  // gives the previous one
+
+// The debugger output: the bytes are appended unchanged to the file that
+// QUVA_DEBUG_LOG names, and dropped when it names none or the file cannot
+// be opened.
+void UtlDebugOutput(const char* text);

@@ -8,11 +8,13 @@
 # the status expected (a warning may fail a run).
 # Scripts that need files run in a fresh copy of the directory NAME.dir with
 # the script beside them; NAME.env holds VAR=VALUE lines exported for the
-# run, NAME.stdin is piped to quva, every file under NAME.want must then
+# run (@FIXTURES@ in a value stands for the directory of the test libraries,
+# the third argument), NAME.stdin is piped to quva, every file under NAME.want must then
 # exist with that content, and the paths listed in NAME.absent must not.
 set -u
 quva=$1
 script=$2
+fixtures=${3:-}
 dir=$(dirname "$script")
 base=$(basename "$script" .qvs)
 cd "$dir" || exit 2
@@ -44,7 +46,7 @@ export QT_QPA_PLATFORM=offscreen
 for d in DATA SCRIPT GRAPH PROJECT UTILITY; do export QUVA_${d}_DIR=.; done
 export QUVA_TEMP_DIR="$work"
 if [ -f "$source_dir/$base.env" ]; then
-  while IFS= read -r line || [ -n "$line" ]; do [ -n "$line" ] && export "$line"; done < "$source_dir/$base.env"
+  while IFS= read -r line || [ -n "$line" ]; do [ -n "$line" ] && export "${line//@FIXTURES@/$fixtures}"; done < "$source_dir/$base.env"
 fi
 stdin=/dev/null
 [ -f "$source_dir/$base.stdin" ] && stdin="$source_dir/$base.stdin"

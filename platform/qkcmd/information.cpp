@@ -284,3 +284,19 @@ CQkCommandRecord* CmdNewCommandRecord(int mode, const CmdCommandInfo& command) {
   record->SetAccessMode(mode);
   return record;
 }
+
+// ---------------------------------------------------------------- objects by name
+
+int32_t CmdGetClassIdForName(const char* name) {
+  if (!name || !*name) return -1;
+  for (const auto& info : TheModel().classes)
+    if (CmdFindObject(info->id, name)) return info->id;
+  return -1;
+}
+
+std::vector<CQkInfoObject*> CmdListObjects(int32_t classId) {
+  std::vector<CQkInfoObject*> objects;
+  for (const ObjectEntry& entry : TheModel().objects)
+    if (entry.object->GetClassId() == classId) objects.push_back(entry.object.get());
+  return objects;
+}

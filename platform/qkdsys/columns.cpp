@@ -370,23 +370,51 @@ bool DsFaultDue(DsFault operation) {
   return after-- == 0;
 }
 
+int DsEditTextRows(COL* column, int32_t row, int32_t k, const char* text) {
+  if (!column || column->type != 'S' || k == 0) return kDsBadArgument;
+  const int32_t length = column->length;
+  // Rows are moved one cell at a time: the lists this serves are short.
+  auto move = [column](int32_t to, int32_t from) {
+    unsigned char cell[kDsTextCellSize];
+    std::memcpy(cell, DsWritableCell(column, from), kDsTextCellSize);
+    std::memcpy(DsWritableCell(column, to), cell, kDsTextCellSize);
+  };
+  if (k < 0) {
+    if (row < 1 || row > length) return kDsBadRow;
+    const int32_t gone = std::min<int64_t>(-int64_t{k}, length - row + 1);
+    // Every block is made the column's own before anything moves.
+    for (int32_t r = 0; r < length; ++r)
+      if (!DsWritableCell(column, r)) return kDsOutOfMemory;
+    for (int32_t r = row - 1; r + gone < length; ++r) move(r, r + gone);
+    return DsResizeColumn(column, length - gone, 0x00);
+  }
+  if (row < 0 || row > length || int64_t{length} + k > INT32_MAX) return kDsBadRow;
+  if (int code = DsResizeColumn(column, length + k, 0x00)) return code;
+  for (int32_t r = 0; r < length + k; ++r)
+    if (!DsWritableCell(column, r)) {
+      DsResizeColumn(column, length, 0x00);
+      return kDsOutOfMemory;
+    }
+  for (int32_t r = length - 1; r >= row; --r) move(r + k, r);
+  for (int32_t r = row; r < row + k; ++r) DsPutTextCell(DsWritableCell(column, r), text ? text : "");
+  return 0;
+}
+
+// ---------------------------------------------------------------- trailing missing cells
+
 int DsTrimMissings(COL* column) {
   if (!column || !DsIsColumnType(column->type)) return kDsInternal;
-  const uint32_t per = DsCellsPerBlock(column->type);
+  const int64_t per = DsCellsPerBlock(column->type);
   const uint32_t cell = DsCellSize(column->type);
-  const uint32_t count = BlocksFor(column->length, per);
-  // Every block is made writable first, so the moves below cannot fail half done.
-  for (uint32_t i = 0; i < count; ++i)
-    if (int result = PrepareWrite(column, i)) return result;
-  auto at = [&](int64_t row) { return DsBlockCells(column->store->blocks[row / per]) + (row % per) * cell; };
   const uint32_t missing = kUtlMissingBits;
-  int64_t kept = 0;
-  for (int64_t row = 0; row < column->length; ++row) {
-    const unsigned char* value = at(row);
-    bool empty = column->type == 'S' ? value[0] == 0 : std::memcmp(value, &missing, 4) == 0;
-    if (empty) continue;
-    if (kept != row) std::memcpy(at(kept), value, cell);
-    ++kept;
+  int32_t keep = column->length;
+  // From the last cell back to the first one that holds a value.
+  while (keep > 0) {
+    const int64_t row = keep - 1;
+    const unsigned char* at = DsBlockCells(column->store->blocks[row / per]) + (row % per) * cell;
+    bool empty = column->type == 'S' ? at[0] == 0 : std::memcmp(at, &missing, 4) == 0;
+    if (!empty) break;
+    --keep;
   }
-  return DsResizeColumn(column, static_cast<int32_t>(kept), DsVectorFill(column->type));
+  return keep == column->length ? 0 : DsResizeColumn(column, keep, DsVectorFill(column->type));
 }

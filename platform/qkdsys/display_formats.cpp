@@ -80,3 +80,17 @@ int32_t DsGetColumnLength(int32_t sheet, int32_t column) {
   const DsColumnEntry* slot = ExistingSlot(sheet, column, &code);
   return slot && slot->values ? slot->values->length : 0;
 }
+
+int DsSetColumnFormat(int32_t sheet, int32_t column, int width, int justification, int formatType, int precision) {
+  DsDisplayFormat current{};
+  int code = DsGetColumnFormat(sheet, column, &current);
+  if (code) return code;
+  // 255 (or -1, its signed form) keeps a setting as it is.
+  auto kept = [](int value) { return value < 0 || value == 255; };
+  uint8_t* stored = DsFindSheet(sheet)->columns[column - 1].format;
+  stored[0] = kept(width) ? current.width : static_cast<uint8_t>(width);
+  stored[1] = static_cast<uint8_t>(kept(justification) ? current.justification : justification);
+  stored[2] = static_cast<uint8_t>(kept(formatType) ? current.format : formatType);
+  stored[3] = kept(precision) ? current.precision : static_cast<uint8_t>(precision);
+  return 0;
+}

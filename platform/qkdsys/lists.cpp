@@ -131,6 +131,25 @@ int32_t DsGetCommonLength(const ColumnList* list, int* status) {
   return length > 0 ? length : 0;
 }
 
+int DsColumnListFromRefs(const ColumnRefList* refs, ColumnList** list) {
+  *list = nullptr;
+  if (!refs) return kDsInternal;
+  ColumnList* made = DsNewColumnList(refs->count);
+  if (!made) return kDsOutOfMemory;
+  for (int16_t i = 0; i < refs->count; ++i) {
+    if (!DsFindSheet(refs->sheets[i])) {
+      DsFreeColumnList(&made);
+      return kDsNoSuchSheet;
+    }
+    if (DsAppendToColumnList(made, DsGetColumn(refs->sheets[i], refs->columns[i])) != 0) {
+      DsFreeColumnList(&made);
+      return kDsOutOfMemory;
+    }
+  }
+  *list = made;
+  return 0;
+}
+
 ColumnList* DsGetSheetColumnList(int32_t sheet) {
   int32_t count = DsGetColumnCount(sheet);
   if (count < 0) return nullptr;

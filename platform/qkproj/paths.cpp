@@ -67,6 +67,13 @@ const char* ProjGetDirectory(int directory) {
   return text.c_str();
 }
 
+int ProjIsDirectoryConfigured(int directory) {
+  const char* env = EnvName(directory);
+  if (!env) return 0;
+  const char* value = std::getenv(env);
+  return !g_set[directory].empty() || (value && *value) ? 1 : 0;
+}
+
 void ProjSetDirectory(int directory, const char* path) {
   if (!EnvName(directory)) return;
   g_set[directory] = path ? path : "";

@@ -116,17 +116,19 @@ int16_t fn_PUTENVs() {
 
 // ---------------------------------------------------------------- project directories
 
+int ProjectDirectoryOfWord(const char* word) {
+  std::string text = std::string(word ? word : "").substr(0, 31);
+  const char* first = CutFirstWord(text.data());
+  for (const ProjectWord& entry : kProjectWords)
+    if (FoldedNameCompare(first, entry.word) == 0) return entry.directory;
+  return -1;
+}
+
 int16_t fn_GETQUVAPATHs() {
-  std::string word = TextArg(1).substr(0, 31);
+  int directory = ProjectDirectoryOfWord(TextArg(1).c_str());
   PopArgs(1);
-  std::string path;
-  const char* first = CutFirstWord(word.data());
-  for (const ProjectWord& entry : kProjectWords) {
-    if (FoldedNameCompare(first, entry.word) != 0) continue;
-    path = ProjGetDirectory(entry.directory);
-    if (!path.empty() && path.back() != '/') path += '/';
-    break;
-  }
+  std::string path = directory >= 0 ? ProjGetDirectory(directory) : "";
+  if (!path.empty() && path.back() != '/') path += '/';
   return PushSTRINGResult(path.c_str()) ? 1 : -1;
 }
 

@@ -40,3 +40,6 @@ void ShowDataSheet(int32_t sheet, int mode, int32_t current);
 int CopySubstring(const char* text, int32_t start, int32_t end, char** part);
 // The value of the environment variable of exactly that name, or null.
 const char* FindEnvironmentValue(const char* name);
+// The project directory that GETQUVAPATH's word names (its first word,
+// compared without regard to case), or -1 for none.
+int ProjectDirectoryOfWord(const char* word);

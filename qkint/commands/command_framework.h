@@ -94,6 +94,8 @@ class CommandScan {
   int Line() const;
   int Column() const;
   const char* Text() const { return text_; }
+  // The index of the token in hand among the text's tokens, from 0.
+  int32_t TokenIndex() const { return index_; }
   int CommandLine() const { return line_; }
   int CommandColumn() const { return column_; }
 

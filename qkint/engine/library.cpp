@@ -9,6 +9,7 @@
 #include "qkcmd.h"
 #include "qkdsys.h"
 #include "qkint.h"
+#include "qkproj.h"
 #include "qkutl.h"
 
 namespace {
@@ -96,6 +97,8 @@ void QKINTEXIT() {
   if (g_useCount == 0 || --g_useCount > 0) return;
   // A redirect file left on is complete when the library goes.
   RedirectOutputToFile("OFF", nullptr, false);
+  // Libraries that scripts called into stay loaded until now.
+  ProjFreeLibraries();
   FreeQKDDEPROCS();
   if (UtlIsDdeAvailable()) UtlShutDownDde();
   CmdSetEngineHooks(CmdEngineHooks{});

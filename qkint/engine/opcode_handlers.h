@@ -97,6 +97,17 @@ int16_t fn_SORTFVECF();
 int16_t fn_SORTFVECFF();
 int16_t fn_SORT2FVECFF();
 int16_t fn_SORT2FVECFFFF();
+// POLYREG (X, Y, order[, C]): the fitted polynomial's values; C gets the
+// coefficients, the constant first.
+int16_t fn_POLYREGFFl();
+int16_t fn_POLYREGFFlF();
+// Statistics commands: regression, analysis of variance, descriptive
+// statistics, frequency tables and correlations, written as result columns.
+int16_t fn_REGRESSc();
+int16_t fn_ANOVAc();
+int16_t fn_STATSc();
+int16_t fn_FREQUENCIESc();
+int16_t fn_CORRELATIONSc();
 // Splines, smoothers and gridding: a new float column of the result; GX,
 // GY and GZ are column variables that get the output positions (and GZ the
 // grid too). SPLINE2D (X, Y, NOUT, GX[, YP1, YPN]); SPLINE3D (X, Y, Z,
@@ -155,6 +166,26 @@ int16_t fn_GETOPTIONVALUESs(), fn_GETOPTIONVALUESss();
 int16_t fn_GETSUBCOMMANDNAMESs(), fn_GETNAMELISTs();
 int16_t fn_GETCOMMANDINFOsSSSSS(), fn_GETCOMMANDINFOsSSSSSl();
 
+// Application services: pause, invisible sheets, the trimmed copy of a
+// column, documents and graph sheets, text files, project paths, commands
+// run by name, and the built-ins without function, which give the empty
+// value of their result type.
+int16_t fn_PAUSEl(), fn_CREATEINVISIBLEDATASHEETs(), fn_REMOVEINVISIBLEDATASHEETs();
+int16_t fn_TRIMMISSINGSF(), fn_TRIMMISSINGSS();
+int16_t fn_MARKDOCUMENTASMODIFIEDsl(), fn_UPDATENUMORAGRAPHls();
+int16_t fn_LOADFILEINTOSTRINGs(), fn_LOADFILEINTOSTRINGss(), fn_SETQUVAPATHss(), fn_EXECUTECOMMANDss();
+int16_t fn_GETUSERSTRINGSS(), fn_GETUSERSTRINGSs(), fn_GETUSERSTRINGSSs(), fn_DISPLAYDIALOGsSS();
+int16_t fn__FINDMEMLEAKl(), fn__FINDMEMLEAKsll();
+// DDE built-ins (without DDE each reports it; DDEInitiate then gives 0, the
+// others nothing) and the message handlers of the command library.
+int16_t fn_DDEINITIATEss(), fn_DDEINITIATEsss(), fn_DDEINITIATEsssl(), fn_DDETERMINATEl(), fn_DDEENABLEl();
+int16_t fn_DDEEXECUTEls(), fn_DDEADVISElss(), fn_DDEPOKElss(), fn_DDEREQUESTlss(), fn_DDEWARMlss();
+int16_t fn_REGISTERMESSAGEHANDLERss(), fn_REGISTERMESSAGEHANDLERls();
+int16_t fn_UNREGISTERMESSAGEHANDLERss(), fn_UNREGISTERMESSAGEHANDLERls();
+// Calls into other libraries: argument 1 is the letters of every argument.
+int16_t fn_CALLDLLFUNCTION_(), fn_CALLINTERFACEFUNCTION_();
+// Commands that only announce themselves on the debugger output.
+int16_t fn_CURRENTGRAPHc(), fn_LOADSCREENSHOWc(), fn_PRINTSCREENSHOWc();
 // IMPORT: a data file read into a data sheet.
 int16_t fn_IMPORTc();
 

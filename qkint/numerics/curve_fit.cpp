@@ -218,6 +218,7 @@ void TakeSolution(RegressionResult* solved, RegressionResult* fit) {
   fit->pValues = solved->pValues;
   fit->inverseXtX = solved->inverseXtX;
   std::memcpy(fit->summary, solved->summary, sizeof fit->summary);
+  std::memcpy(fit->summaryWide, solved->summaryWide, sizeof fit->summaryWide);
   UtlFree(solved);
 }
 
@@ -227,7 +228,7 @@ void RecomputeRSquared(RegressionResult* fit) {
   int16_t failed = 0;
   double r = CorrelationOfTwoCOLs(fit->untransformedDependent, fit->predicted, &failed);
   if (failed) UtlReportMessage(failed, "", kUtlNoPosition, kUtlNoPosition);
-  fit->summary[kSumRSquared] = NumStoreFloat(r * r);
+  SetSummary(fit, kSumRSquared, r * r);
 }
 
 }  // namespace
@@ -373,11 +374,13 @@ void BackTransformFit(RegressionResult* fit) {
   const double n = std::trunc(fit->summary[kSumObservations]);
   const double mean = sum / n;
   const double totalSS = sumSquares - n * mean * mean;
-  fit->summary[kSumMeanOfDependent] = NumStoreFloat(mean);
-  fit->summary[kSumTotalSS] = NumStoreFloat(totalSS);
-  if (!(totalSS > 0.0) || !(n - 1.0 > 0.0))
-    fit->summary[kSumRSquared] = fit->summary[kSumAdjustedRSquared] = UtlMissingValue();
-  fit->summary[kSumResidualSS] = NumStoreFloat(residualSS);
+  SetSummary(fit, kSumMeanOfDependent, mean);
+  SetSummary(fit, kSumTotalSS, totalSS);
+  if (!(totalSS > 0.0) || !(n - 1.0 > 0.0)) {
+    SetSummary(fit, kSumRSquared, NumMissingDouble());
+    SetSummary(fit, kSumAdjustedRSquared, NumMissingDouble());
+  }
+  SetSummary(fit, kSumResidualSS, residualSS);
 }
 
 COL* PredictionFactorCOL(RegressionResult* fit, int16_t* code) {
@@ -498,8 +501,8 @@ RegressionResult* FitRegression(ColumnList* list, int16_t order, int16_t hasCons
                                 int16_t wantPredicted, int16_t wantCorrelations, int16_t curveType,
                                 FLOATMAT* levels, const FLOATMAT* rangeSpec, int16_t* code) {
   // The fit owns list and levels from here on, whatever happens.
-  if (order > kMaxPolynomialOrder) {
-    *code = kCodeOrder;
+  if (!list || list->count < 2 || order > kMaxPolynomialOrder) {
+    *code = order > kMaxPolynomialOrder ? kCodeOrder : kCodeInternal;
     DsFreeColumnList(&list);
     FreeFLOATMAT(&levels);
     return nullptr;

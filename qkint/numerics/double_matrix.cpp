@@ -1,5 +1,6 @@
 #include "numerics/double_matrix.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -265,6 +266,10 @@ double QuadraticForm(const DoubleMatrix* v, const DoubleMatrix* m, int16_t* code
 }
 
 DoubleMatrix* InvertDoubleMatrix(const DoubleMatrix* a, double* determinant, int16_t* code) {
+  return InvertAndSolveDoubleMatrix(a, nullptr, determinant, code);
+}
+
+DoubleMatrix* InvertAndSolveDoubleMatrix(const DoubleMatrix* a, double* rhs, double* determinant, int16_t* code) {
   if (a->rows != a->cols) {
     *code = kCodeInternal;
     return nullptr;
@@ -297,6 +302,7 @@ DoubleMatrix* InvertDoubleMatrix(const DoubleMatrix* a, double* determinant, int
       BackSubstitute(lu, index, column);
       for (int32_t i = 0; i < n; ++i) result->At(i, j) = column[i];
     }
+    if (rhs) BackSubstitute(lu, index, rhs);
   }
   *determinant = d;
   FreeDoubleMatrix(&lu);
@@ -331,4 +337,24 @@ DoubleMatrix* CorrelationFromMoments(const DoubleMatrix* moments, int16_t* code)
                            &sdT, &outer2})
     FreeDoubleMatrix(m);
   return result;
+}
+
+double ScaledConditionNumber(const DoubleMatrix* a, const DoubleMatrix* inverse) {
+  const int32_t n = a->rows;
+  // With D = diag(A)^-1/2: (D A D)_ij = A_ij d_i d_j and (D A D)^-1_ij =
+  // inverse_ij / (d_i d_j).
+  auto d = [a](int32_t i) { return 1.0 / std::sqrt(std::fabs(a->At(i, i))); };
+  double normA = 0.0, normInverse = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (!(a->At(j, j) != 0.0)) return HUGE_VAL;
+    long double sumA = 0.0L, sumInverse = 0.0L;
+    for (int32_t i = 0; i < n; ++i) {
+      const double scale = d(i) * d(j);
+      sumA += std::fabs(a->At(i, j)) * scale;
+      sumInverse += std::fabs(inverse->At(i, j)) / scale;
+    }
+    normA = std::max(normA, static_cast<double>(sumA));
+    normInverse = std::max(normInverse, static_cast<double>(sumInverse));
+  }
+  return normA * normInverse;
 }

@@ -44,6 +44,12 @@ double QuadraticForm(const DoubleMatrix* v, const DoubleMatrix* m, int16_t* code
 // singular; the result (made before a 201 or a 20046 for a temporary) comes
 // back anyway and the caller frees it.
 DoubleMatrix* InvertDoubleMatrix(const DoubleMatrix* a, double* determinant, int16_t* code);
+// The same, and rhs (n values) replaced by the solution of A x = rhs from
+// the same factors (left as it was on a 201).
+DoubleMatrix* InvertAndSolveDoubleMatrix(const DoubleMatrix* a, double* rhs, double* determinant, int16_t* code);
+// The 1-norm condition number of D A D, D = diag(A)^-1/2, from A and its
+// inverse; infinite for a zero on the diagonal.
+double ScaledConditionNumber(const DoubleMatrix* a, const DoubleMatrix* inverse);
 // The correlation matrix of the p variables of a (p+1) x (p+1) augmented
 // moment matrix; 232 with fewer than two observations, 210 for a variable
 // without spread.

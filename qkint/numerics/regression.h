@@ -9,6 +9,8 @@
 
 // Every field zero or null except hasConstant = 1; null when memory is short.
 RegressionResult* NewRegressionResult();
+// Sets a summary value, as a float and as computed (a NaN becomes missing).
+void SetSummary(RegressionResult* record, int index, double value);
 
 // Fills hasConstant, coefficients, their statistics, inverseXtX and the
 // summary. The record comes back also when a code stops the solve (null only

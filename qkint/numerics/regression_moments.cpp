@@ -11,21 +11,27 @@ namespace {
 
 ElementLoopState& S = g_elementLoop;
 
+// Moment sums are kept in extended precision and stored as doubles, so that
+// long columns of large values keep the digits their differences need.
+using Sum = long double;
+
 // The power sums of the polynomial builder's one pass.
 struct PowerSums {
   int32_t order;
-  double* powers;  // sum of x^e, e = 0 .. 2 order
-  double* crossY;  // sum of x^i y, i = 0 .. order
-  double yy;
+  Sum* powers;  // sum of x^e, e = 0 .. 2 order
+  Sum* crossY;  // sum of x^i y, i = 0 .. order
+  Sum yy;
 };
 PowerSums* g_powerSums;
+Sum g_crossProduct;
 
-void SumAndSquaresUnderMaskBlock(void*) {
+void SumAndSquaresUnderMaskBlock(void* data) {
+  Sum* sums = static_cast<Sum*>(data);
   for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock, ++S.maskBlock) {
     if (*S.maskBlock == 0.0f) continue;
-    double v = *S.sourceBlock;
-    S.sum += v;
-    S.sumSquares += v * v;
+    const Sum v = *S.sourceBlock;
+    sums[0] += v;
+    sums[1] += v * v;
   }
 }
 
@@ -41,7 +47,7 @@ void MinMaxUnderMaskBlock(void* data) {
 
 void CrossProductBlock() {
   for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock, ++S.secondBlock, ++S.maskBlock)
-    if (*S.maskBlock != 0.0f) S.sum += double(*S.sourceBlock) * *S.secondBlock;
+    if (*S.maskBlock != 0.0f) g_crossProduct += Sum(*S.sourceBlock) * *S.secondBlock;
 }
 
 // Source y, second x.
@@ -50,9 +56,9 @@ void PowerSumsBlock() {
   const int32_t top = 2 * p.order;
   for (int32_t k = 0; k < S.valuesInBlock; ++k, ++S.sourceBlock, ++S.secondBlock, ++S.maskBlock) {
     if (*S.maskBlock == 0.0f) continue;
-    const double x = *S.secondBlock;
-    const double y = *S.sourceBlock;
-    double power = 1.0;
+    const Sum x = *S.secondBlock;
+    const Sum y = *S.sourceBlock;
+    Sum power = 1.0L;
     p.powers[0] += 1.0;
     p.crossY[0] += y;
     for (int32_t e = 1; e <= top; ++e) {
@@ -80,19 +86,19 @@ double SumAndSumSqUnderMask(COL* column, COL* mask, double* sum, int16_t* code) 
   }
   S.source = column;
   S.mask = mask;
-  S.sum = S.sumSquares = 0.0;
-  ForEachBlockOfTwoCOLsWithData(SumAndSquaresUnderMaskBlock, nullptr);
-  *sum = S.sum;
-  return S.sumSquares;
+  Sum sums[2] = {0.0L, 0.0L};
+  ForEachBlockOfTwoCOLsWithData(SumAndSquaresUnderMaskBlock, sums);
+  *sum = static_cast<double>(sums[0]);
+  return static_cast<double>(sums[1]);
 }
 
 double CrossProductUnderMask(COL* a, COL* b, COL* mask) {
   S.source = a;
   S.second = b;
   S.mask = mask;
-  S.sum = 0.0;
+  g_crossProduct = 0.0L;
   ForEachBlockOfThreeCOLs(CrossProductBlock);
-  return S.sum;
+  return static_cast<double>(g_crossProduct);
 }
 
 void MinMaxUnderMask(COL* column, COL* mask, float* min, float* max) {
@@ -141,13 +147,13 @@ DoubleMatrix* BuildPolyMomentMatrix(COL* x, COL* y, COL* mask, int32_t order, in
   }
   DoubleMatrix* m = NewDoubleMatrix(order + 2, order + 2);
   if (!m) return nullptr;
-  auto* block = static_cast<double*>(NumAllocZeroed(size_t(3 * order + 2), sizeof(double)));
+  auto* block = static_cast<Sum*>(NumAllocZeroed(size_t(3 * order + 2), sizeof(Sum)));
   if (!block) {
     FreeDoubleMatrix(&m);
     *code = kCodeNoMemory;
     return nullptr;
   }
-  PowerSums sums{order, block, block + 2 * order + 1, 0.0};
+  PowerSums sums{order, block, block + 2 * order + 1, 0.0L};
   g_powerSums = &sums;
   S.source = y;
   S.second = x;
@@ -155,11 +161,11 @@ DoubleMatrix* BuildPolyMomentMatrix(COL* x, COL* y, COL* mask, int32_t order, in
   ForEachBlockOfThreeCOLs(PowerSumsBlock);
   g_powerSums = nullptr;
   for (int32_t i = 0; i <= order; ++i) {
-    for (int32_t j = 0; j <= order; ++j) m->At(i, j) = sums.powers[i + j];
-    m->At(i, order + 1) = m->At(order + 1, i) = sums.crossY[i];
+    for (int32_t j = 0; j <= order; ++j) m->At(i, j) = static_cast<double>(sums.powers[i + j]);
+    m->At(i, order + 1) = m->At(order + 1, i) = static_cast<double>(sums.crossY[i]);
   }
-  m->At(order + 1, order + 1) = sums.yy;
-  m->At(0, 0) = sums.powers[0];
+  m->At(order + 1, order + 1) = static_cast<double>(sums.yy);
+  m->At(0, 0) = static_cast<double>(sums.powers[0]);
   NumFree(&block);
   return m;
 }

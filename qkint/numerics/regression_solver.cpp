@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <cmath>
 
 #include "numerics/distributions.h"
@@ -20,15 +21,14 @@ constexpr double kNoSpreadShare = 1.0e-12;
 struct SolveTemporaries {
   DoubleMatrix* regressors = nullptr;  // G
   DoubleMatrix* crossXy = nullptr;     // 1 x p
-  DoubleMatrix* crossXyT = nullptr;
-  DoubleMatrix* explained = nullptr;  // 1 x 1
   DoubleMatrix* covariance = nullptr;
   DoubleMatrix* variances = nullptr;
   DoubleMatrix* absT = nullptr;
   DoubleMatrix* tails = nullptr;
+  void* solution = nullptr;
   ~SolveTemporaries() {
-    for (DoubleMatrix** m : {&regressors, &crossXy, &crossXyT, &explained, &covariance, &variances, &absT, &tails})
-      FreeDoubleMatrix(m);
+    for (DoubleMatrix** m : {&regressors, &crossXy, &covariance, &variances, &absT, &tails}) FreeDoubleMatrix(m);
+    UtlFree(solution);
   }
 };
 
@@ -40,6 +40,11 @@ RegressionResult* NewRegressionResult() {
   auto* record = static_cast<RegressionResult*>(UtlAllocZeroed(sizeof(RegressionResult)));
   if (record) record->hasConstant = 1;
   return record;
+}
+
+void SetSummary(RegressionResult* record, int index, double value) {
+  record->summary[index] = NumStoreFloat(value);
+  record->summaryWide[index] = value != value ? NumMissingDouble() : value;
 }
 
 RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConstant, int32_t totalRows,
@@ -74,23 +79,33 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
     *code = kCodeUserBreak;
     return record;
   }
+  // The coefficients come from the factors (G b = Xy), which leaves a small
+  // residual whatever G's condition; the inverse serves the standard errors.
+  double* b = static_cast<double*>(t.solution = UtlAlloc(uint32_t(p) * sizeof(double)));
+  if (!b) return unfinished();
+  for (int32_t j = 0; j < p; ++j) b[j] = t.crossXy->data[j];
   double determinant;
   int16_t inverted = 0;
-  DoubleMatrix* inverse = InvertDoubleMatrix(t.regressors, &determinant, &inverted);
+  DoubleMatrix* inverse = InvertAndSolveDoubleMatrix(t.regressors, b, &determinant, &inverted);
   if (inverted || !inverse) {
     FreeDoubleMatrix(&inverse);
     *code = inverted == kCodeSingular ? kCodeSingularRegressors : inverted;
     return unfinished();
   }
   record->inverseXtX = inverse;
-  if (!(t.crossXyT = TransposeDoubleMatrix(t.crossXy)) ||
-      !(record->coefficients = MultiplyDoubleMatrix(inverse, t.crossXyT, code)) ||
-      !(t.explained = MultiplyDoubleMatrix(t.crossXy, record->coefficients, code)))
-    return unfinished();
+  // Moments this ill-conditioned carry no correct digit of the solution.
+  if (ScaledConditionNumber(t.regressors, inverse) * DBL_EPSILON >= 1.0) {
+    *code = kCodeSingularRegressors;
+    return record;
+  }
+  if (!(record->coefficients = DoubleMatrixFromArray(b, p, 1))) return unfinished();
+  long double explained = 0.0L;
+  for (int32_t j = 0; j < p; ++j) explained += static_cast<long double>(t.crossXy->data[j]) * b[j];
 
-  const double sse = yy - t.explained->data[0];
+  const double sse = static_cast<double>(static_cast<long double>(yy) - explained);
   const double ybar = moments->At(0, m) / n;
-  const double sst = yy - n * ybar * ybar;
+  const long double sumY = moments->At(0, m);
+  const double sst = static_cast<double>(static_cast<long double>(yy) - sumY * sumY / n);
   double r2 = 1.0 - sse / sst;
   double adjustedR2 = df > 0 ? 1.0 - (sse / df) / (sst / (n - 1.0)) : 0.0;
   if (sst <= kNoSpreadShare * yy) r2 = adjustedR2 = NumMissingDouble();
@@ -122,7 +137,11 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
         !(record->tValues = DivideDoubleMatrixElements(record->coefficients, record->stdErrors, code)))
       return unfinished();
     int32_t numeratorDf;
-    if (hasConstant) {
+    if (hasConstant && p == 1) {
+      // The constant alone explains nothing: F has no numerator.
+      numeratorDf = 0;
+      f = missing;
+    } else if (hasConstant) {
       numeratorDf = p - 1;
       f = ((sst - sse) / numeratorDf) / mse;
     } else {
@@ -132,7 +151,7 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
       f = df * bGb / (p * sse);
     }
     if (f < 0.0) f = 0.0;  // rounding, not a negative explained share
-    probabilityOfF = FUpperTail(f, numeratorDf, df);
+    probabilityOfF = numeratorDf > 0 ? FUpperTail(f, numeratorDf, df) : missing;
     if (!(t.absT = MapDoubleMatrix(record->tValues, Absolute)) || !(t.tails = TTailDoubleMatrix(t.absT, df)) ||
         !(record->pValues = ScaleDoubleMatrix(t.tails, 2.0)))
       return unfinished();
@@ -140,6 +159,6 @@ RegressionResult* SolveRegression(const DoubleMatrix* moments, int16_t hasConsta
 
   const double summary[kSummarySize] = {ybar, double(n), double(totalRows - n), sst, sse, errorStdDev, r2,
                                         adjustedR2, double(df), double(p), f, probabilityOfF};
-  for (int i = 0; i < kSummarySize; ++i) record->summary[i] = NumStoreFloat(summary[i]);
+  for (int i = 0; i < kSummarySize; ++i) SetSummary(record, i, summary[i]);
   return record;
 }

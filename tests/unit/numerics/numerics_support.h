@@ -34,3 +34,8 @@ inline double Missing() { return static_cast<double>(UtlMissingValue()); }
 // Rows of numbers from a CSV fixture; lines starting with '#' and the header
 // (the first line that is not a comment) are skipped.
 std::vector<std::vector<double>> ReadFixture(const std::string& name);
+// The numbers of a fixture's "# certified KEY: v1 v2 ..." line.
+std::vector<double> ReadCertified(const std::string& name, const std::string& key);
+// -log10 of the relative difference (of the difference when expected is 0),
+// at most 15.
+double LogRelativeError(double actual, double expected);

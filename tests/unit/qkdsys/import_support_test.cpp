@@ -29,13 +29,14 @@ class ImportSupport : public DsTest {
   }
 };
 
-TEST_F(ImportSupport, TrimMissingsClosesTheGapsAcrossBlocks) {
+// Only the trailing run goes: the rows of a sheet's columns stay together.
+TEST_F(ImportSupport, TrimMissingsDropsTheTrailingRunAcrossBlocks) {
   COL* floats = DsNewVector(20, 'F');
   ASSERT_NE(floats, nullptr);
-  for (int32_t row : {0, 3, 7, 8, 15, 19}) PutBits(floats, row, UtlFloatBits(float(row)));
+  for (int32_t row : {0, 3, 7, 8}) PutBits(floats, row, UtlFloatBits(float(row)));
   COL* copy = DsCopyColumn(floats);
   ASSERT_EQ(DsTrimMissings(floats), 0);
-  EXPECT_EQ(Cells(floats), (std::vector<std::string>{"0", "3", "7", "8", "15", "19"}));
+  EXPECT_EQ(Cells(floats), (std::vector<std::string>{"0", "M", "M", "3", "M", "M", "M", "7", "8"}));
   // A copy that shared the values keeps them.
   EXPECT_EQ(copy->length, 20);
   EXPECT_EQ(BitsAt(copy, 1), kUtlMissingBits);
@@ -44,9 +45,9 @@ TEST_F(ImportSupport, TrimMissingsClosesTheGapsAcrossBlocks) {
   int16_t sheet = NewSheet("T");
   ASSERT_EQ(DsAppendColumn(sheet, 'S'), 1);
   for (int32_t row : {2, 3, 6})
-    ASSERT_EQ(DsSetCellString(sheet, 1, row, row == 3 ? "" : std::to_string(row).c_str()), 0);
+    ASSERT_EQ(DsSetCellString(sheet, 1, row, row == 2 ? "2" : ""), 0);
   ASSERT_EQ(DsTrimMissings(DsGetColumn(sheet, 1)), 0);
-  EXPECT_EQ(Cells(DsGetColumn(sheet, 1)), (std::vector<std::string>{"2", "6"}));
+  EXPECT_EQ(Cells(DsGetColumn(sheet, 1)), (std::vector<std::string>{"", "2"}));
 
   COL* missing = DsNewVector(9, 'F');
   ASSERT_EQ(DsTrimMissings(missing), 0);
