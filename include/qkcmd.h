@@ -117,6 +117,7 @@ class CQkDocument : public CQkObject {
   CQkObject* historyOutput = nullptr;  // a reference held; may be null
   bool modified = false;               // changed since it was last saved
   CQkObject* root = nullptr;           // the root of its objects (CmdSetDocumentRoot)
+  int16_t flags = 0;                   // 1 once its objects were edited
 };
 
 CQkDocument* CmdGetCurrentDocument();  // null when there is none
@@ -315,6 +316,9 @@ class CQkCmdObject : public CQkCmdTarget {
   virtual int TrackTo(intptr_t /*argument*/) { return 0; }
   virtual int EndTrack(intptr_t /*argument*/) { return 0; }
   virtual int CommitTrack(intptr_t /*argument*/) { return 0; }
+
+  // The right-click on the object (mode 1 from the sheet); 1 when taken.
+  virtual int RightClick(int16_t /*mode*/) { return 0; }
 
   // Base behaviour graph classes fall back to: taking over another object's
   // attributes. Every attribute both answer takes the other's value, as one
@@ -515,7 +519,9 @@ class CQkCmdItem : public CQkCmdObject {
   virtual int CreateDragFeedback(CQkObject* /*data*/, CQkFeedbackList* /*list*/) { return 0; }
   virtual void EndDragFeedback(int32_t /*argument*/) {}
   virtual int32_t QueryInfo(intptr_t /*argument*/) { return 0; }
-  virtual void ReservedItemOperation() {}  // kept for its slot
+  // The item opened by a double-click: mode 0 from the pointer tool, 2 for
+  // an object just made with a creation tool.
+  virtual int DoubleClick(int16_t /*mode*/) { return 0; }
 };
 
 // ---------------------------------------------------------------- the tracker base
@@ -1101,3 +1107,46 @@ std::vector<std::string> CmdGetMessageHandlers(int32_t id);
 // becomes the data set's current sheet: its number, or the data system's
 // code made negative.
 int CmdNewDataSheet(const char* name);
+
+// ---------------------------------------------------------------- edits of objects
+// The edit command of one object, which its sheet gives: the trackers of
+// the object report to it, and format commands are applied through it.
+class CQkEditCommand : public CQkCmdObject {
+ public:
+  virtual int Begin(CQkObject* /*originator*/) { return 0; }  // 1 when the edit may go on
+  virtual int Commit() { return 0; }
+  virtual void Refresh() {}  // the object was replaced
+};
+
+// A command that gives objects a value, such as the view's colour, pattern
+// and line commands.
+class CQkValueCommand : public CQkCmdObject {
+ public:
+  // Whether the object takes the command; when it does, the command now
+  // holds the object's value.
+  virtual int Accepts(CQkCmdObject* /*object*/, int32_t /*first*/, int32_t /*second*/) { return 0; }
+  virtual CString GetText() { return CString(); }  // the value held, as text
+  virtual int ApplyTo(CQkEditCommand* /*edit*/, CQkObject* /*originator*/, int16_t /*flag*/) { return 0; }
+};
+
+// Object insertion: kind 1 inserts a copy (Duplicate) of the object into the
+// parent, any other kind the object itself, at the position (-1 the end).
+// The name, the five 16-bit flags and the two last values are the owner's;
+// this layer passes the position on and reads none of them. The object
+// joins through the insertion handler, which the owner of the objects (the
+// graph system) installs. 1 with the inserted object and a change record
+// of it, each with one reference for the caller; 0 when there is no copy,
+// no handler or the handler refused.
+int CmdInsertNewObject(int16_t kind, CQkCmdObject* object, CQkCmdObject* parent, CQkCmdObject** inserted,
+                       const char* name, int16_t position, int16_t a, int16_t b, int16_t c, int16_t d, int16_t e,
+                       CQkChangeRecord** record, int32_t f, int32_t g);
+using CmdInsertHandler = int (*)(CQkCmdObject* object, CQkCmdObject* parent, int16_t position);  // 1 when it joined
+CmdInsertHandler CmdSetInsertHandler(CmdInsertHandler handler);  // gives the previous one
+
+// The object command: an edit of an object given by eight 16-bit words,
+// carried out by the handler the owner of the objects installs; 0 without
+// one. The words 1, 4, 0, 2, 1, 0, 0, 0 delete the object.
+inline constexpr int16_t kCmdDeleteWords[8] = {1, 4, 0, 2, 1, 0, 0, 0};
+int CmdRunObjectCommand(CQkCmdObject* object, const int16_t (&words)[8]);
+using CmdObjectCommandHandler = int (*)(CQkCmdObject* object, const int16_t* words);
+CmdObjectCommandHandler CmdSetObjectCommandHandler(CmdObjectCommandHandler handler);  // gives the previous one

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
+#include <unordered_map>
 #include <vector>
 
 #include "qkcmd.h"
@@ -35,6 +37,13 @@ QkRect GsysUnionRect(const QkRect& first, const QkRect& second);
 // 1 when the point lies in the rectangle (corners in any order), its edges
 // included.
 int GsysPointInRect(const QkRect& rect, POINT point);
+// The band tests, on closed rectangles with corners in any order. 1 when
+// the bounds lie inside the band, edges included.
+int GsysRectEncloses(const QkRect& band, const QkRect& bounds);
+// 1 when the two meet (a shared edge or corner is enough), the meeting
+// rectangle then in the result (x0 <= x1, y0 <= y1); 0 and the result left
+// alone when they do not.
+int GsysIntersectRect(QkRect* result, const QkRect& first, const QkRect& second);
 
 // ---------------------------------------------------------------- point values and converters
 // A point value (QkPointValue, in qkcmd.h): two floats in some unit. The
@@ -105,6 +114,23 @@ class CQkGraphObject : public CQkCmdObject {
   // effect it wants; 0 when it does not (the defaults).
   virtual int32_t AcceptDrop(intptr_t /*data*/, intptr_t /*keyState*/, intptr_t /*effect*/) { return 0; }
   virtual int32_t GetDropEffect(intptr_t /*data*/, intptr_t /*keyState*/, intptr_t /*effect*/) { return 0; }
+
+  // Placing: the object takes a point (in its own units) as its position;
+  // 1 when it did.
+  virtual int TrackPoint(const QkPointValue* /*point*/, int32_t /*first*/, int32_t /*second*/) { return 0; }
+  // What a palette's prototype answers. The icon id of its command (the
+  // flag 0 after a click); whether it takes the geometry dragged from start
+  // to end (graph-system units), giving its reference position; and a size
+  // and a position in its own units, with a change record or none.
+  virtual uint16_t GetIconId(int16_t /*flag*/) { return 0; }
+  virtual int QueryGeometry(const QkPointValue* /*start*/, const QkPointValue* /*end*/, QkPointValue* /*position*/) {
+    return 0;
+  }
+  virtual int SetSize(const QkPointValue* /*size*/, CQkChangeRecord* /*record*/) { return 0; }
+  virtual int PlaceAt(const QkPointValue* /*position*/, CQkChangeRecord* /*record*/) { return 0; }
+  // Takes the prototype's attributes; a replacement object when the object
+  // had to be replaced (no reference held), else null.
+  virtual CQkGraphObject* ApplyPrototype(CQkGraphObject* /*prototype*/) { return nullptr; }
 };
 
 // The base of every plot; GsysIsPlot answers 1 for its instances.
@@ -148,9 +174,16 @@ class CQkGraphSheet : public CQkCmdObject {
   void RemoveObject(CQkGraphObject* object);
   bool Contains(const CQkGraphObject* object) const;
   int GetObjectCount() const { return static_cast<int>(objects_.size()); }
-  // Every object in stacking order (flags 0); 0 when the callback stopped
-  // the visit, else 1. Objects added or removed meanwhile are not seen.
+  // Every object, nested ones too: flags 0 in stacking order (a parent
+  // before its children), 1 in the reverse order (topmost first). 0 when
+  // the callback stopped the visit, else 1. Objects added or removed
+  // meanwhile are not seen.
   int Visit(int flags, GsysVisitFn visit, void* context);
+  // The objects directly on the sheet of the kind name, in stacking order;
+  // n counts from 1. Null past the last.
+  CQkGraphObject* GetChildOfKind(const char* kind, int n);
+  // The object that holds the sheet's graphs: the sheet itself.
+  virtual CQkCmdObject* GetGraphContainer() { return this; }
   // An object changed: the controller is told (OnObjectChanged) while the
   // update switch is on.
   void ReportChange(CQkGraphObject* object);
@@ -173,6 +206,14 @@ class CQkGraphSheet : public CQkCmdObject {
   CQkDocument* GetDocument() const { return document_; }
   void SetDocument(CQkDocument* document);  // counted; null for none
 
+  // What editing the sheet's objects asks of it: the edit command of an
+  // object (null here: its trackers then have no listener), the notice that
+  // the sheet is about to change, and an object handed over with three
+  // values (the selection's notice).
+  virtual CQkEditCommand* GetEditCommand(CQkGraphObject* /*object*/) { return nullptr; }
+  virtual void OnChange(int16_t /*how*/) {}
+  virtual void OnObjectNotice(CQkGraphObject* /*object*/, int32_t /*first*/, int32_t /*second*/, int16_t /*third*/) {}
+
   // Visits the objects with the controller's AttachObject and keeps the
   // controller (not counted) for objects that join and leave later.
   void AttachController(CQkSheetController* controller);
@@ -180,7 +221,9 @@ class CQkGraphSheet : public CQkCmdObject {
   CQkSheetController* GetController() const { return controller_; }
 
  private:
-  std::vector<CQkGraphObject*> objects_;
+  using Objects = std::list<CQkGraphObject*>;
+  Objects objects_;
+  std::unordered_map<const CQkGraphObject*, Objects::iterator> places_;
   CQkSheetController* controller_ = nullptr;
   CQkDocument* document_ = nullptr;
   CQkSheetStatus* status_;
@@ -189,3 +232,9 @@ class CQkGraphSheet : public CQkCmdObject {
   int pendingWork_ = 0;
   int drawing_ = 0;
 };
+
+// The sheet that holds the object, null when no sheet does. Insertion and
+// the delete command of the command library join and leave through it
+// (CmdSetInsertHandler, CmdSetObjectCommandHandler): the graph system
+// installs both when it loads.
+CQkGraphSheet* GsysFindSheetOf(const CQkCmdObject* object);

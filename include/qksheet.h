@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "qkcmd.h"
@@ -96,7 +97,7 @@ inline constexpr int kQkSinkNone = 0;
 inline constexpr int kQkSinkPane = 1;
 inline constexpr int kQkSinkOutput = 2;
 
-inline constexpr int16_t kQkPointerTool = 41250;
+inline constexpr uint16_t kQkPointerTool = 41250;
 inline constexpr int kQkOutputKindSetting = 4160;  // project setting: 1 for direct drawing
 
 inline constexpr uint16_t kQkAttrAutoRedraw = 1010;
@@ -186,7 +187,7 @@ class CQkGraphSheetController : public CQkSheetController {
   virtual int SelectAll();
   virtual CQkTracker* GetSelectionEntry(int index);
   virtual int IsSelected(CQkCmdItem* entry);
-  virtual int SetTool(CQkObject* tool, int16_t id);
+  virtual int SetTool(CQkObject* tool, uint16_t id);
   virtual int GetToolId();
   // Asks the object's attribute 3, then applies the value to it as that
   // attribute; the apply's answer.
@@ -196,7 +197,7 @@ class CQkGraphSheetController : public CQkSheetController {
   virtual int BringToFront();
   virtual int SendBackward();
   virtual int SendToBack();
-  virtual int SelectTool(int16_t id);
+  virtual int SelectTool(uint16_t id);
   virtual int ApplyToSelection(CQkObject* command);
   virtual int QueryCommonValue(CQkObject* command);
   virtual int NotifySelection();
@@ -259,9 +260,12 @@ class CQkGraphSheetController : public CQkSheetController {
   // One selected tracker's feedback on the sheet surface (DrawOn under
   // R2_NOTXORPEN); 1, so that a visit goes on.
   static int DrawSelectionFeedback(CQkCmdItem* tracker, void* controller);
-  // The handles switch, until the selection operations set it; gives the
-  // previous state.
+  // The handles switch alone, without drawing; gives the previous state.
   int SetHandlesShown(int on);
+  // What QueryCommonValue found; the mouse state; the grid steps.
+  const CString& GetCommonValue() const { return commonValue_; }
+  int GetMouseState() const { return mouseState_; }
+  SIZE GetSnapGrid() const { return snapGrid_; }
 
  private:
   struct RedrawQueue;
@@ -271,6 +275,13 @@ class CQkGraphSheetController : public CQkSheetController {
   bool RegionPass();
   void DrawFeedback();
   bool TakeSelectionLock();
+  void ReleaseSelectionLock(bool taken);
+  int ShowFeedback(int on);
+  void DrawTrackerOnce(CQkTracker* tracker);
+  static void Forget(std::unordered_map<CQkGraphObject*, CQkTracker*>& map, CQkTracker* tracker);
+  CQkEditCommand* EditCommandFor(CQkGraphObject* object);
+  std::vector<UtlRef<CQkTracker>> SelectedTrackers(int order) const;
+  bool HasSelectedAncestor(CQkGraphObject* object) const;
   void DropFromQueue(CQkGraphObject* object);
   static void PageBackgroundStep(CQkObject* controller);
   static int DrawObjectOnScreen(CQkGraphObject* object, void* controller);
@@ -290,9 +301,9 @@ class CQkGraphSheetController : public CQkSheetController {
   CQkDeferredCall* renderJob_ = nullptr;
   CQkDrawingSurface* jobSurface_ = nullptr;
   QkRect jobBounds_{0, 0, 0, 0};
-  std::map<CQkGraphObject*, CQkDrawer*> drawers_;  // a reference to each drawer
-  std::map<CQkGraphObject*, CQkTracker*> selected_;
-  std::map<CQkGraphObject*, CQkTracker*> highlighted_;
+  std::unordered_map<CQkGraphObject*, CQkDrawer*> drawers_;  // a reference to each drawer
+  std::unordered_map<CQkGraphObject*, CQkTracker*> selected_;
+  std::unordered_map<CQkGraphObject*, CQkTracker*> highlighted_;
   CQkList selection_{10};   // oldest first
   CQkList highlights_{10};  // oldest first
   POINT buttonDown_{0, 0};
@@ -319,7 +330,7 @@ class CQkGraphSheetController : public CQkSheetController {
   int16_t autoRedraw_ = 1;
   int16_t partialRedraw_ = 1;
   int16_t redrawRequested_ = 0;
-  int16_t toolId_ = kQkPointerTool;
+  uint16_t toolId_ = kQkPointerTool;
   bool wokenWhileRunning_ = false;  // scheduled while the loop ran
 };
 

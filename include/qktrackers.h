@@ -155,6 +155,61 @@ class CQkLineTracker : public CQkDragTracker {
   POINT start_{0, 0}, end_{0, 0}, storedStart_{0, 0}, storedEnd_{0, 0};
 };
 
+// ---------------------------------------------------------------- rectangle trackers
+// The box of an object placed by a position and a size attribute (graph
+// points), optionally with an inner box (an offset and a second size):
+// eight handles, 0-3 the midpoints of the top, right, bottom and left sides
+// and 4-7 the corners from the lower left round, the outline through the
+// corners as feedback. Moves become attribute changes applied to the
+// listener, which echoes them back as the set commands 20000 + id. With
+// inner mode 0 the box is placed at position + inner offset; otherwise the
+// inner offset is an absolute point that scales with the box.
+class CQkRectTracker : public CQkDragTracker {
+ public:
+  // The value after the item is not used. The inner box is there when both
+  // of its ids are non-zero.
+  CQkRectTracker(CQkCmdItem* item, int16_t value, uint16_t positionId, uint16_t sizeId, uint16_t innerOffsetId,
+                 uint16_t innerSizeId, int16_t innerMode);
+
+  int ExecuteCommand(const QkCommandRecord* command) override;
+  void UpdateFromObject() override;
+  void UpdateGeometry() override;
+  POINT* GetHandlePoint(int16_t index) override;  // 0-7; the caller keeps to them
+  // The point's offset from handle 4, the box origin.
+  int GetHandleOffset(const POINT* point, POINT* offset) override;
+  // Two floats: the box origin with a non-zero inner mode, else the inner offset.
+  int32_t QueryInfo(intptr_t out) override;
+  int MoveHandleBy(int16_t index, POINT offset) override;
+  int MoveBy(POINT offset) override;
+  int EndTrack(intptr_t id) override;
+  void DrawOn(CQkDrawingSurface* surface) override;
+  void DrawHandles(CQkDrawingSurface* surface) override;
+  int InvalidateBounds(int16_t mode) override;
+  int GetBounds(QkRect* bounds) override;
+  // A handle (a new point tracker), else null; a click inside the inner box
+  // of the object being clicked may deselect this tracker.
+  CQkCmdItem* HitTest(const POINT* point) override;
+
+  const QkPointValue& GetBoxOrigin() const { return origin_; }
+  const QkPointValue& GetBoxSize() const { return size_; }
+  const QkPointValue& GetInnerOffset() const { return innerOffset_; }
+  const QkPointValue& GetInnerSize() const { return innerSize_; }
+  int HasInnerBox() const { return innerBox_; }
+
+ private:
+  void ComputeHandles();
+  int ApplyPoint(uint16_t id, QkPointValue value);
+  QkRect SheetBox(QkPointValue origin, QkPointValue size);
+
+  uint16_t positionId_, sizeId_, innerOffsetId_, innerSizeId_;
+  int16_t innerMode_;
+  int16_t innerBox_;
+  CQkGraphObject* object_ = nullptr;  // not counted
+  QkPointValue origin_{0, 0}, size_{0, 0}, innerOffset_{0, 0}, innerSize_{0, 0};
+  QkPointValue graphHandles_[8]{};
+  POINT handles_[8]{};
+};
+
 // ---------------------------------------------------------------- the plot's tracker
 // One handle at the plot drawer's image offset; the plot cannot be moved or
 // resized through it, and ending a drag commits it.

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // ---------------------------------------------------------------- lifetime
 // Use-counted: every UtlInit is matched by a UtlExit.
@@ -519,6 +520,28 @@ inline constexpr int kUtlNoticeSelectionChanged = 3;
 using UtlNoticeHook = void (*)(int notice, CQkObject* subject, intptr_t value);
 UtlNoticeHook UtlSetNoticeHook(UtlNoticeHook hook);  // gives the previous one
 void UtlGiveNotice(int notice, CQkObject* subject, intptr_t value = 0);
+
+// ---------------------------------------------------------------- id maps and private formats
+// A counted map from 16-bit ids to counted objects, such as handlers by
+// command id. Setting an id again replaces its object; null removes it.
+class CQkIdMap : public CQkObject, public CQkTaskAllocated {
+ public:
+  ~CQkIdMap() override;
+  void SetAt(int16_t id, CQkObject* value);
+  int GetCount() const { return static_cast<int>(entries_.size()); }
+
+ private:
+  friend int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
+  std::vector<std::pair<int16_t, CQkObject*>> entries_;  // by id
+};
+// The look-up by id: 1 with the id's object (no reference added), 0 for a
+// null map or an id it does not hold.
+int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
+
+// The data format private to the application for the pair (first,
+// second): "application/x-qk-kind-" and first x 65536 + second as eight
+// lower-case hex digits, so (256, 4) is "application/x-qk-kind-01000004".
+std::string UtlGetPrivateFormat(uint16_t first, uint16_t second);
 
 // ---------------------------------------------------------------- exit list and checks
 // Routines run once at process exit, the last registered first.

@@ -71,8 +71,17 @@ class CGraphView : public CQkPageView {
   // The paint message: the update rectangle (device units) goes to the
   // controller's feedback region; drawing comes later, from the loop.
   void OnPaint(const RECT* update);
+  // The mouse messages: key flags (MK_SHIFT, MK_CONTROL) and a point in
+  // device units, handed to the controller in sheet units with the key
+  // state 1 for Shift and 2 for Ctrl.
+  void OnLButtonDown(UINT flags, POINT point);
+  void OnLButtonUp(UINT flags, POINT point);
+  void OnLButtonDblClk(UINT flags, POINT point);
+  void OnRButtonDown(UINT flags, POINT point);
+  void OnMouseMove(UINT flags, POINT point);
 
  private:
+  POINT ToSheet(POINT device);
   CQkGraphSheetController* controller_;
   CQkDocument* document_;
   CQkItemProxy* itemProxy_ = nullptr;
@@ -115,3 +124,18 @@ void QkRegisterFullScreenMessage();
 UINT QkGetFullScreenMessage();
 CQkList* QkGetClipboardList(int which);  // 0 or 1; null before start-up or after exit
 void QkFreeClipboardLists();
+
+// ---------------------------------------------------------------- extensions
+// What a palette or gallery command creates: the handler an extension
+// library registers under the command id.
+class CQkExtensionHandler : public CQkObject {
+ public:
+  // A new graph object (the caller takes the first reference), or null.
+  virtual CQkGraphObject* CreateObject() { return nullptr; }
+};
+
+// The extension registry: handlers by command id (UtlLookupById).
+class CQkExtensionRegistry : public CQkIdMap {};
+// The editor's registry; null until the extensions are bound.
+CQkExtensionRegistry* QkGetExtensionRegistry();
+void QkSetExtensionRegistry(CQkExtensionRegistry* registry);  // counted; null drops it

@@ -456,6 +456,9 @@ BOOL ValidateRect(HWND window, const RECT* rect);  // null: the whole client; 0 
 // no name.
 UINT RegisterWindowMessage(const char* name);
 
+// Key flags of mouse messages.
+constexpr UINT MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8;
+
 // Cursors: the stock arrow and the registered ones (see resources below),
 // one handle each. SetCursor gives the previous one.
 using HCURSOR = HANDLE;
@@ -463,6 +466,19 @@ constexpr int IDC_ARROW = 32512;
 HCURSOR LoadCursor(HINSTANCE instance, int id);  // 0 for an unknown cursor
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+// The arrow and the table's cursors are shared and stay loaded: 1 for a
+// cursor handle, 0 for anything else.
+BOOL DestroyCursor(HCURSOR cursor);
+// The pointer's position in device units, as the last SetCursorPos (or the
+// window system) put it; 0, 0 at start.
+BOOL GetCursorPos(POINT* point);
+BOOL SetCursorPos(int x, int y);
+
+// Mouse capture. The window system's implicit grab already sends a pressed
+// button's moves to its window; this records which window asked for them.
+HWND SetCapture(HWND window);  // gives the previous one
+BOOL ReleaseCapture();
+HWND GetCapture();  // 0 when none has it
 
 // ---------------------------------------------------------------- resources
 // Bitmaps and cursors by 16-bit id (1-65535) in one table for the process,
@@ -509,6 +525,75 @@ HRESULT RevokeDragDrop(HWND window);
 HRESULT CoLockObjectExternal(IUnknown* object, BOOL lock, BOOL lastUnlockReleases);
 IDropTarget* WinGetDropTarget(HWND window);  // null when none is registered
 int WinGetExternalLocks(IUnknown* object);
+
+// Interface identifiers.
+struct GUID {
+  uint32_t Data1;
+  uint16_t Data2;
+  uint16_t Data3;
+  uint8_t Data4[8];
+};
+using IID = GUID;
+inline bool operator==(const GUID& a, const GUID& b) {
+  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
+  for (int i = 0; i < 8; ++i)
+    if (a.Data4[i] != b.Data4[i]) return false;
+  return true;
+}
+constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002);
+constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
+constexpr HRESULT DRAGDROP_S_DROP = 0x00040100;
+constexpr HRESULT DRAGDROP_S_CANCEL = 0x00040101;
+
+using DROPEFFECT = DWORD;
+constexpr DROPEFFECT DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE = 2, DROPEFFECT_LINK = 4,
+                     DROPEFFECT_SCROLL = 0x80000000;
+
+class QMimeData;
+
+// The data offered by a drag or the clipboard: bytes by MIME type, held in
+// a QMimeData, and further interfaces by identifier. Counted; the last
+// Release deletes it.
+class COleDataSource : public IUnknown {
+ public:
+  COleDataSource();
+  virtual ~COleDataSource();
+  COleDataSource(const COleDataSource&) = delete;
+  COleDataSource& operator=(const COleDataSource&) = delete;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  // IID_IUnknown gives the source itself, an added identifier its
+  // interface, each with a reference; else E_NOINTERFACE and null.
+  virtual HRESULT QueryInterface(const IID& iid, void** object);
+  void AddInterface(const IID& iid, IUnknown* object);  // not counted
+
+  // Replaces the format's bytes.
+  void CacheData(const char* format, const void* bytes, size_t size);
+  // 1 with the format's bytes, 0 when the source does not offer it.
+  BOOL GetData(const char* format, std::vector<BYTE>* bytes) const;
+  const QMimeData* GetMimeData() const { return data_; }
+
+  // The modal drag of this source (DoDragDrop below); the effect the drop
+  // took, DROPEFFECT_NONE when it was cancelled.
+  DROPEFFECT DoDragDrop(DROPEFFECT allowed);
+
+ private:
+  QMimeData* data_;
+  std::vector<std::pair<IID, IUnknown*>> interfaces_;
+  ULONG references_ = 0;
+};
+
+// Runs a drag of the source modally and gives DRAGDROP_S_DROP with the
+// effect taken, or DRAGDROP_S_CANCEL with DROPEFFECT_NONE. The drop source
+// is the default one (null). A driver, when set, plays the drag instead of
+// the window system: probes and tests script it. Without a driver the drag
+// is the window system's (QDrag over a copy of the data); without a GUI
+// application it is cancelled at once.
+HRESULT DoDragDrop(COleDataSource* source, void* dropSource, DROPEFFECT allowed, DROPEFFECT* effect);
+using WinDragDriver = HRESULT (*)(COleDataSource* source, DROPEFFECT allowed, DROPEFFECT* effect, void* data);
+void WinSetDragDriver(WinDragDriver driver, void* data);  // null: the window system
 
 // ---------------------------------------------------------------- tracing
 // Calls that draw or change the state of a traced DC, and every object

@@ -1,13 +1,17 @@
 // The graph sheet: its objects in stacking order and the controller that
-// hears of them.
+// hears of them, and the handlers through which the command library's
+// insertion and delete reach the sheets.
 #include <algorithm>
+#include <cstring>
 
 #include "qkgsys.h"
 
 namespace {
 
-// The type is known from the library's start.
-const int32_t g_sheetType = CmdRegisterType(kGsysGraphSheetType);
+std::vector<CQkGraphSheet*>& Sheets() {
+  static std::vector<CQkGraphSheet*> sheets;
+  return sheets;
+}
 
 bool DescendsFrom(const CQkCmdObject* object, const CQkCmdObject* ancestor) {
   for (const CQkCmdObject* o = object ? object->GetOwner() : nullptr; o; o = o->GetOwner())
@@ -15,49 +19,87 @@ bool DescendsFrom(const CQkCmdObject* object, const CQkCmdObject* ancestor) {
   return false;
 }
 
+// A new object joins the sheet given as its parent, or the sheet of the
+// graph object given, under that object.
+int JoinSheet(CQkCmdObject* object, CQkCmdObject* parent, int16_t) {
+  auto* joining = dynamic_cast<CQkGraphObject*>(object);
+  auto* sheet = dynamic_cast<CQkGraphSheet*>(parent);
+  auto* under = dynamic_cast<CQkGraphObject*>(parent);
+  if (!sheet) sheet = GsysFindSheetOf(under);
+  if (!joining || !sheet) return 0;
+  sheet->AddObject(joining, under);
+  return sheet->Contains(joining) ? 1 : 0;
+}
+
+int RunOnSheet(CQkCmdObject* object, const int16_t* words) {
+  if (!std::equal(words, words + 8, kCmdDeleteWords)) return 0;
+  CQkGraphSheet* sheet = GsysFindSheetOf(object);
+  if (!sheet) return 0;
+  sheet->RemoveObject(dynamic_cast<CQkGraphObject*>(object));
+  return 1;
+}
+
+// The type is known from the library's start, and so are the handlers.
+const int32_t g_sheetType = CmdRegisterType(kGsysGraphSheetType);
+const bool g_handlers = (CmdSetInsertHandler(JoinSheet), CmdSetObjectCommandHandler(RunOnSheet), true);
+
 }  // namespace
 
-CQkGraphSheet::CQkGraphSheet() : status_(new CQkSheetStatus) { status_->AddReference(); }
+CQkGraphSheet* GsysFindSheetOf(const CQkCmdObject* object) {
+  auto* graphObject = dynamic_cast<const CQkGraphObject*>(object);
+  if (!graphObject) return nullptr;
+  for (CQkGraphSheet* sheet : Sheets())
+    if (sheet->Contains(graphObject)) return sheet;
+  return nullptr;
+}
+
+CQkGraphSheet::CQkGraphSheet() : status_(new CQkSheetStatus) {
+  status_->AddReference();
+  Sheets().push_back(this);
+}
 
 int32_t CQkGraphSheet::GetTypeId() { return g_sheetType; }
 
 CQkGraphSheet::~CQkGraphSheet() {
+  auto& sheets = Sheets();
+  sheets.erase(std::remove(sheets.begin(), sheets.end(), this), sheets.end());
+  places_.clear();
   for (CQkGraphObject* object : objects_) object->ReleaseReference();
   status_->ReleaseReference();
   if (document_) document_->ReleaseReference();
 }
 
-bool CQkGraphSheet::Contains(const CQkGraphObject* object) const {
-  return object && std::find(objects_.begin(), objects_.end(), object) != objects_.end();
-}
+bool CQkGraphSheet::Contains(const CQkGraphObject* object) const { return object && places_.count(object) > 0; }
 
 void CQkGraphSheet::AddObject(CQkGraphObject* object, CQkGraphObject* parent) {
   if (!object || Contains(object)) return;
   auto at = objects_.end();
-  auto p = std::find(objects_.begin(), objects_.end(), parent);
-  if (parent && p != objects_.end()) {
-    at = p + 1;
+  auto p = parent ? places_.find(parent) : places_.end();
+  if (p != places_.end()) {
+    at = std::next(p->second);
     while (at != objects_.end() && DescendsFrom(*at, parent)) ++at;
   }
   // The object joins the command tree under its parent, or under the sheet
   // itself; one that is in a tree already stays where it is there.
   if (!object->GetOwner()) {
-    CQkCmdObject* holder = parent && p != objects_.end() ? static_cast<CQkCmdObject*>(parent) : this;
+    CQkCmdObject* holder = p != places_.end() ? static_cast<CQkCmdObject*>(parent) : this;
     holder->AddChild(object, object->GetKindName(), object->GetObjectName());
   }
   object->AddReference();
-  objects_.insert(at, object);
+  places_[object] = objects_.insert(at, object);
   if (controller_) controller_->AttachObject(object);
 }
 
 void CQkGraphSheet::RemoveObject(CQkGraphObject* object) {
-  auto first = std::find(objects_.begin(), objects_.end(), object);
-  if (first == objects_.end()) return;
-  auto last = first + 1;
+  auto place = object ? places_.find(object) : places_.end();
+  if (place == places_.end()) return;
+  auto first = place->second;
+  auto last = std::next(first);
   while (last != objects_.end() && DescendsFrom(*last, object)) ++last;
   // Out of the sheet first, then told one by one; our references go last.
   std::vector<CQkGraphObject*> leaving(first, last);
   objects_.erase(first, last);
+  for (CQkGraphObject* gone : leaving) places_.erase(gone);
   // Its descendants leave the sheet with it and stay its children.
   if (CQkCmdObject* owner = object->GetOwner(); owner == this || Contains(dynamic_cast<CQkGraphObject*>(owner)))
     owner->RemoveChild(object);
@@ -67,13 +109,24 @@ void CQkGraphSheet::RemoveObject(CQkGraphObject* object) {
   }
 }
 
-int CQkGraphSheet::Visit(int, GsysVisitFn visit, void* context) {
+int CQkGraphSheet::Visit(int flags, GsysVisitFn visit, void* context) {
   if (!visit) return 1;
   // A copy with references: the callback may add or remove objects.
   std::vector<UtlRef<CQkGraphObject>> all(objects_.begin(), objects_.end());
+  if (flags == 1) std::reverse(all.begin(), all.end());
   for (const auto& object : all)
     if (!visit(object.get(), context)) return 0;
   return 1;
+}
+
+CQkGraphObject* CQkGraphSheet::GetChildOfKind(const char* kind, int n) {
+  if (!kind || n < 1) return nullptr;
+  for (CQkGraphObject* object : objects_) {
+    CQkCmdObject* owner = object->GetOwner();
+    const char* name = object->GetKindName();
+    if ((owner == nullptr || owner == this) && name && std::strcmp(name, kind) == 0 && --n == 0) return object;
+  }
+  return nullptr;
 }
 
 void CQkGraphSheet::ReportChange(CQkGraphObject* object) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "qkgsys.h"
 
 namespace {
@@ -38,3 +40,26 @@ int GsysPointInRect(const QkRect& r, POINT p) {
 }
 
 int GsysIsPlot(CQkCmdObject* object) { return dynamic_cast<CQkPlotObject*>(object) ? 1 : 0; }
+
+namespace {
+
+struct Span {
+  int16_t lo, hi;
+};
+Span XSpan(const QkRect& r) { return {std::min(r.x0, r.x1), std::max(r.x0, r.x1)}; }
+Span YSpan(const QkRect& r) { return {std::min(r.y0, r.y1), std::max(r.y0, r.y1)}; }
+
+}  // namespace
+
+int GsysRectEncloses(const QkRect& band, const QkRect& bounds) {
+  Span bx = XSpan(band), by = YSpan(band), ox = XSpan(bounds), oy = YSpan(bounds);
+  return ox.lo >= bx.lo && ox.hi <= bx.hi && oy.lo >= by.lo && oy.hi <= by.hi ? 1 : 0;
+}
+
+int GsysIntersectRect(QkRect* result, const QkRect& first, const QkRect& second) {
+  Span ax = XSpan(first), ay = YSpan(first), bx = XSpan(second), by = YSpan(second);
+  QkRect meet{std::max(ax.lo, bx.lo), std::max(ay.lo, by.lo), std::min(ax.hi, bx.hi), std::min(ay.hi, by.hi)};
+  if (meet.x0 > meet.x1 || meet.y0 > meet.y1) return 0;
+  if (result) *result = meet;
+  return 1;
+}

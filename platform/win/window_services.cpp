@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "win_internal.h"
@@ -13,6 +14,8 @@ using namespace win;
 namespace {
 
 HCURSOR g_current = 0;
+POINT g_cursorPos{0, 0};
+HWND g_capture = 0;
 
 std::vector<std::string>& Messages() {
   static std::vector<std::string> names;
@@ -55,6 +58,31 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 HCURSOR GetCursor() { return g_current; }
+
+BOOL DestroyCursor(HCURSOR cursor) { return KindOf(cursor) == Kind::Cursor ? 1 : 0; }
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return 0;
+  *point = g_cursorPos;
+  return 1;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  g_cursorPos = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  return 1;
+}
+
+HWND SetCapture(HWND window) { return std::exchange(g_capture, KindOf(window) == Kind::Window ? window : 0); }
+
+BOOL ReleaseCapture() {
+  g_capture = 0;
+  return 1;
+}
+
+HWND GetCapture() {
+  if (g_capture && KindOf(g_capture) != Kind::Window) g_capture = 0;  // destroyed meanwhile
+  return g_capture;
+}
 
 CDC* CDC::FromHandle(HDC dc) {
   if (!dc) return nullptr;

@@ -145,3 +145,47 @@ void QkFreeClipboardLists() {
     list = nullptr;
   }
 }
+
+// ---------------------------------------------------------------- mouse messages
+
+POINT CGraphView::ToSheet(POINT device) {
+  UtlRef<CQkDrawingSurface> surface(controller_->GetSheetSurface());
+  if (surface) surface->DeviceToLogical(&device, 1);
+  return device;
+}
+
+namespace {
+
+uint32_t KeyState(UINT flags) { return (flags & MK_SHIFT ? 1u : 0u) | (flags & MK_CONTROL ? 2u : 0u); }
+
+}  // namespace
+
+void CGraphView::OnLButtonDown(UINT flags, POINT point) {
+  POINT p = ToSheet(point);
+  controller_->OnButtonDown(KeyState(flags), &p);
+}
+
+void CGraphView::OnLButtonUp(UINT flags, POINT point) { controller_->OnButtonUp(KeyState(flags), ToSheet(point)); }
+
+void CGraphView::OnLButtonDblClk(UINT flags, POINT point) {
+  controller_->OnDoubleClick(KeyState(flags), ToSheet(point));
+}
+
+void CGraphView::OnRButtonDown(UINT flags, POINT point) {
+  POINT p = ToSheet(point);
+  controller_->OnRightButtonDown(KeyState(flags), &p);
+}
+
+void CGraphView::OnMouseMove(UINT flags, POINT point) { controller_->OnMouseMove(KeyState(flags), ToSheet(point)); }
+
+// ---------------------------------------------------------------- extensions
+
+namespace {
+
+CQkExtensionRegistry* g_registry = nullptr;
+
+}  // namespace
+
+CQkExtensionRegistry* QkGetExtensionRegistry() { return g_registry; }
+
+void QkSetExtensionRegistry(CQkExtensionRegistry* registry) { QkHandOut(&g_registry, registry); }

@@ -199,6 +199,8 @@ int CQkGraphSheetController::DetachObject(CQkGraphObject* object) {
   } restore{this, saved};
   if (view_) InvalidateDrawer(drawer.get());
   Deselect(drawer.get());
+  // A tracker whose state kept it as a highlight must not outlive the object's stay.
+  if (highlighted_.count(object)) Unhighlight(drawer.get());
   it = drawers_.find(object);
   if (it != drawers_.end()) {
     drawers_.erase(it);

@@ -10,32 +10,22 @@ namespace {
 
 POINT g_handlePoint{0, 0};  // the default handle point, shared
 
-int16_t ToSheet(float v) {
-  if (!(v == v)) return 0;  // NaN
-  return static_cast<int16_t>(std::lround(std::clamp(v, -32768.0f, 32767.0f)));
-}
+intptr_t Self(CQkTracker* tracker) { return reinterpret_cast<intptr_t>(tracker); }
 
-// Graph points to sheet points and back, through the item's drawer.
-POINT Forward(CQkCmdItem* item, const QkPointValue& graph) {
+}  // namespace
+
+POINT QkForwardPoint(CQkCmdItem* item, const QkPointValue& graph) {
   QkPointValue sheet = graph;
   if (auto* drawer = dynamic_cast<CQkDrawer*>(item)) drawer->TransformForward(&graph, &sheet);
-  return {ToSheet(sheet.x), ToSheet(sheet.y)};
+  return {QkToSheetUnit(sheet.x), QkToSheetUnit(sheet.y)};
 }
 
-QkPointValue Backward(CQkCmdItem* item, POINT point) {
+QkPointValue QkBackwardPoint(CQkCmdItem* item, POINT point) {
   QkPointValue sheet{static_cast<float>(point.x), static_cast<float>(point.y)};
   QkPointValue graph = sheet;
   if (auto* drawer = dynamic_cast<CQkDrawer*>(item)) drawer->TransformBackward(&sheet, &graph);
   return graph;
 }
-
-POINT Plus(POINT p, POINT offset) {
-  return {static_cast<int16_t>(p.x + offset.x), static_cast<int16_t>(p.y + offset.y)};
-}
-
-intptr_t Self(CQkTracker* tracker) { return reinterpret_cast<intptr_t>(tracker); }
-
-}  // namespace
 
 void QkResetHandlePoint() { g_handlePoint = {0, 0}; }
 
@@ -129,20 +119,20 @@ void CQkLineTracker::UpdateFromObject() {
   CQkGraphObject* object = item ? item->GetGraphObject() : nullptr;
   if (!object) return;
   CQkAttrValue start(kQkAttrLineStart, QkPointValue{0, 0});
-  if (start.Fill(object)) start_ = storedStart_ = Forward(item, start.Point());
+  if (start.Fill(object)) start_ = storedStart_ = QkForwardPoint(item, start.Point());
   CQkAttrValue end(kQkAttrLineEnd, QkPointValue{0, 0});
-  if (end.Fill(object)) end_ = storedEnd_ = Forward(item, end.Point());
+  if (end.Fill(object)) end_ = storedEnd_ = QkForwardPoint(item, end.Point());
 }
 
 int CQkLineTracker::SetStoredStart(const QkPointValue* point) {
   if (!point) return 0;
-  storedStart_ = Forward(GetItem(), *point);
+  storedStart_ = QkForwardPoint(GetItem(), *point);
   return 1;
 }
 
 int CQkLineTracker::SetStoredEnd(const QkPointValue* point) {
   if (!point) return 0;
-  storedEnd_ = Forward(GetItem(), *point);
+  storedEnd_ = QkForwardPoint(GetItem(), *point);
   return 1;
 }
 
@@ -162,28 +152,28 @@ int CQkLineTracker::GetHandleOffset(const POINT* point, POINT* offset) {
 int32_t CQkLineTracker::QueryInfo(intptr_t out) {
   auto* values = reinterpret_cast<float*>(out);
   if (!values) return 0;
-  QkPointValue graph = Backward(GetItem(), start_);
+  QkPointValue graph = QkBackwardPoint(GetItem(), start_);
   values[0] = graph.x;
   values[1] = graph.y;
   return 1;
 }
 
 int CQkLineTracker::ApplyPoint(uint16_t id, POINT point) {
-  CQkAttrValue value(id, Backward(GetItem(), point));
+  CQkAttrValue value(id, QkBackwardPoint(GetItem(), point));
   return value.Apply(GetListener(), this);
 }
 
 int CQkLineTracker::MoveHandleBy(int16_t index, POINT offset) {
   if (!GetListener()) return 0;
-  if (index == 0) ApplyPoint(kQkAttrLineStart, Plus(start_, offset));
-  if (index == 1) ApplyPoint(kQkAttrLineEnd, Plus(end_, offset));
+  if (index == 0) ApplyPoint(kQkAttrLineStart, QkOffsetPoint(start_, offset));
+  if (index == 1) ApplyPoint(kQkAttrLineEnd, QkOffsetPoint(end_, offset));
   return 1;
 }
 
 int CQkLineTracker::MoveBy(POINT offset) {
   if (!GetListener()) return 0;
-  ApplyPoint(kQkAttrLineStart, Plus(start_, offset));
-  ApplyPoint(kQkAttrLineEnd, Plus(end_, offset));
+  ApplyPoint(kQkAttrLineStart, QkOffsetPoint(start_, offset));
+  ApplyPoint(kQkAttrLineEnd, QkOffsetPoint(end_, offset));
   return 1;
 }
 

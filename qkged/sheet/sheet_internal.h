@@ -1,6 +1,9 @@
 // What the sheet controller's files share.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "qksheet.h"
 
 // The redraw queue: graph objects to draw one by one, each held once and
@@ -16,3 +19,18 @@ CQkObject* QkMessagesSinkForLoop();
 // drag trackers' shared handle point at 0, 0.
 void QkResetTrackerState();
 void QkResetHandlePoint();  // the drag trackers' default handle point to 0, 0
+
+// Sheet coordinates from a float: rounded, held to 16 bits, NaN 0.
+inline int16_t QkToSheetUnit(float v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int16_t>(std::lround(std::clamp(v, -32768.0f, 32767.0f)));
+}
+
+// Graph points of an item's object to sheet points and back, through the
+// item's drawer; without a drawer the values pass unchanged.
+POINT QkForwardPoint(CQkCmdItem* item, const QkPointValue& graph);
+QkPointValue QkBackwardPoint(CQkCmdItem* item, POINT point);
+
+inline POINT QkOffsetPoint(POINT p, POINT offset) {
+  return {static_cast<int16_t>(p.x + offset.x), static_cast<int16_t>(p.y + offset.y)};
+}

@@ -9,6 +9,7 @@
 #include "engine/data_sheets.h"
 #include "engine/spare_blocks.h"
 #include "engine/executor.h"
+#include "engine/executor_steps.h"
 #include "engine/opcodes.h"
 #include "engine/user_functions.h"
 #include "qkcmd.h"
@@ -61,7 +62,7 @@ int TakeRunStacks(CallFrame* frame, CodeUnit* unit) {
 int BindScopes(CallFrame* frame, CodeUnit* unit) {
   if (BindUnitScopes(unit) != 1) return 0;
   unit->savedSheets->count = 0;
-  if (CreateScopeDataSheets(unit) != 1) return 0;
+  if (unit->scopeBindings && unit->scopeBindings->count && CreateScopeDataSheets(unit) != 1) return 0;
   frame->savedDeclaredCount = unit->declaredCount;
   if (unit->variables) unit->declaredCount = unit->variables->count;
   return 1;
@@ -106,7 +107,7 @@ int HandResultToCaller(CallFrame* frame, CallFrame* previous) {
   }
   CORE_TABLE* variables = previous->unit->variables;
   auto index = static_cast<uint16_t>(variables->count);
-  if (!AppendCORE_TABLE(variables, &frame->result, 1)) {
+  if (!AppendOneCORE_TABLE(variables, frame->result)) {
     ReleaseVariableValue(&frame->result);
     frame->result = VariableRecord{};
     return -1;
@@ -157,7 +158,112 @@ void ReleaseFrameContents(CallFrame* frame) {
   frame->codeLength = 0;
 }
 
+// Spare calls kept per function: deep recursion need not keep every frame.
+constexpr uint16_t kMaxSpareCalls = 32;
+
+// Keeps the ended frame of a user-function call and its clone for the
+// function's next call: what freeing them would release is released, their
+// blocks and tables stay. False when the frame is not one of those.
+bool ParkCall(CallFrame* frame) {
+  CodeUnit* function = frame->function;
+  CodeUnit* clone = frame->unit;
+  constexpr uint16_t kCloneTables = kUnitVariables | kUnitSymbols | kUnitScopeBindings;
+  uint16_t flags = frame->unitFreeFlags;
+  if (!function || !clone || function->spareCallCount >= kMaxSpareCalls || !frame->ownsArgStack ||
+      !frame->argStack || !frame->madeScopeStack || !frame->madeSavedSheets || (flags & ~kCloneTables) ||
+      !(flags & kUnitVariables) || !(flags & kUnitScopeBindings))
+    return false;
+  // Symbols that bind no function hold nothing to give back, and stay.
+  ReleaseCloneValues(clone, BindsNoCalls(function) ? flags & ~kUnitSymbols : flags);
+  clone->inUse = 0;
+  frame->argStack->count = 0;
+  frame->previous = function->spareCalls;
+  function->spareCalls = frame;
+  ++function->spareCallCount;
+  // The last reference frees the function and its spare calls with it.
+  ReleaseUserFunction(&frame->function);
+  return true;
+}
+
 }  // namespace
+
+CallFrame* TakeSpareCall(CodeUnit* function) {
+  while (CallFrame* frame = function->spareCalls) {
+    function->spareCalls = frame->previous;
+    --function->spareCallCount;
+    frame->previous = nullptr;
+    // A function whose tables changed since gets fresh clones.
+    if (!function->scopeStack && !function->savedSheets && function->code && function->code->count != 0 &&
+        ResetCallClone(frame->unit, function, frame->unitFreeFlags))
+      return frame;
+    FreeSpareCall(&frame);
+  }
+  return nullptr;
+}
+
+// A field added to the frame is reset below too.
+static_assert(sizeof(CallFrame) == 144);
+
+int ResumeSpareCall(CallFrame* frame, CallFrame* caller) {
+  // As InitCallFrame makes a frame, with the stacks the frame kept.
+  CodeUnit* clone = frame->unit;
+  CORE_TABLE* argStack = frame->argStack;
+  uint16_t flags = frame->unitFreeFlags;
+  // Field by field: clearing the whole frame first costs more than the call.
+  frame->codeWord = frame->jumpTarget = 0;
+  frame->wordLoopFirst = 0;
+  frame->result = VariableRecord{};
+  frame->resultCount = 0;
+  frame->savedDeclaredCount = 0;
+  frame->callerScopeStack = frame->callerSavedSheets = nullptr;
+  frame->function = nullptr;
+  frame->ownsArgStack = 1;
+  frame->argStack = argStack;
+  frame->previous = caller;
+  frame->unitFreeFlags = flags;
+  frame->functionDepth = caller->functionDepth;
+  frame->codeTable = clone->code;
+  frame->codeLength = clone->code->count;
+  frame->codeStart = frame->ip = static_cast<const uint8_t*>(clone->code->data);
+  frame->codeEnd = frame->codeStart + frame->codeLength;
+  frame->unit = clone;
+  frame->madeScopeStack = frame->madeSavedSheets = 1;
+  clone->inUse = 1;
+  // Scope 0 open, as BindUnitScopes opens it, when the stacks have room.
+  CORE_TABLE* scopes = clone->scopeStack;
+  CORE_TABLE* sheets = clone->savedSheets;
+  bool bound = scopes && sheets && scopes->capacity && (!clone->scopeBindings || clone->scopeBindings->count == 0);
+  if (bound) {
+    *CoreTableAt<int16_t>(scopes, 0) = 0;
+    scopes->count = 1;
+    sheets->count = 0;
+    frame->savedDeclaredCount = clone->declaredCount;
+    if (clone->variables) clone->declaredCount = clone->variables->count;
+  } else if (!BindScopes(frame, clone)) {
+    frame->previous = nullptr;
+    FreeSpareCall(&frame);
+    return 0;
+  }
+  if (caller->unit) {
+    frame->callerScopeStack = caller->unit->scopeStack;
+    frame->callerSavedSheets = caller->unit->savedSheets;
+  }
+  return 1;
+}
+
+void FreeSpareCall(CallFrame** frame) {
+  if (!frame || !*frame) return;
+  (*frame)->previous = nullptr;
+  FreeCallFrames(frame);
+}
+
+void FreeSpareCalls(CodeUnit* function) {
+  while (CallFrame* frame = function->spareCalls) {
+    function->spareCalls = frame->previous;
+    FreeSpareCall(&frame);
+  }
+  function->spareCallCount = 0;
+}
 
 void ReleaseCallFrame(CallFrame* frame) {
   if (!frame) return;
@@ -189,7 +295,7 @@ int ReturnFromUnit(InterpContext* context, int status) {
   CodeUnit* unit = frame->unit;
   if (frame->ownsArgStack) {
     if (frame->argStack) frame->argStack->count = 0;
-    if (unit) ReleaseTemporaries(unit);
+    if (unit && !ReleasePlainTemporaries(unit)) ReleaseTemporaries(unit);
   }
   if (previous && previous->unit) {
     previous->unit->scopeStack = frame->callerScopeStack;
@@ -212,7 +318,7 @@ int ReturnFromUnit(InterpContext* context, int status) {
   // The frame ends on every path, so that unwinding finds the chain whole.
   if (previous) {
     frame->previous = nullptr;
-    FreeCallFrames(&frame);
+    if (!ParkCall(frame)) FreeCallFrames(&frame);
     context->currentFrame = previous;
   } else {
     ReleaseCallFrame(frame);

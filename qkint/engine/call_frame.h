@@ -19,6 +19,7 @@ struct CallFrame {
   uint16_t codeLength = 0;
   uint16_t codeWord = 0;    // the word being executed
   uint16_t jumpTarget = 0;  // operand of the last JZ
+  uint8_t wordLoopFirst = 0;  // the word at ip is for the word-by-word executor, not the translated code
   VariableRecord result{};
   uint16_t resultCount = 0;
   uint16_t ownsArgStack = 0;
@@ -53,6 +54,18 @@ int PushCallFrame(InterpContext* context, CodeUnit* unit, uint16_t unitFreeFlags
 // and runs in a new current frame. 1, or -1 reported; more than 10,000
 // nested calls are refused with 75.
 int PushFunctionFrame(InterpContext* context, CodeUnit* function);
+// A frame for a call of the function from a call that ended (its clone
+// made again from the function, nothing bound yet), taken off the
+// function's spare calls; null when there is none to take.
+CallFrame* TakeSpareCall(CodeUnit* function);
+// Frees the function's spare calls.
+void FreeSpareCalls(CodeUnit* function);
+// The frame of a taken spare call above the caller's, its scopes begun as
+// NewCallFrame begins them; 1, or 0 with the frame freed.
+int ResumeSpareCall(CallFrame* frame, CallFrame* caller);
+// Frees a taken spare call (a failed binding).
+void FreeSpareCall(CallFrame** frame);
+
 // Releases what the frame holds and the frames below it (freeing their
 // records), however deep the chain.
 void ReleaseCallFrame(CallFrame* frame);

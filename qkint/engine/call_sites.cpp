@@ -6,6 +6,7 @@
 #include "engine/code_unit.h"
 #include "engine/core_table.h"
 #include "engine/opcodes.h"
+#include "engine/translated_code.h"
 
 uint32_t g_resolutionGeneration = 1;
 
@@ -13,10 +14,9 @@ namespace {
 
 uint16_t ReadWord(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
-// The bytes of inline operands after an instruction word at code[at]; -1
-// for a word the executor does not run, after which no offset is known to
-// start a word.
-int OperandBytes(const uint8_t* code, uint32_t at, uint32_t length, uint16_t word) {
+}  // namespace
+
+int InstructionOperandBytes(const uint8_t* code, uint32_t at, uint32_t length, uint16_t word) {
   switch (static_cast<Instruction>(word)) {
     case Instruction::CONSTANT_LONG:
     case Instruction::CONSTANT_FLOAT:
@@ -51,10 +51,16 @@ int OperandBytes(const uint8_t* code, uint32_t at, uint32_t length, uint16_t wor
   }
 }
 
+namespace {
+
 // Walks the code from its start as the executor reads it and gives every
 // symbol word a site. Code that jumps into the middle of an operand finds
 // no site there and is resolved every time.
 void MapSites(CallSites* sites, const uint8_t* code, uint32_t length) {
+  FreeTranslatedCode(&sites->translated);
+  sites->heat = 0;
+  sites->untranslatable = false;
+  sites->callOnly.clear();
   sites->code = code;
   sites->length = length;
   sites->siteAt.assign(length, 0);
@@ -69,14 +75,20 @@ void MapSites(CallSites* sites, const uint8_t* code, uint32_t length) {
       sites->siteAt[at] = static_cast<uint16_t>(sites->sites.size());
       at += 2;
     } else {
-      int operands = OperandBytes(code, at + 2, length, word);
+      int operands = InstructionOperandBytes(code, at + 2, length, word);
       if (operands < 0) return;
       at += 2 + static_cast<uint32_t>(operands);
     }
   }
 }
 
+// Frames begun and backward jumps taken before the code is translated: code
+// that runs once (a nested text, a row expression) is not.
+constexpr uint32_t kTranslateHeat = 2;
+
 }  // namespace
+
+CallSites::~CallSites() { FreeTranslatedCode(&translated); }
 
 void ResolutionsChanged() {
   if (++g_resolutionGeneration == 0) g_resolutionGeneration = 1;
@@ -104,4 +116,17 @@ void FreeCallSites(CodeUnit* unit) {
   if (!unit) return;
   delete unit->callSites;
   unit->callSites = nullptr;
+}
+
+TranslatedCode* HotTranslation(CallSites* sites, const CodeUnit* unit, bool warm) {
+  TranslatedCode* translated = sites->translated;
+  if (translated && !(translated->stale && translated->active == 0)) return translated;
+  if (translated) {
+    FreeTranslatedCode(&sites->translated);
+  } else if (sites->untranslatable || !warm || ++sites->heat < kTranslateHeat) {
+    return nullptr;
+  }
+  sites->translated = TranslateCode(unit, sites);
+  if (!sites->translated) sites->untranslatable = true;
+  return sites->translated;
 }

@@ -44,11 +44,25 @@ struct CallSite {
   const void* functionTable = nullptr;  // the table it was found in
 };
 
+struct TranslatedCode;
+
 struct CallSites {
   const void* code = nullptr;  // the code bytes the map was made for
   uint32_t length = 0;
   std::vector<uint16_t> siteAt;  // per code offset: 1 + the index of its site, 0 for none
   std::vector<CallSite> sites;
+  // The code translated once it ran often enough (frames begun and loops
+  // gone round); the symbol words at offsets marked in callOnly always run
+  // as calls there, their operands having not suited the fast form.
+  TranslatedCode* translated = nullptr;
+  uint32_t heat = 0;
+  bool untranslatable = false;
+  std::vector<uint8_t> callOnly;
+
+  CallSites() = default;
+  CallSites(const CallSites&) = delete;
+  CallSites& operator=(const CallSites&) = delete;
+  ~CallSites();
 
   // The site of the symbol word at a code offset; null for none.
   CallSite* At(uint32_t offset) {
@@ -62,3 +76,12 @@ struct CallSites {
 CallSites* UnitCallSites(CodeUnit* unit);
 // Frees the sites the unit holds (its code's owner only).
 void FreeCallSites(CodeUnit* unit);
+// The translation of the sites' code: made once the code is hot (a warm
+// call is a step towards that), made again when it went stale and nothing
+// runs in it; null while it is not made.
+TranslatedCode* HotTranslation(CallSites* sites, const CodeUnit* unit, bool warm);
+
+// The bytes of inline operands after an instruction word at code[at]; -1
+// for a word the executor does not run, after which no offset is known to
+// start a word.
+int InstructionOperandBytes(const uint8_t* code, uint32_t at, uint32_t length, uint16_t word);

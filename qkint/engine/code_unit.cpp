@@ -5,9 +5,11 @@
 #include <new>
 
 #include "engine/arguments.h"
+#include "engine/call_frame.h"
 #include "engine/call_sites.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
+#include "engine/opcodes.h"
 #include "engine/spare_blocks.h"
 #include "engine/strings.h"
 #include "engine/symbols.h"
@@ -65,6 +67,7 @@ CORE_TABLE* CloneWithRoom(const CORE_TABLE* table) {
 }  // namespace
 
 void FreeUnitTables(CodeUnit* unit) {
+  FreeSpareCalls(unit);
   FreeCallSites(unit);
   ReleaseVariableTable(&unit->variables);
   ReleaseBoundFunctions(unit);
@@ -125,6 +128,8 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
   CodeUnit* clone = AllocCodeUnit();
   if (!clone) return nullptr;
   *clone = *unit;
+  clone->spareCalls = nullptr;  // the function's own
+  clone->spareCallCount = 0;
   clone->sharesCallSites = (flags & kUnitCode) ? 0 : 1;
   if (flags & kUnitCode) clone->callSites = nullptr;
   clone->inUse = 0;
@@ -161,20 +166,87 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
   return nullptr;
 }
 
+void ReleaseCloneValues(CodeUnit* clone, uint16_t flags) {
+  if (flags & kUnitVariables) {
+    for (uint32_t i = 0; clone->stringTemporaries && i < clone->stringTemporaries->count; ++i)
+      if (VariableRecord* record = UnitVariable(clone, *CoreTableAt<uint16_t>(clone->stringTemporaries, i)))
+        ReleaseVariableValue(record);
+    if (clone->stringTemporaries) clone->stringTemporaries->count = 0;
+  }
+  if (flags & kUnitSymbols) {
+    ReleaseBoundFunctions(clone);
+    if (clone->symbols) clone->symbols->count = 0;
+  }
+}
+
+bool BindsNoCalls(CodeUnit* function) {
+  if (function->boundCalls == 0) {
+    function->boundCalls = 1;
+    for (uint32_t i = 0; function->symbols && i < function->symbols->count; ++i)
+      if (CoreTableAt<SymbolEntry>(function->symbols, i)->kind == kSymUserFunction) function->boundCalls = 2;
+  }
+  return function->boundCalls == 1;
+}
+
+bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
+  // The clone's tables were made as copies of these: only their room can fall short.
+  CORE_TABLE* variables = clone->variables;
+  const CORE_TABLE* declared = function->variables;
+  const CORE_TABLE* bindings = function->scopeBindings;
+  const CORE_TABLE* symbols = function->symbols;
+  bool copySymbols = (flags & kUnitSymbols) != 0;
+  uint32_t count = function->declaredCount;
+  if (!variables || !declared || count > declared->count || count > variables->capacity || !clone->stringTemporaries ||
+      !clone->scopeBindings || !bindings || bindings->count > clone->scopeBindings->capacity ||
+      (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity
+                   : clone->symbols != symbols))
+    return false;
+  // Records beyond a table's count are never read: what they hold stays.
+  const auto* records = static_cast<const VariableRecord*>(declared->data);
+  auto* into = static_cast<VariableRecord*>(variables->data);
+  for (uint32_t k = 0; k < count; ++k) into[k] = records[k];
+  variables->count = static_cast<uint16_t>(count);
+  const auto* scopes = static_cast<const ScopeBinding*>(bindings->data);
+  auto* scopesInto = static_cast<ScopeBinding*>(clone->scopeBindings->data);
+  for (uint32_t k = 0; k < bindings->count; ++k) scopesInto[k] = scopes[k];
+  clone->scopeBindings->count = bindings->count;
+  // A kept copy of symbols that bind nothing is still the function's (no
+  // run writes symbols).
+  if (copySymbols && !(function->boundCalls == 1 && clone->symbols->count == symbols->count)) {
+    // The copy holds references of its own, as RetainBoundFunctions takes them.
+    const auto* from = static_cast<const SymbolEntry*>(symbols->data);
+    auto* entries = static_cast<SymbolEntry*>(clone->symbols->data);
+    for (uint32_t k = 0; k < symbols->count; ++k) {
+      entries[k] = from[k];
+      if (entries[k].kind == kSymUserFunction && entries[k].unit != clone) RetainUserFunction(entries[k].unit);
+    }
+    clone->symbols->count = symbols->count;
+  }
+  // The rest as *clone = *function gives it (the names never change).
+  clone->resultLetter = function->resultLetter;
+  clone->prototype = function->prototype;
+  clone->typeCheck = function->typeCheck;
+  clone->parameterCount = function->parameterCount;
+  clone->parameterNames = function->parameterNames;
+  clone->code = function->code;
+  clone->declaredCount = function->declaredCount;
+  clone->namePool = function->namePool;
+  clone->inUse = 0;
+  clone->references = 0;
+  clone->callSites = function->callSites;
+  clone->sharesCallSites = 1;
+  return true;
+}
+
 void FreeCodeUnit(CodeUnit** unit, uint16_t flags) {
   if (!unit || !*unit || (flags & kUnitKeep)) return;
   CodeUnit* u = *unit;
+  ReleaseCloneValues(u, flags);
   if (flags & kUnitVariables) {
-    for (uint32_t i = 0; u->stringTemporaries && i < u->stringTemporaries->count; ++i)
-      if (VariableRecord* record = UnitVariable(u, *CoreTableAt<uint16_t>(u->stringTemporaries, i)))
-        ReleaseVariableValue(record);
     FreeVariableTable(&u->variables);
     FreeCORE_TABLE(&u->stringTemporaries);
   }
-  if (flags & kUnitSymbols) {
-    ReleaseBoundFunctions(u);
-    FreeCORE_TABLE(&u->symbols);
-  }
+  if (flags & kUnitSymbols) FreeCORE_TABLE(&u->symbols);
   if (flags & kUnitScopeBindings) FreeCORE_TABLE(&u->scopeBindings);
   if (flags & kUnitNamePool) FreeCORE_TABLE(&u->namePool);
   if (flags & kUnitCode) {
@@ -217,7 +289,7 @@ int BindUnitScopes(CodeUnit* unit) {
   if (!unit->scopeStack && !(unit->scopeStack = NewCORE_TABLE(4, 2, 10))) return 0;
   unit->scopeStack->count = 0;
   int16_t outermost = 0;
-  return AppendCORE_TABLE(unit->scopeStack, &outermost, 1);
+  return AppendOneCORE_TABLE(unit->scopeStack, outermost);
 }
 
 int AddParameterName(CodeUnit* unit, const char* name) {
@@ -301,7 +373,22 @@ int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record) {
   return 1;
 }
 
+bool ReturnNumber(VariableRecord* record, char letter) {
+  if (VariableKind(*record) != kVarValue || (record->kindFlags & kVarFlagUninitialised) ||
+      (record->type != kTypeFloat && record->type != kTypeLong) || (letter != kTypeFloat && letter != kTypeLong))
+    return false;
+  record->kindFlags = kVarValue;
+  record->scope = kScopeTemporary;
+  if (record->type == kTypeLong && letter == kTypeFloat)
+    record->floatValue = static_cast<float>(record->longValue);
+  else if (record->type == kTypeFloat && letter == kTypeLong)
+    record->longValue = FloatToLong(record->floatValue);
+  record->type = letter;
+  return true;
+}
+
 int CheckReturnValue(CodeUnit* unit, VariableRecord* record) {
+  if (ReturnNumber(record, unit->resultLetter)) return 1;
   std::string text;
   if (record->kindFlags & kVarFlagUninitialised) {
     GetVariableText(unit, record, &text);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+struct CallFrame;
 struct CallSites;
 struct CORE_TABLE;
 struct VariableRecord;
@@ -39,6 +40,13 @@ struct CodeUnit : UserFunctionKey {
   // shares the code shares them.
   CallSites* callSites = nullptr;
   uint8_t sharesCallSites = 0;
+  // A user function's calls that ended, kept for its next calls: each frame
+  // holds its clone and their tables, linked through their previous frame.
+  CallFrame* spareCalls = nullptr;
+  uint16_t spareCallCount = 0;
+  // Whether the symbols hold functions bound while compiling: 0 not looked
+  // at yet, 1 none (a clone's copy then needs no renewal between calls), 2 some.
+  uint8_t boundCalls = 0;
 };
 
 // A script-local data sheet: the scope it belongs to, its name in the unit's
@@ -84,6 +92,15 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags);
 // Frees what the flags select and the record (nothing with kUnitKeep);
 // clears the pointer.
 void FreeCodeUnit(CodeUnit** unit, uint16_t flags);
+// What freeing a call's clone releases (its strings, the functions its
+// copied symbols hold), its tables kept and emptied for its next call.
+void ReleaseCloneValues(CodeUnit* clone, uint16_t flags);
+// Whether the unit's symbols hold no functions bound while compiling (found
+// out once: a function's symbols do not change after its compile).
+bool BindsNoCalls(CodeUnit* function);
+// Makes a kept clone of the function what CloneCodeUnit makes of it now,
+// in its own tables; false, with nothing changed, when they do not fit.
+bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags);
 // Cuts every table to its count and frees the run-time stacks; 1, or 0
 // with 75 when a table cannot be resized.
 int CompactCodeUnit(CodeUnit* unit);
@@ -104,3 +121,6 @@ int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record);
 // Makes a returned record a value of its own that outlives the function,
 // converted to the unit's result letter; 1, or -1 with the message given.
 int CheckReturnValue(CodeUnit* unit, VariableRecord* record);
+// What CheckReturnValue makes of a number value returned for a number
+// letter; false, with nothing changed, for any other record or letter.
+bool ReturnNumber(VariableRecord* record, char letter);

@@ -182,6 +182,7 @@ void ForgetSheetBindings(CodeUnit* unit) {
 }
 
 int CreateScopeDataSheets(CodeUnit* unit) {
+  if (BindingCount(unit) == 0) return 1;  // every call of most functions
   InterpContext* context = CurrentContext();
   if (!context) return 1;
   for (uint32_t i = 0; i < BindingCount(unit); ++i) {

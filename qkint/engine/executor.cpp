@@ -19,6 +19,7 @@
 #include "engine/context.h"
 #include "engine/core_table.h"
 #include "engine/data_sheets.h"
+#include "engine/executor_steps.h"
 #include "engine/function_calls.h"
 #include "engine/inline_opcodes.h"
 #include "engine/opcodes.h"
@@ -28,6 +29,7 @@
 #include "engine/stack_guard.h"
 #include "engine/strings.h"
 #include "engine/symbols.h"
+#include "engine/translated_code.h"
 #include "engine/user_functions.h"
 #include "engine/values.h"
 #include "qkdsys.h"
@@ -105,6 +107,8 @@ int ConvertArg(CallFrame* frame, uint8_t n, bool toLong) {
   return 1;
 }
 
+}  // namespace
+
 int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope) {
   CodeUnit* unit = frame->unit;
   if (!IsScopeOpen(unit, scope)) {
@@ -116,6 +120,8 @@ int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t s
   Jump(frame, target);
   return 1;
 }
+
+namespace {
 
 // JZ: jumps when the top is 0, or a float that is 0.0 or not a number; the
 // top stays.
@@ -142,11 +148,16 @@ int RunJumpIfZero(CallFrame* frame, uint16_t target) {
   return 1;
 }
 
+}  // namespace
+
 int RunEnterScope(InterpContext* context, CodeUnit* unit, int16_t id) {
-  if (!AppendCORE_TABLE(unit->scopeStack, &id, 1) || !AppendCORE_TABLE(unit->savedSheets, &context->currentSheet, 1))
+  if (!AppendOneCORE_TABLE(unit->scopeStack, id) || !AppendOneCORE_TABLE(unit->savedSheets, context->currentSheet))
     return -1;
+  if (!unit->scopeBindings || unit->scopeBindings->count == 0) return 1;  // most blocks make no sheets
   return CreateScopeDataSheets(unit) == 1 ? 1 : -1;
 }
+
+namespace {
 
 int RunReturn(InterpContext* context, CallFrame* frame) {
   CodeUnit* unit = frame->unit;
@@ -192,8 +203,8 @@ const char* InlineText(CallFrame* frame) {
   return text;
 }
 
-// One instruction (a code word below 1000) with its inline operands; 1, or
-// -1 when it failed.
+}  // namespace
+
 int RunInstruction(InterpContext* context, CallFrame* frame, uint16_t word) {
   const uint8_t* operands = frame->ip;
   auto instruction = static_cast<Instruction>(word);
@@ -262,8 +273,10 @@ int RunInstruction(InterpContext* context, CallFrame* frame, uint16_t word) {
   }
 }
 
+namespace {
+
 // RunFrame's result when the context's current frame is another one now.
-constexpr int kFrameChanged = 2;
+constexpr int kFrameChanged = kTranslatedFrameChanged;
 
 // Operands of each opcode, for the inline forms the compiler fixed.
 constexpr auto kOperandCounts = [] {
@@ -301,7 +314,7 @@ constexpr int kNotKept = 2;
 
 // The float-division flag's place in a site's key: policy 3 words choose
 // by it.
-uint64_t DivisionBit(const InterpContext* context) { return context->floatDivision != 0 ? uint64_t{1} << 56 : 0; }
+uint64_t DivisionBit(const InterpContext* context) { return DivisionBitOf(context->floatDivision); }
 
 // What the site kept, when its arguments are plain scalars with the letters
 // it was kept for; kNotKept, with nothing done, otherwise.
@@ -345,10 +358,11 @@ int RunKeptChoice(InterpContext* context, CallFrame* frame, const CallSite& site
   }
 }
 
-// A code word of 1000 or more at the offset. A call reuses what its site
-// kept for the same actual letters; anything else is resolved as
-// ExecuteInstruction resolves it, and a late-bound choice is kept. *slow is
-// set when the step may have changed the frames or the frame's position.
+}  // namespace
+
+// A call reuses what its site kept for the same actual letters; anything
+// else is resolved as ExecuteInstruction resolves it, and a late-bound
+// choice is kept.
 int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, uint16_t word, uint32_t offset,
                   bool* slow) {
   CallSite* site = sites ? sites->At(offset) : nullptr;
@@ -431,35 +445,57 @@ int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, ui
   return 1;
 }
 
+namespace {
+
 // A temporary that owns nothing to release.
 bool IsPlainTemporary(const VariableRecord& record) {
   return VariableKind(record) == kVarValue && (record.type == kTypeFloat || record.type == kTypeLong);
 }
 
-// CLEAR_STACK: what ClearArgStack does, without the walk when every
-// temporary is a plain number.
+}  // namespace
+
+// What ClearArgStack does, without the walk when every temporary is a plain
+// number.
 void ClearFrameStack(CallFrame* frame) {
-  CodeUnit* unit = frame->unit;
-  CORE_TABLE* variables = unit->variables;
-  uint32_t count = variables ? variables->count : 0;
-  uint32_t i = count;
-  while (i > unit->declaredCount && IsPlainTemporary(*CoreTableAt<VariableRecord>(variables, i - 1))) --i;
-  if (i > unit->declaredCount) {
+  if (!ReleasePlainTemporaries(frame->unit)) {
     ClearArgStack();
     return;
   }
   frame->argStack->count = 0;
-  if (count > unit->declaredCount) variables->count = unit->declaredCount;
 }
+
+bool ReleasePlainTemporaries(CodeUnit* unit) {
+  CORE_TABLE* variables = unit->variables;
+  uint32_t count = variables ? variables->count : 0;
+  uint32_t i = count;
+  while (i > unit->declaredCount && IsPlainTemporary(*CoreTableAt<VariableRecord>(variables, i - 1))) --i;
+  if (i > unit->declaredCount) return false;
+  if (count > unit->declaredCount) variables->count = unit->declaredCount;
+  return true;
+}
+
+namespace {
 
 // Runs the frame's code until it ends (1), a step fails or the run is
 // stopped (-1), or the context's current frame is another one.
 int RunFrame(InterpContext* context, CallFrame* frame, const std::atomic<uint32_t>& attention) {
   CodeUnit* unit = frame->unit;
-  CallSites* sites = UnitCallSites(unit);
   const uint8_t* ip = frame->ip;
   const uint8_t* start = frame->codeStart;
   const uint8_t* end = frame->codeEnd;
+  // Sites made for this code and its translation, the usual case, need no
+  // look further.
+  CallSites* sites = unit->callSites;
+  TranslatedCode* translated = sites ? sites->translated : nullptr;
+  if (!(translated && !translated->stale && unit->code && sites->code == unit->code->data &&
+        sites->length == unit->code->count)) {
+    sites = UnitCallSites(unit);
+    // A frame begun is a step towards translating its code.
+    translated = sites ? HotTranslation(sites, unit, ip == start) : nullptr;
+  }
+  // False for one word after the translated code left it to this loop.
+  bool enter = !frame->wordLoopFirst;
+  frame->wordLoopFirst = 0;
   for (;;) {
     if (ip >= end) {
       frame->ip = ip;
@@ -470,6 +506,28 @@ int RunFrame(InterpContext* context, CallFrame* frame, const std::atomic<uint32_
       frame->ip = ip;
       if ((UtlUserBreakPending() && UtlPollUserBreak()) || UtlGetStopCount() > 0) return -1;
     }
+    if (translated && enter) {
+      int32_t at = translated->EntryAt(static_cast<uint32_t>(ip - start));
+      if (at >= 0 && translated->stale && translated->active == 0) {
+        translated = HotTranslation(sites, unit, false);
+        at = translated ? translated->EntryAt(static_cast<uint32_t>(ip - start)) : -1;
+      }
+      if (at >= 0) {
+        frame->ip = ip;
+        int status = RunTranslated(context, frame, sites, at, attention);
+        if (status != kTranslatedToWords) return status;
+        frame->wordLoopFirst = 0;
+        ip = frame->ip;
+        if (frame->unit != unit) {
+          unit = frame->unit;
+          sites = UnitCallSites(unit);
+          translated = sites ? sites->translated : nullptr;
+        }
+        enter = false;
+        continue;
+      }
+    }
+    enter = true;
     uint16_t word = ReadWord(ip);
     frame->codeWord = word;
     ip += 2;
@@ -516,6 +574,8 @@ int RunFrame(InterpContext* context, CallFrame* frame, const std::atomic<uint32_
           break;
         case Instruction::JMP: {
           uint16_t target = ReadWord(ip);
+          // Going round a loop is a step towards translating the code.
+          if (sites && !translated && start + target < ip) translated = HotTranslation(sites, unit, true);
           ip = target < frame->codeLength ? start + target : end;
           break;
         }
@@ -560,6 +620,7 @@ int RunFrame(InterpContext* context, CallFrame* frame, const std::atomic<uint32_
     if (frame->unit != unit) {
       unit = frame->unit;
       sites = UnitCallSites(unit);
+      translated = sites ? sites->translated : nullptr;
     }
   }
 }
@@ -658,10 +719,10 @@ int IsScopeOpen(const CodeUnit* unit, int16_t id) {
 }
 
 int LeaveScope(CodeUnit* unit) {
-  int result = RemoveScopeDataSheets(unit, InnermostScope(unit));
+  int result = unit->scopeBindings && unit->scopeBindings->count ? RemoveScopeDataSheets(unit, InnermostScope(unit)) : 1;
   EnsureCurrentDataSheet(unit);
-  if (unit->scopeStack && unit->scopeStack->count) PopCORE_TABLE(unit->scopeStack, 1);
-  if (unit->savedSheets && unit->savedSheets->count) PopCORE_TABLE(unit->savedSheets, 1);
+  if (unit->scopeStack && unit->scopeStack->count) --unit->scopeStack->count;
+  if (unit->savedSheets && unit->savedSheets->count) --unit->savedSheets->count;
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/resolve.h"
 #include "engine/strings.h"
 #include "engine/user_functions.h"
+#include "engine/values.h"
 #include "engine/variables.h"
 #include "qkdsys.h"
 #include "qkutl.h"
@@ -79,6 +80,24 @@ int BindColumn(CodeUnit* caller, VariableRecord* parameter, VariableRecord* actu
 }
 
 int BindArgument(CodeUnit* caller, CodeUnit* clone, uint16_t i, VariableRecord* actual) {
+  // A number for a number parameter: what the steps below make of it, directly.
+  char letter = clone->parameterLetters[i];
+  if (VariableKind(*actual) == kVarValue && !(actual->kindFlags & kVarFlagUninitialised) &&
+      (actual->type == kTypeFloat || actual->type == kTypeLong) && (letter == kTypeFloat || letter == kTypeLong)) {
+    VariableRecord* parameter = UnitVariable(clone, i);
+    if (parameter && VariableKind(*parameter) == kVarValue) {
+      parameter->kindFlags = static_cast<uint8_t>(kVarValue | (parameter->kindFlags & kVarFlagNamed));
+      parameter->scope = kScopeArgument;
+      if (actual->type == letter)
+        parameter->longValue = actual->longValue;
+      else if (letter == kTypeFloat)
+        parameter->floatValue = static_cast<float>(actual->longValue);
+      else
+        parameter->longValue = FloatToLong(actual->floatValue);
+      parameter->type = letter;
+      return 1;
+    }
+  }
   if (actual->kindFlags & kVarFlagUninitialised) return Fail(539, TextOf(caller, actual));
   if (VariableKind(*actual) == kVarNamed) {
     char type = 0;
@@ -118,9 +137,13 @@ int CheckUserCallArguments(CodeUnit*, uint32_t count, const char* name, std::str
 
 int BindCallArguments(CodeUnit* caller, CodeUnit* clone) {
   uint32_t count = clone->parameterCount;
-  if (GetArgCount() < count) return Fail(592, clone->name);
+  // The arguments as GetArgRecord finds them on the current frame's stack.
+  CallFrame* frame = CurrentCallFrame();
+  CORE_TABLE* stack = frame ? frame->argStack : nullptr;
+  uint32_t have = stack ? stack->count : 0;
+  if (have < count) return Fail(592, clone->name);
   for (uint32_t i = 0; i < count; ++i) {
-    VariableRecord* actual = GetArgRecord(count - i);
+    VariableRecord* actual = UnitVariable(frame->unit, *CoreTableAt<uint16_t>(stack, have - (count - i)));
     if (!actual) return Fail(592, clone->name);
     if (BindArgument(caller, clone, static_cast<uint16_t>(i), actual) != 1) return -1;
   }
@@ -155,13 +178,26 @@ int PushFunctionFrame(InterpContext* context, CodeUnit* function) {
   if (!caller || !caller->unit || !function) return Fail(75, "");
   // Frames live on the heap: a runaway recursion would take all memory.
   if (caller->functionDepth >= kMaxFunctionDepth) return Fail(75, "too many nested function calls");
-  uint16_t flags = 0;
-  CodeUnit* clone = PrepareCallUnit(caller->unit, function, &flags);
-  if (!clone) return -1;
-  CallFrame* frame = NewCallFrame(clone, caller, 1, flags, 1);
-  if (!frame) {
-    FreeCodeUnit(&clone, flags);
-    return -1;
+  CallFrame* frame = function->prototype ? nullptr : TakeSpareCall(function);
+  if (frame) {
+    // A call that ended lends its clone and frame, made again as new.
+    if (function->parameterCount) {
+      if (BindCallArguments(caller->unit, frame->unit) != 1) {
+        FreeSpareCall(&frame);
+        return -1;
+      }
+      PopArgs(function->parameterCount);
+    }
+    if (!ResumeSpareCall(frame, caller)) return -1;
+  } else {
+    uint16_t flags = 0;
+    CodeUnit* clone = PrepareCallUnit(caller->unit, function, &flags);
+    if (!clone) return -1;
+    frame = NewCallFrame(clone, caller, 1, flags, 1);
+    if (!frame) {
+      FreeCodeUnit(&clone, flags);
+      return -1;
+    }
   }
   // The clone shares the function's code: the frame keeps the function alive.
   RetainUserFunction(function);

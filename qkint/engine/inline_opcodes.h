@@ -12,3 +12,7 @@ void RunInlineOpcode(int opcode);
 // the frame, the frame's and its unit's tables are used in place. An
 // operand whose cell is null is read the long way.
 PlainRunner PlainInlineForm(int opcode);
+
+// The argument an INLINE opcode stores into (2 for the assignments, 1 for
+// the increments and decrements); 0 for none.
+uint32_t InlineStoreOperand(int opcode);

@@ -126,6 +126,28 @@ int HandStackToCaller(CallFrame* own, CallFrame* caller) {
   return status;
 }
 
+// Temporaries that a stack still holds count as declared once the text's
+// declarations follow them: a call's clone lists those that own a value
+// (a string, a column) with the records it releases when the call ends,
+// as nothing releases declared records otherwise. 1, or -1 reported.
+int KeepHeldTemporaries(CodeUnit* unit) {
+  CORE_TABLE* variables = unit->variables;
+  CORE_TABLE* owned = unit->stringTemporaries;
+  if (!variables || !owned) return 1;
+  for (uint32_t i = unit->declaredCount; i < variables->count; ++i) {
+    const VariableRecord& record = *CoreTableAt<VariableRecord>(variables, i);
+    uint8_t kind = VariableKind(record);
+    if ((record.kindFlags & kVarFlagUninitialised) || !((kind == kVarValue && record.type == 's') || kind == kVarObject))
+      continue;
+    auto index = static_cast<uint16_t>(i);
+    if (!AppendOneCORE_TABLE(owned, index)) {
+      UtlReportMessage(20046, "");
+      return -1;
+    }
+  }
+  return 1;
+}
+
 // Runs the copy in a frame above the running one until its code ends; the
 // frame frees what the flags give it. 1, or -1.
 int RunNestedUnit(InterpContext* context, CodeUnit* copy, uint16_t flags) {
@@ -164,6 +186,7 @@ int CompileAndRunText(const char* text, CodeUnit* unit, int mode, uint8_t typeCh
   // so none of them outlives its statement.
   if (mode != 0 && unit == frame->unit && (!frame->argStack || frame->argStack->count == 0))
     ReleaseTemporaries(unit);
+  if (mode != 0 && KeepHeldTemporaries(unit) != 1) return -1;
   // Mode 0 keeps its declarations to itself; the others declare into the unit.
   uint16_t flags = mode == 0 ? kUnitVariables | kUnitSymbols | kUnitNamePool | kUnitCode : kUnitSymbols | kUnitCode;
   CodeUnit* copy = CloneCodeUnit(unit, flags);

@@ -23,6 +23,12 @@ struct ScalarRef {
 };
 inline constexpr ScalarRef kNoScalarRef{nullptr, nullptr, kTypeUntyped};
 
+// An f or l value held outside the tables: the 4 bytes of its cell and its letter.
+struct PlainValue {
+  uint32_t bits;
+  char letter;
+};
+
 // A value or global record: its letter and, for f and l, its cell; true.
 // Any other kind: false (its letter takes the long way).
 inline bool ReadPlainScalar(VariableRecord* record, ScalarRef* ref) {

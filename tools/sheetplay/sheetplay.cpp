@@ -27,6 +27,20 @@
 // begin|to|end|commit ID; movehandle NAME I DX DY; moveby NAME DX DY;
 // drawmode F. With --trace, the window DC's GDI calls and the listeners'
 // calls are printed as they happen.
+//
+// Editing (see editing_lines.cpp; points in sheet units, each mouse line
+// pumps first): press|move|release|dblclick|rpress X Y [shift] [ctrl];
+// click X Y [...]; drag X0 Y0 X1 Y1 [...]. select|deselect|highlight|
+// unhighlight NAME; clearselection; clearhighlights; selectall;
+// showhandles; hidehandles; delete; undeletable NAME. tool ID; toolid.
+// label NAME TEXT; common; apply TEXT. snap GX GY; snappoint X Y. entry N;
+// first; foreach ORDER; dump objects|selection. view N [new]; use N. Drag
+// events for the next OLE drag: dnd enter|over V X Y; dnd drop V X Y
+// EFFECT; dnd leave V; dropdata V X Y HEX|self TOKEN. The palette: 41251,
+// 41252 and 41255 lines, 41260 a box, 41261 a graph (all with cursors),
+// 41262 the fill colour 12 applied to the selection. With --trace the toys
+// print createtracker N, open N FLAG and rightclick N|sheet, and the sheet
+// drag's calls print as sheetdrag CALL ARGS RESULT.
 #include <QGuiApplication>
 #include <QImage>
 
@@ -40,22 +54,13 @@
 #include <string>
 #include <vector>
 
+#include "play.h"
 #include "qknum.h"
 #include "qkproj.h"
-#include "item_toys.h"
-#include "qksheet.h"
-#include "qkview.h"
 
-namespace {
+namespace sheetplay {
 
-using sheetplay::NameOf;
-using sheetplay::ToyEdit;
-
-struct Failure {
-  std::string text;
-};
-
-[[noreturn]] void Fail(const std::string& text) { throw Failure{text}; }
+void Fail(const std::string& text) { throw Failure{text}; }
 
 long Whole(const std::string& t, long low, long high) {
   long v = 0;
@@ -71,6 +76,8 @@ float Real(const std::string& t) {
   if (ec != std::errc() || p != t.data() + t.size() || t.empty()) Fail("bad number: " + t);
   return v;
 }
+
+namespace {
 
 std::string Hex(COLORREF c) {
   char buf[8];
@@ -108,184 +115,123 @@ const AttributeKind* FindAttribute(uint16_t id) {
   return nullptr;
 }
 
-class ToySheet : public CQkGraphSheet {
- public:
-  ToySheet() { values_[kQkAttrPageColor] = 15; }
-  int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override {
-    const AttributeKind* kind = record ? FindAttribute(record->GetAttributeId()) : nullptr;
-    if (!kind) return CQkGraphSheet::ExchangeAttribute(record, context, get);
-    bool wantFloat = record->GetKind() == CQkAttrValue::kFloat;
-    if ((record->GetKind() != CQkAttrValue::kShort && !wantFloat) || wantFloat != kind->isFloat) return 0;
-    auto it = values_.find(kind->id);
-    if (get) {
-      if (it == values_.end()) return 0;
-      if (wantFloat)
-        record->Float() = static_cast<float>(it->second);
-      else
-        record->Short() = static_cast<int16_t>(it->second);
-    } else {
-      values_[kind->id] = wantFloat ? record->Float() : record->Short();
-    }
-    return 1;
+}  // namespace
+
+ToySheet::ToySheet() { Set(kQkAttrPageColor, 15); }
+
+int ToySheet::ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) {
+  const AttributeKind* kind = record ? FindAttribute(record->GetAttributeId()) : nullptr;
+  if (!kind) return CQkGraphSheet::ExchangeAttribute(record, context, get);
+  bool wantFloat = record->GetKind() == CQkAttrValue::kFloat;
+  if ((record->GetKind() != CQkAttrValue::kShort && !wantFloat) || wantFloat != kind->isFloat) return 0;
+  auto it = values_.find(kind->id);
+  if (get) {
+    if (it == values_.end()) return 0;
+    if (wantFloat)
+      record->Float() = static_cast<float>(it->second);
+    else
+      record->Short() = static_cast<int16_t>(it->second);
+  } else {
+    values_[kind->id] = wantFloat ? record->Float() : record->Short();
   }
-  void Set(uint16_t id, double value) { values_[id] = value; }
-  void Unset(uint16_t id) { values_.erase(id); }
-
- private:
-  std::map<uint16_t, double> values_;
-};
-
-class ToyBox : public CQkGraphObject, public sheetplay::Toy {
- public:
-  ToyBox(std::string name, QkRect rect, int16_t colour, bool drawer, bool graph)
-      : name_(std::move(name)), rect_(rect), colour_(colour), drawer_(drawer), graph_(graph) {}
-  CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
-  CQkConverter* GetUnitObject() override { return units_.get(); }
-  const char* GetKindName() override { return graph_ ? "Graph" : "Box"; }
-  void SetUnits(int16_t code) { units_ = UtlRef<CQkUnitObject>(new CQkUnitObject({0.0f, code})); }
-  const std::string& Name() const override { return name_; }
-  const QkRect& Rect() const { return rect_; }
-  void SetRect(const QkRect& rect) { rect_ = rect; }
-  int16_t Colour() const { return colour_; }
-
- private:
-  std::string name_;
-  QkRect rect_;
-  int16_t colour_;  // -1: no fill
-  bool drawer_;
-  bool graph_;
-  UtlRef<CQkUnitObject> units_;
-};
-
-class BoxDrawer : public CQkDrawer {
- public:
-  BoxDrawer(ToyBox* box, CQkSheetController* host) : CQkDrawer(box, host), box_(box) {}
-  int GetBounds(QkRect* bounds) override {
-    if (bounds) *bounds = box_->Rect();
-    return 1;
-  }
-  void DrawContents() override { std::printf("contents %s\n", box_->Name().c_str()); }
-  int Paint(CQkDrawingSurface* surface) override {
-    std::printf("paint %s\n", box_->Name().c_str());
-    int16_t fill = box_->Colour(), line = 0, style = 1;
-    surface->SetFillColor(&fill);
-    surface->SetLineColor(&line);
-    surface->SetLineStyle(&style);
-    QkRect rect = box_->Rect();
-    surface->DrawRectangle(&rect);
-    return 1;
-  }
-
- private:
-  ToyBox* box_;  // the graph object, held by the base
-};
-
-CQkCmdItem* ToyBox::CreateDrawer(CQkSheetController* host) {
-  if (!drawer_ || (host && host->SuppressDrawers())) return nullptr;
-  return new BoxDrawer(this, host);
+  return 1;
 }
 
-// The view: the sheet map at the probe's resolution, and what it is asked.
-class ProbeView : public CGraphView {
- public:
-  ProbeView(HWND window, int dpi, int height, bool trace)
-      : CGraphView(window, nullptr), dpi_(dpi), height_(height), trace_(trace) {}
-  void SetPageMapping(CDC* dc, int) override {
-    ++mappings_;
-    if (!dc) return;
-    if (trace_) WinTraceDC(dc->m_hDC, true);
-    dc->SetMapMode(MM_ANISOTROPIC);
-    dc->SetWindowOrg(0, 0);
-    dc->SetWindowExt(455, -455);
-    dc->SetViewportOrg(-scrollX_, height_ - scrollY_);
-    dc->SetViewportExt(dpi_, dpi_);
-  }
-  void Scroll(int dx, int dy) {
-    scrollX_ += dx;
-    scrollY_ += dy;
-  }
-  void SetHeight(int height) { height_ = height; }
-  int DrawPageBackground(CDC* dc) override {
-    std::printf("background\n");
-    return CGraphView::DrawPageBackground(dc);
-  }
-  void OnPageChanged(CDC*) override { ++pageChanges_; }
-  int Mappings() const { return mappings_; }
-  int PageChanges() const { return pageChanges_; }
+CQkEditCommand* ToySheet::GetEditCommand(CQkGraphObject* object) {
+  auto it = edits.find(object);
+  return it == edits.end() ? nullptr : it->second.get();
+}
 
- private:
-  int dpi_;
-  int height_;
-  bool trace_;
-  int scrollX_ = 0, scrollY_ = 0;
-  int mappings_ = 0;
-  int pageChanges_ = 0;
-};
+int ToySheet::RightClick(int16_t) {
+  if (TraceOn()) std::printf("rightclick sheet\n");
+  return 1;
+}
+
+// ---------------------------------------------------------------- the view
+
+void ProbeView::SetPageMapping(CDC* dc, int) {
+  ++mappings_;
+  if (!dc) return;
+  if (trace_) WinTraceDC(dc->m_hDC, true);
+  dc->SetMapMode(MM_ANISOTROPIC);
+  dc->SetWindowOrg(0, 0);
+  dc->SetWindowExt(455, -455);
+  dc->SetViewportOrg(-scrollX_, height_ - scrollY_);
+  dc->SetViewportExt(dpi_, dpi_);
+}
+
+int ProbeView::DrawPageBackground(CDC* dc) {
+  std::printf("background\n");
+  return CGraphView::DrawPageBackground(dc);
+}
+
+POINT ProbeView::ToDevice(POINT sheet) {
+  UtlRef<CQkDrawingSurface> surface(GetController()->GetSheetSurface());
+  if (surface) {
+    surface->LogicalToDevice(&sheet, 1);
+    return sheet;
+  }
+  auto scale = [&](int v) { return static_cast<int>(std::lround(v * static_cast<double>(dpi_) / 455.0)); };
+  return {static_cast<int16_t>(scale(sheet.x) - scrollX_), static_cast<int16_t>(height_ - scrollY_ - scale(sheet.y))};
+}
 
 // ---------------------------------------------------------------- the script
 
-struct Options {
-  int width = 640, height = 480, dpi = 96;
-  bool output = true, trace = false, notices = false;
-};
-
-class Play {
- public:
-  explicit Play(const Options& options);
-  ~Play();
-  void Run(const std::string& line);
-
- private:
-  void MakeBox(std::vector<std::string>& t, bool graph);
-  void MakePlot(const std::vector<std::string>& t);
-  void MakeLine(const std::vector<std::string>& t);
-  void AddObject(const std::string& name, CQkGraphObject* object, CQkGraphObject* parent);
-  CQkGraphObject* ParentAt(const std::vector<std::string>& t, size_t* end);
-  bool RunItem(const std::vector<std::string>& t);
-  bool RunTracker(const std::vector<std::string>& t);
-  CQkGraphObject* Object(const std::string& name);
-  ToyBox* BoxNamed(const std::string& name);
-  CQkDrawer* DrawerOf(const std::string& name);
-  CQkPlotDrawer* PlotDrawerOf(const std::string& name);
-  CQkTracker* TrackerOf(const std::string& name);
-  POINT Point(const std::vector<std::string>& t, size_t at);
-  const QImage& Window();
-  QkRect Rect(const std::vector<std::string>& t, size_t at);
-  int Switch(const std::string& t);
-  void Dump(const std::string& what);
-  int SurfaceNumber(CQkDrawingSurface* surface);
-
-  Options options_;
-  HWND window_;
-  UtlRef<ToySheet> sheet_{new ToySheet};
-  std::unique_ptr<ProbeView> view_;
-  CQkGraphSheetController* controller_;
-  std::map<std::string, UtlRef<CQkGraphObject>> objects_;
-  std::map<std::string, UtlRef<ToyEdit>> listeners_;
-  std::map<std::string, UtlRef<CQkTracker>> trackers_;
-  std::vector<UtlRef<CQkDrawingSurface>> surfaces_;  // kept, so that each has its own address
-  bool attached_ = false;
-};
+Play* Play::current = nullptr;
 
 Play::Play(const Options& options) : options_(options) {
-  window_ = CreateClientWindow(options.width, options.height);
-  if (!window_) Fail("cannot make the window");
-  view_ = std::make_unique<ProbeView>(window_, options.dpi, options.height, options.trace);
-  controller_ = view_->GetController();
-  controller_->SetHandlesShown(1);  // views start with their selection feedback on
+  View& first = views_[1];
+  first.window = CreateClientWindow(options.width, options.height);
+  if (!first.window) Fail("cannot make the window");
+  first.view = std::make_unique<ProbeView>(first.window, options.dpi, options.height, options.trace);
+  first.sheet = UtlRef<ToySheet>(new ToySheet);
+  first.ownsSheet = true;
+  first.view->GetController()->SetHandlesShown(1);  // views start with their selection feedback on
+  Use(1);
+  current = this;
+  previousInsert_ = CmdSetInsertHandler(InsertToy);
+  previousObjectCommand_ = CmdSetObjectCommandHandler(DeleteToy);
+  WinSetDragDriver(PlayDrag, this);
 }
 
 Play::~Play() {
-  if (attached_) {
-    sheet_->DetachController(controller_);
-    controller_->SetView(nullptr);
+  WinSetDragDriver(nullptr, nullptr);
+  CmdSetInsertHandler(previousInsert_);
+  CmdSetObjectCommandHandler(previousObjectCommand_);
+  current = nullptr;
+  for (auto& [number, view] : views_) {
+    if (!view.attached) continue;
+    CQkGraphSheetController* controller = view.view->GetController();
+    if (view.ownsSheet) view.sheet->DetachController(controller);
+    controller->SetView(nullptr);
   }
   surfaces_.clear();
   trackers_.clear();
-  view_.reset();
+  for (auto& [number, view] : views_) view.view.reset();
+  for (auto& [number, view] : views_) view.sheet->edits.clear();
   listeners_.clear();
   objects_.clear();
-  DestroyWindow(window_);
+  for (auto& [number, view] : views_) DestroyWindow(view.window);
+}
+
+void Play::Use(int number) {
+  View& view = views_.at(number);
+  current_ = number;
+  window_ = view.window;
+  view_ = view.view.get();
+  controller_ = view_->GetController();
+  sheet_ = view.sheet.get();
+}
+
+// The view's order: the sheet, its controller when the view owns it, the
+// window, and the pointer tool the view starts with.
+void Play::Attach(View& view) {
+  CQkGraphSheetController* controller = view.view->GetController();
+  controller->SetSheet(view.sheet.get());
+  if (view.ownsSheet) view.sheet->AttachController(controller);
+  controller->SetView(view.view.get());
+  controller->SelectTool(kQkPointerTool);
+  view.attached = true;
 }
 
 std::vector<std::string> Tokens(const std::string& line) {
@@ -345,8 +291,28 @@ const QImage& Play::Window() { return *WinWindowImage(window_); }
 void Play::AddObject(const std::string& name, CQkGraphObject* object, CQkGraphObject* parent) {
   UtlRef<CQkGraphObject> hold(object);
   objects_[name] = hold;
-  listeners_[name] = UtlRef<ToyEdit>(new ToyEdit(object, sheet_.get(), options_.trace));
+  UtlRef<ToyEdit> edit(new ToyEdit(object, sheet_));
+  listeners_[name] = edit;
+  sheet_->edits[object] = edit;
   sheet_->AddObject(object, parent);
+}
+
+// Out of its sheet with its descendants, and out of every table here.
+void Play::RemoveObject(CQkGraphObject* object) {
+  UtlRef<CQkGraphObject> keep(object);
+  auto* sheet = dynamic_cast<ToySheet*>(GsysFindSheetOf(object));
+  if (!sheet) return;
+  sheet->RemoveObject(object);
+  for (auto it = objects_.begin(); it != objects_.end();) {
+    if (GsysFindSheetOf(it->second.get())) {
+      ++it;
+      continue;
+    }
+    sheet->edits.erase(it->second.get());
+    trackers_.erase(it->first);
+    listeners_.erase(it->first);
+    it = objects_.erase(it);
+  }
 }
 
 // A trailing "in G": the parent, and where the words before it end.
@@ -650,18 +616,8 @@ void Play::Run(const std::string& line) {
     MakeBox(t, op == "graph");
   } else if (op == "remove") {
     Need(t, 2);
-    sheet_->RemoveObject(Object(t[1]));
-    for (auto it = objects_.begin(); it != objects_.end();) {
-      if (sheet_->Contains(it->second.get())) {
-        ++it;
-        continue;
-      }
-      trackers_.erase(it->first);
-      listeners_.erase(it->first);
-      it = objects_.erase(it);
-    }
-  } else if (op == "move") {
-    Need(t, 6);
+    RemoveObject(Object(t[1]));
+  } else if (op == "move" && t.size() == 6) {  // shorter ones are the mouse's
     ToyBox* box = BoxNamed(t[1]);
     box->SetRect(Rect(t, 2));
     sheet_->ReportChange(box);
@@ -692,17 +648,15 @@ void Play::Run(const std::string& line) {
     UtlRequestUserBreak();
   } else if (op == "attach") {
     Need(t, 1);
-    if (attached_) Fail("already attached");
-    controller_->SetSheet(sheet_.get());
-    sheet_->AttachController(controller_);
-    controller_->SetView(view_.get());
-    attached_ = true;
+    if (views_.at(current_).attached) Fail("already attached");
+    Attach(views_.at(current_));
   } else if (op == "detach") {
     Need(t, 1);
-    if (!attached_) Fail("not attached");
-    sheet_->DetachController(controller_);
+    View& view = views_.at(current_);
+    if (!view.attached) Fail("not attached");
+    if (view.ownsSheet) sheet_->DetachController(controller_);
     controller_->SetView(nullptr);
-    attached_ = false;
+    view.attached = false;
   } else if (op == "attachobj" || op == "change" || op == "queue") {
     Need(t, 2);
     CQkGraphObject* box = Object(t[1]);
@@ -752,6 +706,8 @@ void Play::Run(const std::string& line) {
       std::printf("lengthback: %g\n", *QkLengthFromSheet(box, static_cast<int16_t>(Whole(t[2], -32768, 32767))));
   } else if (op == "dump" && t.size() == 3 && t[1] == "cache") {
     RunItem(t);
+  } else if (op == "dump" && t.size() == 2 && (t[1] == "objects" || t[1] == "selection")) {
+    RunSelection(t);
   } else if (op == "dump") {
     Need(t, 2);
     Dump(t[1]);
@@ -764,12 +720,20 @@ void Play::Run(const std::string& line) {
   } else if (op == "snapshot") {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
-  } else if (RunItem(t) || RunTracker(t)) {
+  } else if (RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t)) {
   } else {
     Fail("unknown command: " + op);
   }
   std::fflush(stdout);
 }
+
+}  // namespace sheetplay
+
+namespace {
+
+using sheetplay::Failure;
+using sheetplay::Options;
+using sheetplay::Play;
 
 // ---------------------------------------------------------------- host hooks
 
@@ -784,6 +748,7 @@ void PrintTrace(const char* line, void*) { std::printf("%s\n", line); }
 void PrintNotice(int notice, CQkObject*, intptr_t) {
   if (notice == kUtlNoticeEndOfDrawing) std::printf("notice end-of-drawing\n");
   if (notice == kUtlNoticeIdle) std::printf("notice idle\n");
+  if (notice == kUtlNoticeSelectionChanged) std::printf("notice selection\n");
 }
 
 [[noreturn]] void Usage(const std::string& text) {
@@ -849,12 +814,19 @@ int main(int argc, char** argv) {
     UtlSetOutputTarget(stdoutTarget.get());
   }
   if (options.trace) WinSetTraceSink(PrintTrace, nullptr);
+  sheetplay::TraceOn() = options.trace;
+  UtlRef<CQkExtensionRegistry> registry(sheetplay::NewToyRegistry());
+  QkSetExtensionRegistry(registry.get());
   if (options.notices) UtlSetNoticeHook(PrintNotice);
 
   int lineNo = 0;
   int status = 0;
   try {
     Play play(options);
+    // Notices are the script's: none are printed while the views go.
+    struct Quiet {
+      ~Quiet() { UtlSetNoticeHook(nullptr); }
+    } quiet;
     std::string line;
     for (size_t i = 0; i <= text.size(); ++i) {
       if (i == text.size() || text[i] == '\n' || text[i] == ';') {
@@ -870,6 +842,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sheetplay:%d: %s\n", lineNo, f.text.c_str());
     status = 2;
   }
+  QkSetExtensionRegistry(nullptr);
   WinSetTraceSink(nullptr, nullptr);
   UtlSetOutputTarget(nullptr);
   std::fflush(stdout);

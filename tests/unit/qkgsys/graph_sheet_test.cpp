@@ -181,6 +181,47 @@ TEST(GraphSheet, ReadinessWorkAndStatus) {
   EXPECT_EQ(document->ReferenceCount(), 1);
 }
 
+// The band tests work on closed rectangles, corners in any order.
+TEST(BandTests, EnclosingAndMeeting) {
+  const QkRect band{0, 0, 100, 100};
+  struct Case {
+    QkRect bounds;
+    int encloses, meets;
+    QkRect meeting;
+  } cases[] = {
+      {{10, 10, 90, 90}, 1, 1, {10, 10, 90, 90}},       {{0, 0, 100, 100}, 1, 1, {0, 0, 100, 100}},
+      {{90, 10, 10, 90}, 1, 1, {10, 10, 90, 90}},       {{50, 50, 150, 150}, 0, 1, {50, 50, 100, 100}},
+      {{100, 100, 200, 200}, 0, 1, {100, 100, 100, 100}}, {{101, 0, 200, 100}, 0, 0, {0, 0, 0, 0}},
+      {{-50, -50, 200, 200}, 0, 1, {0, 0, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GsysRectEncloses(band, c.bounds), c.encloses) << c.bounds.x0 << "," << c.bounds.y0;
+    QkRect meeting{0, 0, 0, 0};
+    EXPECT_EQ(GsysIntersectRect(&meeting, band, c.bounds), c.meets) << c.bounds.x0 << "," << c.bounds.y0;
+    EXPECT_EQ(meeting.x0, c.meeting.x0);
+    EXPECT_EQ(meeting.y0, c.meeting.y0);
+    EXPECT_EQ(meeting.x1, c.meeting.x1);
+    EXPECT_EQ(meeting.y1, c.meeting.y1);
+  }
+  const QkRect swapped{100, 100, 0, 0};
+  EXPECT_EQ(GsysRectEncloses(swapped, {10, 10, 90, 90}), 1);
+}
+
+TEST(GraphSheet, VisitsTopmostFirstWithFlag1) {
+  SheetFixture f;
+  Named* g = f.Add("G");
+  f.Add("C", g);
+  f.Add("A");
+  std::vector<std::string> seen;
+  f.sheet->Visit(1,
+                 [](CQkGraphObject* o, void* list) {
+                   static_cast<std::vector<std::string>*>(list)->push_back(static_cast<Named*>(o)->name);
+                   return 1;
+                 },
+                 &seen);
+  EXPECT_EQ(seen, (std::vector<std::string>{"A", "C", "G"}));
+}
+
 TEST(GraphSheet, ObjectsJoinTheCommandTree) {
   SheetFixture f;
   UtlRef<Named> g(f.Add("G"));

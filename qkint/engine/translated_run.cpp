@@ -1,0 +1,515 @@
+// Runs translated code. A stretch begins at an entry, where the unit's
+// tables hold everything, with room for what the stretch may write out; the
+// temporaries it makes are values here, and its pushes entries of the
+// translation's state, until a step writes them out: records appended after
+// the table's count as the result pushes would have appended them, in the
+// same order, and the stack entries they would have pushed.
+#include <atomic>
+#include <cstring>
+
+#include "engine/call_frame.h"
+#include "engine/call_sites.h"
+#include "engine/code_unit.h"
+#include "engine/context.h"
+#include "engine/core_table.h"
+#include "engine/executor.h"
+#include "engine/executor_steps.h"
+#include "engine/inline_forms.h"
+#include "engine/inline_opcodes.h"
+#include "engine/opcodes.h"
+#include "engine/plain_scalars.h"
+#include "engine/resolve.h"
+#include "engine/translated_code.h"
+#include "engine/variables.h"
+#include "qkutl.h"
+
+namespace {
+
+using Kind = TranslatedKind;
+
+// Deopts of one fast step before its word runs only as a call.
+constexpr uint8_t kMissesToCall = 16;
+
+// What a stretch holds besides its values: the tables as its entry found
+// them.
+struct Stretch {
+  CORE_TABLE* variables;
+  CORE_TABLE* stack;
+  uint32_t base;  // the table's count at the entry (after a clear, the declared count)
+  uint32_t top;   // the stack's count at the entry
+  TranslatedRead* reads;
+  uint32_t epoch;
+};
+
+// The operand as a plain scalar with a cell; false for anything else, or a
+// record the stretch has not written out yet.
+__attribute__((always_inline)) inline bool ReadOperand(const TranslatedOperand& operand, const Stretch& at,
+                                                      PlainValue* values, ScalarRef* ref) {
+  VariableRecord* record;
+  TranslatedRead* read = nullptr;
+  switch (operand.kind) {
+    case TranslatedOperand::kTemporary: {
+      PlainValue& value = values[operand.value];
+      ref->record = nullptr;
+      ref->cell = &value.bits;
+      ref->letter = value.letter;
+      return true;
+    }
+    case TranslatedOperand::kConstant:
+      // Never a destination: a store needs a record.
+      ref->record = nullptr;
+      ref->cell = const_cast<uint32_t*>(&operand.bits);
+      ref->letter = operand.letter;
+      return true;
+    case TranslatedOperand::kVariable:
+      if (operand.value >= at.base) return false;
+      read = &at.reads[operand.value];
+      if (read->epoch == at.epoch) {
+        ref->record = read->record;
+        ref->cell = read->cell;
+        ref->letter = read->letter;
+        return true;
+      }
+      record = CoreTableAt<VariableRecord>(at.variables, operand.value);
+      break;
+    default: {
+      if (operand.value > at.top) return false;
+      uint16_t index = CoreTableAt<uint16_t>(at.stack, at.top - operand.value)[0];
+      if (index >= at.base) return false;
+      record = CoreTableAt<VariableRecord>(at.variables, index);
+      break;
+    }
+  }
+  ref->record = record;
+  char letter;
+  switch (VariableKind(*record)) {
+    case kVarValue:
+      letter = record->type;
+      ref->cell = &record->floatValue;
+      break;
+    case kVarGlobal: {
+      char* entry = GlobalEntry(record->poolOffset);
+      if (!entry) return false;
+      letter = GlobalEntryLetter(entry);
+      ref->cell = GlobalEntryValue(entry);
+      break;
+    }
+    default:
+      return false;
+  }
+  ref->letter = letter;
+  if (letter != kTypeFloat && letter != kTypeLong) return false;
+  if (read) *read = TranslatedRead{at.epoch, letter, record, ref->cell};
+  return true;
+}
+
+// Writes the state before the step into the tables: its temporaries after
+// the base, as plain temporaries are pushed, and its entries above what is
+// left of the stack. The stretch goes on from the tables as they are then.
+__attribute__((noinline)) Stretch WriteOut(const TranslatedCode& code, const TranslatedStep& step, Stretch at,
+                                           const PlainValue* values) {
+  if (step.temps) {
+    VariableRecord* records = CoreTableAt<VariableRecord>(at.variables, at.base);
+    const TranslatedOperand* temporaries = code.temporaries.data() + step.tempBegin;
+    for (uint32_t k = 0; k < step.temps; ++k) {
+      bool constant = temporaries[k].kind == TranslatedOperand::kConstant;
+      VariableRecord& record = records[k];
+      record = VariableRecord{};
+      record.kindFlags = kVarValue;
+      record.type = constant ? temporaries[k].letter : values[k].letter;
+      record.scope = kScopeTemporary;
+      std::memcpy(&record.floatValue, constant ? &temporaries[k].bits : &values[k].bits, sizeof(uint32_t));
+    }
+  }
+  uint32_t count = at.top - step.below;
+  uint16_t* slots = CoreTableAt<uint16_t>(at.stack, 0);
+  const TranslatedOperand* entries = code.entries.data() + step.entryBegin;
+  for (uint32_t i = 0; i < step.entryCount; ++i) {
+    const TranslatedOperand& entry = entries[i];
+    slots[count++] = static_cast<uint16_t>(entry.kind == TranslatedOperand::kVariable ? entry.value : at.base + entry.value);
+  }
+  at.base += step.temps;
+  at.variables->count = static_cast<uint16_t>(at.base);
+  at.top = count;
+  at.stack->count = static_cast<uint16_t>(count);
+  return at;
+}
+
+// A keyed step takes its site's choice when the site kept an inline opcode
+// for these letters; false otherwise.
+__attribute__((noinline)) bool TakeSiteChoice(const CallSites& sites, TranslatedStep* step, uint64_t key) {
+  const CallSite& site = sites.sites[step->value];
+  if (site.generation != ResolutionGeneration() || site.key != key || site.word != step->word || !site.inlineForm ||
+      !site.keyed || site.count != step->argc || site.action != Resolution::kOpcode)
+    return false;
+  TakeOpcode(step, site.opcode);
+  step->key = key;
+  step->generation = site.generation;
+  return true;
+}
+
+// A fast step that did not take its operands: after a few, its word runs as
+// a call once the code is translated again.
+__attribute__((noinline)) void Missed(CallSites* sites, TranslatedCode* code, const TranslatedStep& step) {
+  size_t index = static_cast<size_t>(&step - code->steps.data());
+  if (index >= code->misses.size() || ++code->misses[index] < kMissesToCall) return;
+  if (sites->callOnly.size() < sites->length) sites->callOnly.resize(sites->length, 0);
+  sites->callOnly[step.offset] = 1;
+  code->stale = true;
+}
+
+// What JZ takes for false: 0, or a float that is 0.0 or not a number.
+inline bool IsZero(const void* cell, char letter) {
+  uint32_t bits;
+  std::memcpy(&bits, cell, sizeof bits);
+  if (letter != kTypeFloat) return bits == 0;
+  float number;
+  std::memcpy(&number, &bits, sizeof number);
+  return !(number < 0.0f || number > 0.0f);  // unordered counts as equal
+}
+
+// A temporary that owns nothing to release.
+bool IsPlainTemporary(const VariableRecord& record) {
+  return VariableKind(record) == kVarValue && (record.type == kTypeFloat || record.type == kTypeLong);
+}
+
+// CLEAR_STACK with temporaries older than the stretch: what the stretch
+// made are plain numbers, only those may need releasing.
+__attribute__((noinline)) Stretch ClearOlder(CallFrame* frame, Stretch at) {
+  uint32_t declared = frame->unit->declaredCount;
+  uint32_t i = at.base;
+  VariableRecord* records = CoreTableAt<VariableRecord>(at.variables, 0);
+  while (i > declared && IsPlainTemporary(records[i - 1])) --i;
+  if (i > declared)
+    ClearFrameStack(frame);
+  else
+    at.variables->count = static_cast<uint16_t>(declared);
+  at.base = at.variables->count;
+  return at;
+}
+
+// CLEAR_STACK.
+__attribute__((always_inline)) inline void ClearStretch(CallFrame* frame, Stretch& at) {
+  at.stack->count = 0;
+  at.top = 0;
+  if (at.base > frame->unit->declaredCount) at = ClearOlder(frame, at);
+}
+
+
+// A frame a user-function call pushed that ends here: its return cannot
+// fail (a result to hand over, room for it), so the steps make it
+// themselves, as the loop around Exec would.
+bool ReturnsHere(const CallFrame* frame) {
+  const CallFrame* caller = frame->previous;
+  const CodeUnit* unit = frame->unit;
+  if (!frame->function || !caller || !unit) return false;
+  if (unit->resultLetter == kTypeVoid || unit->resultLetter == kTypeAny) return true;
+  const CORE_TABLE* variables = caller->unit ? caller->unit->variables : nullptr;
+  const CORE_TABLE* stack = caller->argStack;
+  return frame->resultCount == 1 && variables && stack && variables->count < variables->capacity &&
+         stack->count < stack->capacity;
+}
+
+// The translation a frame's code runs in, made already and current, with an
+// entry at the frame's position; null otherwise.
+TranslatedCode* Resumable(const CallFrame* frame, CallSites** sites, int32_t* entry) {
+  const CodeUnit* unit = frame->unit;
+  CallSites* own = unit ? unit->callSites : nullptr;
+  TranslatedCode* code = own ? own->translated : nullptr;
+  if (!code || code->stale || !unit->code || own->code != unit->code->data || own->length != unit->code->count ||
+      frame->ip >= frame->codeEnd)
+    return nullptr;
+  *entry = code->EntryAt(static_cast<uint32_t>(frame->ip - frame->codeStart));
+  *sites = own;
+  return *entry >= 0 ? code : nullptr;
+}
+
+int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sites, int32_t first,
+             const std::atomic<uint32_t>& attention) {
+  // The frame whose translated code runs: calls and returns between
+  // translated frames go on here instead of in the loop around Exec.
+  CallFrame* frame = entryFrame;
+  TranslatedCode* code = sites->translated;
+  TranslatedStep* steps = code->steps.data();
+  const TranslatedOperand* operands = code->operands.data();
+  CodeUnit* unit = frame->unit;
+  PlainValue values[kMaxTranslatedTemps];
+  Stretch at{};
+  TranslatedStep* step = steps + first;
+  ++code->active;
+
+  auto attach = [&](CallFrame* to, CallSites* toSites, TranslatedCode* toCode, int32_t entry) {
+    if (code) --code->active;
+    frame = to;
+    sites = toSites;
+    code = toCode;
+    ++code->active;
+    steps = code->steps.data();
+    operands = code->operands.data();
+    unit = frame->unit;
+    step = steps + entry;
+  };
+  auto finish = [&](int status) {
+    if (code) --code->active;
+    return status;
+  };
+  // The word at the offset is left to the word loop of the frame.
+  auto toWords = [&](uint32_t offset) {
+    frame->ip = offset < frame->codeLength ? frame->codeStart + offset : frame->codeEnd;
+    frame->wordLoopFirst = 1;
+    return finish(frame == entryFrame ? kTranslatedToWords : kTranslatedFrameChanged);
+  };
+  // What the step holds written out, its word left to the word loop.
+  auto leave = [&](const TranslatedStep& here) {
+    at = WriteOut(*code, here, at, values);
+    return toWords(here.offset);
+  };
+  // The tables as they are after a step the word loop's routines ran; an
+  // entry must find room for what its stretch may write out.
+  auto reload = [&](bool newEpoch) {
+    if (newEpoch) code->NewEpoch();
+    at.reads = code->reads.data();
+    at.epoch = code->epoch;
+    at.variables = unit->variables;
+    at.stack = frame->argStack;
+    if (!at.variables || !at.stack) return false;
+    at.base = at.variables->count;
+    at.top = at.stack->count;
+    return true;
+  };
+  auto room = [&](const TranslatedStep* entry) {
+    return attention.load(std::memory_order_relaxed) == 0 &&
+           uint32_t(at.variables->capacity) - at.base >= entry->needTemps &&
+           uint32_t(at.stack->capacity) - at.top >= entry->needStack;
+  };
+  // Goes on in the frame now current at its position, when its code is
+  // translated and has an entry there.
+  auto resume = [&](bool newEpoch) {
+    CallSites* toSites = nullptr;
+    int32_t entry = -1;
+    TranslatedCode* toCode = Resumable(context->currentFrame, &toSites, &entry);
+    if (!toCode) return false;
+    attach(context->currentFrame, toSites, toCode, entry);
+    return reload(newEpoch) && room(step);
+  };
+
+  // The step's operands as plain scalars with cells, the letters those the
+  // step's opcode was taken for, a destination taking the store in place.
+  auto take = [&](ScalarRef* refs) {
+    const TranslatedOperand* own = operands + step->operandBegin;
+    uint64_t key = DivisionBitOf(context->floatDivision);
+    bool read;
+    if (step->argc == 2) {
+      read = ReadOperand(own[1], at, values, &refs[2]) && ReadOperand(own[0], at, values, &refs[1]);
+      key |= uint64_t{static_cast<uint8_t>(refs[2].letter)} | uint64_t{static_cast<uint8_t>(refs[1].letter)} << 8;
+    } else {
+      read = true;
+      for (uint32_t i = 0; i < step->argc && read; ++i) {
+        uint32_t n = step->argc - i;
+        read = ReadOperand(own[n - 1], at, values, &refs[n]);
+        key |= uint64_t{static_cast<uint8_t>(refs[n].letter)} << (8 * i);
+      }
+    }
+    bool taken = read && (step->kind == Kind::kFixed || (key == step->key && step->generation == ResolutionGeneration()) ||
+                          TakeSiteChoice(*sites, step, key));
+    if (taken && step->store) {
+      const ScalarRef& destination = refs[step->store];
+      taken = destination.record && destination.letter == step->storeLetter &&
+              destination.record->type == step->storeLetter;
+    }
+    return taken;
+  };
+
+  if (!reload(true) || !room(step)) return toWords(static_cast<uint32_t>(frame->ip - frame->codeStart));
+  bool returns = false;
+  for (;;) {
+    switch (step->kind) {
+      case Kind::kKeyed:
+      case Kind::kFixed: {
+        ScalarRef refs[kMaxSiteLetters + 1];
+        const ScalarRef* found = step->found;
+        if (step->foundEpoch != at.epoch) {
+          found = refs;
+          if (!take(refs)) {
+            Missed(sites, code, *step);
+            at = WriteOut(*code, *step, at, values);
+            return toWords(step->offset);
+          }
+          if (step->stable) {
+            std::memcpy(step->found, refs, sizeof step->found);
+            step->foundEpoch = at.epoch;
+          }
+        }
+        PlainValue& result = values[step->temp];
+        {
+          // The forms report warnings only (division by zero), which do not
+          // stop the run: the next entry looks at the run state.
+          scalar_forms::ValueOperands form(found, &result, context->floatDivision != 0);
+          scalar_forms::InlineForms<scalar_forms::ValueOperands>(form).Run(step->opcode);
+        }
+        // What the next steps do with it, done here.
+        uint8_t then = step->then;
+        ++step;
+        if (then & kThenJumpIfZero) {
+          frame->jumpTarget = static_cast<uint16_t>(step->value);
+          if (IsZero(&result.bits, result.letter)) goto jump;
+          ++step;
+        }
+        if (then & kThenClear) {
+          ClearStretch(frame, at);
+          ++step;
+        }
+        if (then & kThenJump) goto jump;
+        break;
+      }
+      case Kind::kJumpIfZero: {
+        ScalarRef top;
+        if (!ReadOperand(operands[step->operandBegin], at, values, &top)) {
+          at = WriteOut(*code, *step, at, values);
+          return toWords(step->offset);
+        }
+        frame->jumpTarget = static_cast<uint16_t>(step->value);
+        if (IsZero(top.cell, top.letter)) goto jump;
+        ++step;
+        break;
+      }
+      case Kind::kJump:
+      jump: {
+        // What the step holds is written out, unless the target's
+        // translation takes it over.
+        if (step->holds && !step->carries) at = WriteOut(*code, *step, at, values);
+        uint32_t target = step->target;
+        if (step->jump < 0) return toWords(target);
+        step = steps + step->jump;
+        if (!room(step)) return toWords(target);
+        break;
+      }
+      case Kind::kEnterScope:
+      case Kind::kLeaveScope: {
+        int status = step->kind == Kind::kEnterScope
+                         ? RunEnterScope(context, unit, static_cast<int16_t>(step->value))
+                         : (LeaveScope(unit) == 1 ? 1 : -1);
+        if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
+          at = WriteOut(*code, *step, at, values);
+          return finish(-1);
+        }
+        ++step;
+        break;
+      }
+      case Kind::kReturn: {
+        if (unit->resultLetter != kTypeVoid) {
+          // A number returned first: what RunReturn makes of it.
+          ScalarRef top;
+          VariableRecord result;
+          if (frame->resultCount != 0 || !ReadOperand(operands[step->operandBegin], at, values, &top))
+            return leave(*step);
+          if (top.record) {
+            result = *top.record;
+          } else {
+            result = VariableRecord{};
+            result.kindFlags = kVarValue;
+            result.type = top.letter;
+            result.scope = kScopeTemporary;
+            std::memcpy(&result.floatValue, top.cell, sizeof(uint32_t));
+          }
+          if (!ReturnNumber(&result, unit->resultLetter)) return leave(*step);
+          frame->result = result;
+          frame->resultCount = 1;
+        }
+        ++step;
+        break;
+      }
+      case Kind::kGoto: {
+        int status = RunGoto(context, frame, static_cast<uint16_t>(step->value), static_cast<int16_t>(step->temp));
+        if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
+          at = WriteOut(*code, *step, at, values);
+          return finish(-1);
+        }
+        if (frame->ip >= frame->codeEnd) {
+          // A return's jump to the end needs nothing written out for a call
+          // that ends here.
+          returns = ReturnsHere(frame);
+          if (step->holds && !returns) at = WriteOut(*code, *step, at, values);
+          goto returning;
+        }
+        goto jump;
+      }
+      case Kind::kClear:
+        ClearStretch(frame, at);
+        ++step;
+        break;
+      case Kind::kLine:
+        context->line = static_cast<int>(step->value);
+        context->column = context->tokenColumn = kUtlNoPosition;
+        ++step;
+        break;
+      case Kind::kSync: {
+        at = WriteOut(*code, *step, at, values);
+        uint32_t offset = step->offset;
+        ++step;
+        if (!room(step)) return toWords(offset);
+        break;
+      }
+      case Kind::kInstruction:
+      case Kind::kSymbol: {
+        // Run as the word loop runs them, the state written out first.
+        if (step->holds) at = WriteOut(*code, *step, at, values);
+        frame->ip = frame->codeStart + step->offset + 2;
+        frame->codeWord = step->word;
+        int status;
+        if (step->kind == Kind::kSymbol) {
+          bool slow = false;
+          status = RunSymbolWord(context, frame, sites, step->word, step->offset, &slow);
+        } else {
+          status = RunInstruction(context, frame, step->word);
+        }
+        // A stopped run has its attention word set.
+        if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) return finish(-1);
+        if (context->currentFrame != frame) {
+          // A call: its frame begins at its code's start.
+          CallFrame* callee = context->currentFrame;
+          if (callee->previous != frame || !callee->function || callee->ip != callee->codeStart ||
+              !resume(true))
+            return finish(kTranslatedFrameChanged);
+          break;
+        }
+        if (frame->ip >= frame->codeEnd && frame->unit == unit) goto ended;  // a return's jump to the end
+        if (frame->unit != unit || frame->ip >= frame->codeEnd || code->stale)
+          return finish(frame == entryFrame ? kTranslatedToWords : kTranslatedFrameChanged);
+        int32_t entry = code->EntryAt(static_cast<uint32_t>(frame->ip - frame->codeStart));
+        if (entry < 0 || !reload(!step->keepsEpoch)) return finish(frame == entryFrame ? kTranslatedToWords : kTranslatedFrameChanged);
+        step = steps + entry;
+        if (!room(step)) return toWords(static_cast<uint32_t>(frame->ip - frame->codeStart));
+        break;
+      }
+      case Kind::kWords:
+        at = WriteOut(*code, *step, at, values);
+        return toWords(step->offset);
+      case Kind::kEnd:
+        // Nothing a call that ends here held needs writing out.
+        returns = ReturnsHere(frame);
+        if (step->holds && !returns) at = WriteOut(*code, *step, at, values);
+        goto returning;
+      ended:
+        returns = ReturnsHere(frame);
+      returning:
+        frame->ip = frame->codeEnd;
+        if (!returns) return finish(1);
+        // What the loop around Exec does when a call's code ended; the
+        // caller's code goes on here when it can. The return may free the
+        // function, and this translation with it.
+        --code->active;
+        code = nullptr;
+        if (ReturnFromUnit(context, 1) != 0) return -1;
+        if (attention.load(std::memory_order_relaxed) != 0 || !resume(true)) return finish(kTranslatedFrameChanged);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int RunTranslated(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t step,
+                  const std::atomic<uint32_t>& attention) {
+  return RunSteps(context, frame, sites, step, attention);
+}

@@ -1,0 +1,111 @@
+// Code that runs often is translated; what its steps leave in the unit's
+// tables where anything can see them must be what the word-by-word
+// executor leaves on the first passes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/arguments.h"
+#include "engine/call_frame.h"
+#include "engine/call_sites.h"
+#include "engine/code_unit.h"
+#include "engine/opcodes.h"
+#include "engine/translated_code.h"
+#include "script_run.h"
+
+namespace {
+
+using TranslatedCodeTest = ScriptRun;
+
+int OpcodeNamed(const char* name) {
+  for (int k = 0; k < kOpcodeCount; ++k)
+    if (std::strcmp(OpcodeName(k), name) == 0) return k;
+  return -1;
+}
+
+// What a handler found when it was called.
+struct Seen {
+  uint32_t stackCount;
+  uint32_t tableCount;
+  uint16_t index;
+  VariableRecord record;
+};
+std::vector<Seen> g_seen;
+
+int16_t RecordAndAddOne() {
+  Seen seen{};
+  CallFrame* frame = CurrentCallFrame();
+  seen.stackCount = GetArgCount();
+  seen.tableCount = frame->unit->variables->count;
+  if (VariableRecord* record = GetArgRecord(1, &seen.index)) seen.record = *record;
+  g_seen.push_back(seen);
+  PopArgsPushFLOATResult(1, GetFLOATArg(1) + 1);
+  return 1;
+}
+
+double GlobalFloat(const char* name) {
+  int offset = FindGlobalScalar(name);
+  EXPECT_GE(offset, 0) << name;
+  float value = 0;
+  if (offset >= 0) std::memcpy(&value, GlobalEntryValue(GlobalEntry(static_cast<uint16_t>(offset))), sizeof value);
+  return value;
+}
+
+bool Translated(CodeUnit* program) { return program->callSites && program->callSites->translated; }
+
+// Each pass holds temporaries the handler's call does not take (a product,
+// a constant, a sum) below its argument, made by the pass's own steps.
+TEST_F(TranslatedCodeTest, AHandlerFindsTheStackAndTemporariesOfTheFirstPasses) {
+  int gamma = OpcodeNamed("GAMMAf");
+  ASSERT_GE(gamma, 0);
+  ScopedOpcodeHandler handler(gamma, RecordAndAddOne);
+  g_seen.clear();
+  CodeUnit* program = Compile("LONG i; FLOAT r = 0; for (i = 0; i < 8; i++) r += 0.5 * i + 2 * gamma(i + 2.5);");
+  ASSERT_NE(program, nullptr);
+  ASSERT_EQ(PrepareProgram(context_, program), 0);
+  EXPECT_EQ(RunProgram(context_), 1);
+  EXPECT_TRUE(Translated(program));
+  EXPECT_EQ(messages_.Count(), 0u);
+  ASSERT_EQ(g_seen.size(), 8u);
+  for (size_t pass = 0; pass < g_seen.size(); ++pass) {
+    SCOPED_TRACE(pass);
+    const Seen& seen = g_seen[pass];
+    EXPECT_EQ(seen.stackCount, g_seen[0].stackCount);
+    EXPECT_EQ(seen.tableCount, g_seen[0].tableCount);
+    EXPECT_EQ(seen.index, g_seen[0].index);
+    EXPECT_EQ(seen.record.kindFlags, kVarValue);
+    EXPECT_EQ(seen.record.scope, kScopeTemporary);
+    EXPECT_EQ(seen.record.type, 'f');
+    EXPECT_EQ(seen.record.floatValue, static_cast<float>(pass) + 2.5f);
+  }
+  // r, 0.5 * i, 2, i, 2.5 and their sum are below the argument.
+  EXPECT_EQ(g_seen[0].stackCount, 4u);
+  double expected = 0;
+  for (int i = 0; i < 8; ++i) expected = static_cast<float>(expected + (0.5 * i + 2 * (i + 3.5)));
+  EXPECT_FLOAT_EQ(GlobalFloat("r"), expected);
+}
+
+// A site whose operand stops being a number on a later pass takes the word
+// loop's way there, and the run goes on translated after the statement.
+TEST_F(TranslatedCodeTest, AStepWhoseOperandIsNoLongerANumberRunsAsTheFirstPassesWould) {
+  CodeUnit* program = Compile(
+      "LONG i; FLOAT t = 0; LONG n = 0;\n"
+      "for (i = 0; i < 12; i++) { t += i; if (i == 5) ExecuteString(\"#Remove t\"); n++; }");
+  ASSERT_NE(program, nullptr);
+  ASSERT_EQ(PrepareProgram(context_, program), 0);
+  EXPECT_EQ(RunProgram(context_), -1);
+  EXPECT_TRUE(Translated(program));
+  std::vector<Report> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].number, 141);
+  EXPECT_EQ(reports[0].argument, "+=");
+  // The first pass after the removal refuses the operand: n counts six passes.
+  int offset = FindGlobalScalar("n");
+  ASSERT_GE(offset, 0);
+  int32_t passes = 0;
+  std::memcpy(&passes, GlobalEntryValue(GlobalEntry(static_cast<uint16_t>(offset))), sizeof passes);
+  EXPECT_EQ(passes, 6);
+}
+
+}  // namespace

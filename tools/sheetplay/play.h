@@ -1,0 +1,163 @@
+// sheetplay's script: the sheet, the views over it and the lines that drive
+// them. sheetplay.cpp reads the objects', controller's and trackers' lines,
+// editing_lines.cpp the mouse, selection, tool and drag lines.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "item_toys.h"
+#include "qksheet.h"
+#include "qktools.h"
+#include "qkview.h"
+
+class QImage;
+
+namespace sheetplay {
+
+// A bad line: a usage error, never a crash.
+struct Failure {
+  std::string text;
+};
+[[noreturn]] void Fail(const std::string& text);
+long Whole(const std::string& t, long low, long high);
+float Real(const std::string& t);
+std::vector<std::string> Tokens(const std::string& line);
+void Need(const std::vector<std::string>& t, size_t count);
+
+// The sheet: a few 16-bit and float attributes, the edit command of each
+// object, and the right-click on empty paper.
+class ToySheet : public CQkGraphSheet {
+ public:
+  ToySheet();
+  int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
+  CQkEditCommand* GetEditCommand(CQkGraphObject* object) override;
+  int RightClick(int16_t mode) override;
+  void Set(uint16_t id, double value) { values_[id] = value; }
+  void Unset(uint16_t id) { values_.erase(id); }
+  std::unordered_map<CQkGraphObject*, UtlRef<ToyEdit>> edits;
+
+ private:
+  std::map<uint16_t, double> values_;
+};
+
+// The view: the sheet map at the probe's resolution, and what it is asked.
+class ProbeView : public CGraphView {
+ public:
+  ProbeView(HWND window, int dpi, int height, bool trace)
+      : CGraphView(window, nullptr), dpi_(dpi), height_(height), trace_(trace) {}
+  void SetPageMapping(CDC* dc, int) override;
+  void Scroll(int dx, int dy) {
+    scrollX_ += dx;
+    scrollY_ += dy;
+  }
+  void SetHeight(int height) { height_ = height; }
+  int DrawPageBackground(CDC* dc) override;
+  void OnPageChanged(CDC*) override { ++pageChanges_; }
+  int Mappings() const { return mappings_; }
+  int PageChanges() const { return pageChanges_; }
+  POINT ToDevice(POINT sheet);  // where the mouse is for a sheet point
+
+ private:
+  int dpi_;
+  int height_;
+  bool trace_;
+  int scrollX_ = 0, scrollY_ = 0;
+  int mappings_ = 0;
+  int pageChanges_ = 0;
+};
+
+struct Options {
+  int width = 640, height = 480, dpi = 96;
+  bool output = true, trace = false, notices = false;
+};
+
+// One view: its window, its controller's view and the sheet it shows.
+struct View {
+  HWND window = 0;
+  std::unique_ptr<ProbeView> view;
+  UtlRef<ToySheet> sheet;
+  bool attached = false;
+  bool ownsSheet = false;  // the sheet's controller is this view's
+};
+
+// A drag event queued for the next OLE drag, which plays them all.
+struct DragEvent {
+  enum Kind { kEnter, kOver, kDrop, kLeave } kind;
+  int view;
+  POINT point;
+  uint32_t effect;
+};
+
+class Play {
+ public:
+  explicit Play(const Options& options);
+  ~Play();
+  void Run(const std::string& line);
+
+ private:
+  // sheetplay.cpp
+  void MakeBox(std::vector<std::string>& t, bool graph);
+  void MakePlot(const std::vector<std::string>& t);
+  void MakeLine(const std::vector<std::string>& t);
+  void AddObject(const std::string& name, CQkGraphObject* object, CQkGraphObject* parent);
+  void RemoveObject(CQkGraphObject* object);
+  CQkGraphObject* ParentAt(const std::vector<std::string>& t, size_t* end);
+  bool RunItem(const std::vector<std::string>& t);
+  bool RunTracker(const std::vector<std::string>& t);
+  CQkGraphObject* Object(const std::string& name);
+  ToyBox* BoxNamed(const std::string& name);
+  CQkDrawer* DrawerOf(const std::string& name);
+  CQkPlotDrawer* PlotDrawerOf(const std::string& name);
+  CQkTracker* TrackerOf(const std::string& name);
+  POINT Point(const std::vector<std::string>& t, size_t at);
+  const QImage& Window();
+  QkRect Rect(const std::vector<std::string>& t, size_t at);
+  int Switch(const std::string& t);
+  void Dump(const std::string& what);
+  int SurfaceNumber(CQkDrawingSurface* surface);
+  void Attach(View& view);
+  void Use(int number);
+
+  // editing_lines.cpp
+  bool RunMouse(const std::vector<std::string>& t);
+  bool RunSelection(const std::vector<std::string>& t);
+  bool RunViews(const std::vector<std::string>& t);
+  void DumpObjects();
+  void DumpSelection();
+  void DumpHighlight(CQkCmdItem* tracker);
+  std::string NextName() const;
+  View& ViewNumbered(const std::string& t);
+  static int InsertToy(CQkCmdObject* object, CQkCmdObject* parent, int16_t position);
+  static int DeleteToy(CQkCmdObject* object, const int16_t* words);
+  static HRESULT PlayDrag(COleDataSource* source, DROPEFFECT allowed, DROPEFFECT* effect, void* play);
+  HRESULT PlayEvents(COleDataSource* source, DROPEFFECT* effect);
+  void SayDrag(const std::string& call, HRESULT result);
+
+  Options options_;
+  std::map<int, View> views_;
+  int current_ = 1;
+  // The current view's parts.
+  HWND window_ = 0;
+  ProbeView* view_ = nullptr;
+  CQkGraphSheetController* controller_ = nullptr;
+  ToySheet* sheet_ = nullptr;
+
+  std::map<std::string, UtlRef<CQkGraphObject>> objects_;
+  std::map<std::string, UtlRef<ToyEdit>> listeners_;
+  std::map<std::string, UtlRef<CQkTracker>> trackers_;
+  std::vector<UtlRef<CQkDrawingSurface>> surfaces_;  // kept, so that each has its own address
+  std::set<std::string> undeletable_;
+  std::deque<DragEvent> dragEvents_;
+  std::vector<CQkGraphObject*> highlights_;  // filled by DumpSelection's walk
+  CmdInsertHandler previousInsert_ = nullptr;
+  CmdObjectCommandHandler previousObjectCommand_ = nullptr;
+  static Play* current;  // the one the handlers serve
+};
+
+}  // namespace sheetplay
