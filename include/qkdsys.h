@@ -214,6 +214,8 @@ int DsCreateColumn(int32_t sheet, int32_t column, char type);
 int DsClearColumn(int32_t sheet, int32_t column);
 // The column goes and the columns after it move one to the left.
 int DsDeleteColumn(int32_t sheet, int32_t column);
+// As DsClearColumn: the place holds no column and later columns keep their
+// numbers.
 int DsRemoveColumn(int32_t sheet, int32_t column);
 int DsGetColumnName(int32_t sheet, int32_t column, char* name);  // kDsNameSize bytes; "" when unnamed
 int DsSetColumnName(int32_t sheet, int32_t column, const char* name);  // null or "": unnamed
@@ -359,6 +361,37 @@ ColumnList* DsGetSheetColumnList(int32_t sheet);
 // otherwise n when it is 1 to 32767 (types then names the one letter), else 0.
 int32_t DsCountImportColumns(int32_t sheet, const char* types, int32_t n);
 
+// ---------------------------------------------------------------- rows of the block and row commands
+// count > 0 inserts count new cells (missing or empty) before the 1-based
+// row, a row past the end first lengthening the column to the row before;
+// count < 0 deletes -count rows from the row on, as far as the column
+// reaches. The length changes. 0, kDsInternal, kDsBadArgument (a length past
+// 32 bits) or kDsOutOfMemory with the column as it was.
+int DsShiftRows(COL* column, int32_t row, int32_t count);
+// Rows first..last of source (cut at its end) over the destination's rows
+// from *row on, lengthening it as needed; *row then follows the last row
+// written. The two must be different columns of one type: 0, kDsInternal,
+// kDsTypeMismatch, kDsBadArgument or kDsOutOfMemory.
+int DsCopyRowsInto(COL* destination, const COL* source, int32_t first, int32_t last, int32_t* row);
+// The block of a 1-based row and its 0-based position there: 0, kDsBadRow
+// for a row outside 1 to the length, kDsInternal.
+int DsLocateRow(const COL* column, int32_t row, int32_t* block, int32_t* position);
+// The columns the references hold, in order (null for a place without
+// values); null for no list or no memory. Free with DsFreeColumnList.
+ColumnList* DsColumnsOfRefs(const ColumnRefList* refs);
+// The name, unless another place of the sheet holds a column of that name
+// (then nothing changes): 0 or DsSetColumnName's code.
+int DsNameColumn(int32_t sheet, int32_t column, const char* name);
+// How many columns, counted from 1, a row copy from sheet to toSheet covers:
+// the source sheet's last column; 0 without columns, kDsNoSuchSheet.
+int32_t DsRowCopyWidth(int32_t sheet, int32_t toSheet);
+// The length of the sheet's longest column; 0 without columns, kDsNoSuchSheet.
+int32_t DsGetSheetRowCount(int32_t sheet);
+// The column keeps its name, type and format and holds no rows.
+int DsClearColumnValues(int32_t sheet, int32_t column);  // 0, kDsNoSuchSheet, kDsNoSuchColumn
+// Every column of the sheet goes; its name, number and defaults stay.
+int DsClearDataSheet(int32_t sheet);  // 0, or kDsNoSuchSheet
+
 // ---------------------------------------------------------------- data-sheet files
 // The format is this library's own (see platform/qkdsys/sheet_file.cpp).
 // Saving writes a temporary file beside the target and renames it over it, so
@@ -409,8 +442,16 @@ int64_t DsLockedBlockCount();
 // Makes one call of the operation fail as if refused, after `after` more
 // calls have succeeded: a block lock (for writing or for reading) gives
 // null, a column store kDsNoSuchColumn with nothing changed; a whole-column
-// copy or move, a new sheet and a row-list edit give kDsOutOfMemory with
-// nothing changed. A
+// copy or move, a new sheet, a row-list edit and a row shift give
+// kDsOutOfMemory with nothing changed. A
 // negative count disarms it.
-enum class DsFault { kLockBlock, kStoreColumn, kCopyColumnTo, kMoveColumnTo, kNewDataSheet, kInsertDeleteRowList };
+enum class DsFault {
+  kLockBlock,
+  kStoreColumn,
+  kCopyColumnTo,
+  kMoveColumnTo,
+  kNewDataSheet,
+  kInsertDeleteRowList,
+  kShiftRows,
+};
 void DsFailAfter(DsFault operation, int32_t after);

@@ -131,6 +131,27 @@ int COPYDS(int16_t source, int16_t destination, int16_t where);  // 15
 // *sheet -1 and no new sheet left.
 int COPYTONEWDS(int16_t source, const char* name, int16_t invisible, int16_t where, int16_t* sheet);  // 16
 
+// ---------------------------------------------------------------- blocks
+struct ColumnRefList;
+struct ColRowRangeList;
+
+// The rows of the ranges of every existing source column copied into the
+// sheet's columns startColumn, startColumn + 1, ... from the start row on
+// (below 1: after each one's last row), inserting room unless overwrite is
+// set; the sources are read as they stood before the first write. 1, or 0
+// with every failure reported at the current line.
+int CopyBlockRanges(const ColumnRefList* refs, ColRowRangeList* ranges, int16_t sheet, int16_t startColumn,
+                    int32_t startRow, int16_t overwrite);  // 38
+// Each selected row of the source columns becomes a destination column
+// from startColumn on, one row per source column from the start row (below
+// 1: after the longest of those columns). The ranges are normalised in
+// place: a bound below 1 becomes the longest source length, reversed
+// bounds are swapped, an end past it is cut there. Failures (179, 203,
+// 20046, the data system's) are reported at the current line and write
+// nothing.
+void TransposeBlockData(const ColumnRefList* refs, ColRowRangeList* ranges, int16_t sheet, int16_t startColumn,
+                        int32_t startRow, int16_t overwrite);  // 34
+
 // ---------------------------------------------------------------- data files
 // IMPORT's work: the file (its name taken in the project data directory)
 // read by the reader of the file type into a sheet of the reader's own,

@@ -224,6 +224,13 @@ COL* NewSequenceCOL(int32_t n, float start, float step);
 RegressionResult* FitRegression(ColumnList* list, int16_t order, int16_t hasConstant, int16_t wantResiduals,
                                 int16_t wantPredicted, int16_t wantCorrelations, int16_t curveType,
                                 FLOATMAT* levels, const FLOATMAT* rangeSpec, int16_t* code);
+// Runs a NonLinLS command text: 0, or the message number it reported.
+int16_t NonLinLSCommand(const char* text, int line, int column);
+// Confidence levels (an n x 1 matrix, changed in place): percentages become
+// fractions, 1 and 100 are dropped (10557 with report), invalid values are
+// dropped. 0; 324 with report when one was invalid; 574 empty, 75 not one
+// column.
+int16_t NormalizeConfLevels(FLOATMAT* levels, int report);
 
 // ---------------------------------------------------------------- result columns
 struct ColumnRefList;  // the data system's (sheet, column) references

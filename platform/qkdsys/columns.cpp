@@ -27,7 +27,7 @@ namespace {
 
 uint32_t g_blockBytes = kDsDefaultBlockBytes;
 int64_t g_liveColumns = 0;  // the block size may change only while this is 0
-int32_t g_faultAfter[6] = {-1, -1, -1, -1, -1, -1};  // calls to let pass before one fails; -1 none
+int32_t g_faultAfter[7] = {-1, -1, -1, -1, -1, -1, -1};  // calls to let pass before one fails; -1 none
 int64_t g_lockedBlocks = 0;
 
 constexpr uint64_t kKeptBytesLimit = uint64_t{64} << 20;

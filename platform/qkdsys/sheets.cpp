@@ -385,7 +385,7 @@ int DsDeleteColumn(int32_t sheet, int32_t column) {
   return 0;
 }
 
-int DsRemoveColumn(int32_t sheet, int32_t column) { return DsDeleteColumn(sheet, column); }
+int DsRemoveColumn(int32_t sheet, int32_t column) { return DsClearColumn(sheet, column); }
 
 int DsGetColumnName(int32_t sheet, int32_t column, char* name) {
   if (!name) return kDsInternal;

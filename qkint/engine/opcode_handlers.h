@@ -108,6 +108,9 @@ int16_t fn_ANOVAc();
 int16_t fn_STATSc();
 int16_t fn_FREQUENCIESc();
 int16_t fn_CORRELATIONSc();
+// NonLinLS and its test word: nonlinear least squares.
+int16_t fn_NONLINLSc();
+int16_t fn__TESTCOM2c();
 // Splines, smoothers and gridding: a new float column of the result; GX,
 // GY and GZ are column variables that get the output positions (and GZ the
 // grid too). SPLINE2D (X, Y, NOUT, GX[, YP1, YPN]); SPLINE3D (X, Y, Z,
@@ -147,6 +150,15 @@ int16_t fn_MOVECOLc();
 int16_t fn_APPENDCOLc();
 int16_t fn_STACKCOLc();
 int16_t fn_EXCHANGECOLc();
+
+// Block, row and removal commands: blocks of rows copied, deleted, inserted,
+// moved and transposed; rows copied, moved, exchanged, deleted and
+// inserted; columns deleted, cleared, packed and removed; sheets removed and
+// cleared, files deleted, user functions removed.
+int16_t fn_COPYBLOCKc(), fn_DELETEBLOCKc(), fn_INSERTBLOCKc(), fn_MOVEBLOCKc(), fn_TRANSPOSEBLOCKc();
+int16_t fn_COPYROWc(), fn_MOVEROWc(), fn_EXCHANGEROWc(), fn_DELETEROWc(), fn_INSERTROWc();
+int16_t fn_DELETECOLc(), fn_CLEARCOLc(), fn_PACKCOLc(), fn_REMOVECOLc();
+int16_t fn_REMOVEDSc(), fn_DELETEDSc(), fn_CLEARDSc(), fn_DELETEFILEc(), fn_REMOVEFUNCTIONc();
 
 // System and diagnostic built-ins. GETCOLNAME and GETCOLUMN read names of
 // the current (or a named) sheet; the text built-ins count bytes; TESTIF

@@ -46,7 +46,8 @@ TEST_F(ColumnUtilities, DroppingDeletesTheHighestColumnsFirst) {
   DsFreeColumnRefList(list);
   list = List({3, 1});
   DropUnboundColumnsInList(list);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"c4"}));
+  // Removed columns leave their places empty; later columns keep their numbers.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"?", "c4"}));
   DsFreeColumnRefList(list);
 }
 

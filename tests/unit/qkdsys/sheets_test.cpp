@@ -188,7 +188,9 @@ TEST_F(DsTest, ColumnSlotsKeepOrShiftNumbersAsEachOperationSays) {
   ASSERT_EQ(DsDeleteColumn(sheet, 2), 0);  // the columns after it move left
   EXPECT_EQ(DsFindColumnByName(sheet, "six"), 5);
   EXPECT_EQ(DsGetColumnCount(sheet), 5);
-  ASSERT_EQ(DsRemoveColumn(sheet, 5), 0);
+  ASSERT_EQ(DsRemoveColumn(sheet, 5), 0);  // the place stays, without a column
+  EXPECT_FALSE(DsColumnExists(sheet, 5));
+  EXPECT_EQ(DsGetColumnCount(sheet), 5);
   ASSERT_EQ(DsGetLastColumn(sheet, &last), 0);
   EXPECT_EQ(last, 1);
 
