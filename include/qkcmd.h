@@ -118,10 +118,17 @@ class CQkDocument : public CQkObject {
   bool modified = false;               // changed since it was last saved
   CQkObject* root = nullptr;           // the root of its objects (CmdSetDocumentRoot)
   int16_t flags = 0;                   // 1 once its objects were edited
+  // Non-zero while it serves another program: jobs then run synchronously.
+  virtual int IsServerMode() { return serverMode; }
+  int16_t serverMode = 0;
 };
 
 CQkDocument* CmdGetCurrentDocument();  // null when there is none
 void CmdSetCurrentDocument(CQkDocument* document);  // a reference held; null for none
+class CQkCmdObject;
+// The page size in inches of an object's sheet when the sheet leaves it to
+// the printer: here always 11 x 8.5 in. 1 when answered.
+int CmdGetPageSize(CQkCmdObject* object, float* width, float* height);
 // Makes the document's history output ready; afterwards the pointer is the
 // object to use (it stays null when the document has none).
 void CmdReadyHistoryOutput(CQkObject** output);

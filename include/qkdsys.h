@@ -251,8 +251,10 @@ int DsIsValidSheetName(const char* name);
 int DsInsertDeleteRowList(int32_t sheet, const int32_t* rows, int32_t count, int32_t k);
 
 // ---------------------------------------------------------------- display formats and the current cell
-// How a column is shown. Until a format is set a float column is R, 10, D,
-// 2 and a text column L, 10, C, 0; a sheet's default is the float one.
+// How a column is shown. A new column takes its sheet's default format of
+// its type, and a sheet's defaults start as the system's (DsGetDefaultFormat:
+// floats R, 12, D, 2, texts L, 12, C, 0). A column read from a file without
+// a format shows its sheet's default.
 struct DsDisplayFormat {
   char type;           // 'F' or 'S': the column type the format is for
   char justification;  // 'R' right or 'L' left
@@ -260,12 +262,13 @@ struct DsDisplayFormat {
   char format;         // 'D' decimal, 'C' characters
   uint8_t precision;
 };
-int DsGetSheetDefaultFormat(int32_t sheet, DsDisplayFormat* format);  // 0, or kDsNoSuchSheet
+// The sheet's default for float columns; 0, or kDsNoSuchSheet.
+int DsGetSheetDefaultFormat(int32_t sheet, DsDisplayFormat* format);
 int DsGetColumnFormat(int32_t sheet, int32_t column, DsDisplayFormat* format);
 // Sets the width, justification letter, format letter and precision; 255
 // (or -1) keeps a setting as it is. 0, kDsNoSuchSheet or kDsNoSuchColumn.
 int DsSetColumnFormat(int32_t sheet, int32_t column, int width, int justification, int formatType, int precision);
-// The column's description, cut to size - 1 bytes; columns have none yet ("").
+// The column's description, cut to size - 1 bytes ("" when it has none).
 int DsGetColumnDescription(int32_t sheet, int32_t column, char* text, uint32_t size);
 // The sheet's current cell; (1, 1) for a new sheet.
 int DsGetCurrentColumn(int32_t sheet, int16_t* column);
@@ -341,8 +344,9 @@ int32_t DsGetCommonLength(const ColumnList* list, int* status);
 // the field count of a record it cannot measure.
 // The default of the type ('F' unless it is 'S') and the column count; 0.
 int DsGetDefaultFormat(char type, DsDisplayFormat* format, int16_t* columnCount);
-// Sets the default of format.type and the column count; 0, or kDsBadType
-// for a type that is not 'F' or 'S'.
+// Sets the default of format.type (a setting of 255 stays as it is) and the
+// column count (one below 1 stays); sheets made later start from it. 0, or
+// kDsBadType for a type that is not 'F' or 'S'.
 int DsSetDefaultFormat(const DsDisplayFormat& format, int16_t columnCount);
 // A float as a column shows it, into size bytes: the missing value is "." at
 // any precision and type; format type 'D' writes the value with precision
@@ -391,6 +395,39 @@ int32_t DsGetSheetRowCount(int32_t sheet);
 int DsClearColumnValues(int32_t sheet, int32_t column);  // 0, kDsNoSuchSheet, kDsNoSuchColumn
 // Every column of the sheet goes; its name, number and defaults stay.
 int DsClearDataSheet(int32_t sheet);  // 0, or kDsNoSuchSheet
+// ---------------------------------------------------------------- formats, cells and places of the sheet commands
+// In the format setters a setting of kDsKeepSetting (255) leaves that
+// setting as it is (DsSetColumnFormat is declared with the display
+// formats); format.type chooses the default ('S' texts, any other letter
+// floats).
+inline constexpr uint8_t kDsKeepSetting = 255;
+int DsSetSheetDefaultFormat(int32_t sheet, const DsDisplayFormat& format);  // 0, or kDsNoSuchSheet
+// Descriptions hold at most kDsDescriptionSize - 1 bytes (cut on a character
+// boundary); null or "" removes it. Files do not keep them.
+inline constexpr int kDsDescriptionSize = 64;
+int DsSetColumnDescription(int32_t sheet, int32_t column, const char* text);
+// 1 when every reference names an existing column, 0 for an empty list (or
+// none), else kDsNoSuchColumn.
+int DsCheckColumnRefs(const ColumnRefList* list);
+// The length of the sheet's shortest (common rows) and longest (row count)
+// existing column; a column without values counts 0. 0 for a sheet without
+// columns, kDsNoSuchSheet.
+int32_t DsGetSheetCommonRows(int32_t sheet);
+// One cell by row (1 to the length), found without walking the blocks: 0,
+// kDsNoSuchSheet, kDsNoSuchColumn, kDsTypeMismatch or kDsBadRow. A text
+// buffer holds kDsTextCellSize bytes.
+int DsGetFloatValue(int32_t sheet, int32_t column, int32_t row, float* value);
+int DsGetTextValue(int32_t sheet, int32_t column, int32_t row, char* text);
+// A place that holds no column goes in at column; the places from it move
+// one to the right. 0, kDsNoSuchSheet, kDsBadColumnNumber, kDsTooManyColumns
+// or kDsOutOfMemory.
+int DsInsertEmptyColumn(int32_t sheet, int32_t column);
+// n missing values after the last row of a float column, n empty texts
+// after that of a text column (a column shared with others is made the
+// sheet's own first). 0, kDsNoSuchSheet, kDsNoSuchColumn, kDsTypeMismatch,
+// kDsBadArgument (n below 0 or a length past 32 bits) or kDsOutOfMemory.
+int DsAppendMissing(int32_t sheet, int32_t column, int32_t n);
+int DsAppendEmptyTexts(int32_t sheet, int32_t column, int32_t n);
 
 // ---------------------------------------------------------------- data-sheet files
 // The format is this library's own (see platform/qkdsys/sheet_file.cpp).

@@ -131,6 +131,9 @@ class CQkGraphObject : public CQkCmdObject {
   // Takes the prototype's attributes; a replacement object when the object
   // had to be replaced (no reference held), else null.
   virtual CQkGraphObject* ApplyPrototype(CQkGraphObject* /*prototype*/) { return nullptr; }
+  // The upper-left and lower-right handle points in sheet units (y up);
+  // 1 when it has them.
+  virtual int GetHandlePoint(QkPointValue* /*first*/, QkPointValue* /*second*/, QkRect* /*rect*/) { return 0; }
 };
 
 // The base of every plot; GsysIsPlot answers 1 for its instances.

@@ -151,6 +151,17 @@ int CopyBlockRanges(const ColumnRefList* refs, ColRowRangeList* ranges, int16_t 
 // nothing.
 void TransposeBlockData(const ColumnRefList* refs, ColRowRangeList* ranges, int16_t sheet, int16_t startColumn,
                         int32_t startRow, int16_t overwrite);  // 34
+// ---------------------------------------------------------------- unstacking
+// UNSTACKCOL's text ("DataSheet = S, Column = g, to DataSheet = T, {1},
+// Lengths = {5}") at the script line and column (-1, -1 for none): the
+// column cut into blocks, each stored as a destination column. 0, or 1 when
+// the command failed (warnings do not count); every failure is reported.
+int UnstackColCommand(const char* text, int line, int column);  // 94
+// The same from numbers, for callers that hold a column rather than names
+// to paste: the source column cut into blocks of blockLength rows, stored
+// from the destination column on (new columns go in there).
+int UnstackColumnByNumber(int16_t sourceSheet, int16_t sourceColumn, int16_t destinationSheet,
+                          int16_t destinationColumn, int32_t blockLength);
 
 // ---------------------------------------------------------------- data files
 // IMPORT's work: the file (its name taken in the project data directory)

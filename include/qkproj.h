@@ -29,6 +29,12 @@ void ProjSetDirectory(int directory, const char* path);
 // only in case is taken. 1 on success; 0 when the path does not fit.
 int ProjBuildPath(char* buffer, const char* name, const char* directory, const char* defaultExtension);
 
+// Adds the extension (with or without its ".") to the path in place (a
+// kProjPathSize buffer) when the file name, after the last "/" or "\", has
+// none; a leading "." alone is no extension. 1 on success, also when nothing
+// was added; 0 for a null path or when the result does not fit.
+int ProjAddExtension(char* path, const char* extension);
+
 // ---------------------------------------------------------------- settings
 // Numbered project settings, each a text, absent until set (the host's
 // --setting option, tests). Null or an empty value removes a setting.

@@ -101,6 +101,9 @@ inline constexpr uint16_t kQkPointerTool = 41250;
 inline constexpr int kQkOutputKindSetting = 4160;  // project setting: 1 for direct drawing
 
 inline constexpr uint16_t kQkAttrAutoRedraw = 1010;
+// The page: its units (as 1859), width and height; a size may be automatic.
+inline constexpr uint16_t kQkAttrPageWidth = 1860;
+inline constexpr uint16_t kQkAttrPageHeight = 1861;
 inline constexpr uint16_t kQkAttrUnitLength = 1070;
 inline constexpr uint16_t kQkAttrCustomColors = 1073;
 inline constexpr uint16_t kQkAttrFaceNames = 1164;
@@ -286,6 +289,12 @@ class CQkGraphSheetController : public CQkSheetController {
   static void PageBackgroundStep(CQkObject* controller);
   static int DrawObjectOnScreen(CQkGraphObject* object, void* controller);
   static int RunRedrawTask(void* controller, intptr_t value);
+  // Render jobs: the window's own surface, whatever stands in for it; one
+  // object of a job's pass; whether the pass draws only the selection.
+  CQkDrawingSurface* WindowSurface();
+  static int DrawObjectForJob(CQkGraphObject* object, void* controller);
+  static int RunRenderJobTask(void* controller, intptr_t value);
+  bool JobSelectionOnly();
 
   CQkGraphSheet* sheet_ = nullptr;
   int16_t invalid_ = 0;
@@ -301,6 +310,8 @@ class CQkGraphSheetController : public CQkSheetController {
   CQkDeferredCall* renderJob_ = nullptr;
   CQkDrawingSurface* jobSurface_ = nullptr;
   QkRect jobBounds_{0, 0, 0, 0};
+  int16_t jobStandsIn_ = 0;  // the job surface answers GetSheetSurface
+  int16_t wholeSheetCopy_ = 0;  // set while the whole sheet goes to the clipboard
   std::unordered_map<CQkGraphObject*, CQkDrawer*> drawers_;  // a reference to each drawer
   std::unordered_map<CQkGraphObject*, CQkTracker*> selected_;
   std::unordered_map<CQkGraphObject*, CQkTracker*> highlighted_;

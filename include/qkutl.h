@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,20 @@ class CQkObject {
   long references_ = 0;
 };
 
+// The member-object form: an object living inside its owner (a drop target,
+// a dialog's part) whose references are the owner's, so handing it out
+// keeps the owner alive and its last release deletes the owner.
+class CQkMemberObject : public CQkObject {
+ public:
+  explicit CQkMemberObject(CQkObject* owner) : owner_(owner) {}
+  long AddReference() override { return owner_->AddReference(); }
+  long ReleaseReference() override { return owner_->ReleaseReference(); }
+  CQkObject* GetOwner() const { return owner_; }
+
+ private:
+  CQkObject* owner_;
+};
+
 void UtlObjectInit(CQkObject* object);
 void UtlObjectTerm(CQkObject* object);
 
@@ -210,6 +225,10 @@ void UtlWriteOutputText(std::string_view text, CQkObject* target = nullptr);
 using UtlTextWriter = void (*)(std::string_view text);
 UtlTextWriter UtlSetDefaultWriter(UtlTextWriter writer);
 void UtlFlushOutput();
+// Formatted output to the current target. The format is a constant the
+// compiler checks against the arguments; outside text goes in as an
+// argument ("%s"), never as the format. Gives the number of bytes written.
+int UtlPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The redirection target: while one is set it takes the script output that
 // would go to the current target. The library holds a reference; null ends
@@ -523,7 +542,9 @@ void UtlGiveNotice(int notice, CQkObject* subject, intptr_t value = 0);
 
 // ---------------------------------------------------------------- id maps and private formats
 // A counted map from 16-bit ids to counted objects, such as handlers by
-// command id. Setting an id again replaces its object; null removes it.
+// command id, hashed so that a look-up costs the same among many handlers.
+// The map holds one reference per entry: setting an id again releases the
+// object it replaces, null removes the id, destroying releases each once.
 class CQkIdMap : public CQkObject, public CQkTaskAllocated {
  public:
   ~CQkIdMap() override;
@@ -531,9 +552,12 @@ class CQkIdMap : public CQkObject, public CQkTaskAllocated {
   int GetCount() const { return static_cast<int>(entries_.size()); }
 
  private:
-  friend int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
-  std::vector<std::pair<int16_t, CQkObject*>> entries_;  // by id
+  friend CQkObject** UtlLookupEntry(CQkIdMap* map, int16_t id);
+  std::unordered_map<int16_t, CQkObject*> entries_;
 };
+// The entry of an id: the address of the stored object pointer, or null for
+// a null map or an id it does not hold.
+CQkObject** UtlLookupEntry(CQkIdMap* map, int16_t id);
 // The look-up by id: 1 with the id's object (no reference added), 0 for a
 // null map or an id it does not hold.
 int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
@@ -542,6 +566,21 @@ int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
 // second): "application/x-qk-kind-" and first x 65536 + second as eight
 // lower-case hex digits, so (256, 4) is "application/x-qk-kind-01000004".
 std::string UtlGetPrivateFormat(uint16_t first, uint16_t second);
+// The reverse: the data-kind key of a private format, 0 for any other text
+// (foreign formats, wrong digit count, upper-case digits).
+uint32_t UtlGetDataKindKey(std::string_view format);
+
+// ---------------------------------------------------------------- tool tips
+// A library's tool-tip table: entries ended by one with id 1 and an empty
+// text. The table is kept by address, so it must outlive its registration;
+// a later table's text wins for an id both hold.
+struct QkToolTipEntry {
+  uint16_t id;
+  const char* text;
+};
+void UtlRegisterToolTips(const QkToolTipEntry* table);
+void UtlUnregisterToolTips(const QkToolTipEntry* table);
+const char* UtlGetToolTip(uint16_t id);  // null when no table has the id
 
 // ---------------------------------------------------------------- exit list and checks
 // Routines run once at process exit, the last registered first.

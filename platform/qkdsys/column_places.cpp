@@ -110,8 +110,10 @@ int DsAppendColumnValues(int32_t sheet, int32_t column, int32_t toSheet, int32_t
     if (values && !shared) return kDsOutOfMemory;
     DsReleaseObject(&to->values);
     to->values = shared;
+    bool made = !to->exists;
     to->type = type;
     to->exists = true;
+    if (made) DsGiveDefaultFormat(destination, to);
     return 0;
   }
   // The source is read through a handle of its own, which keeps its values

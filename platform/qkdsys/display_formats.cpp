@@ -1,47 +1,98 @@
 // How sheets and columns are shown: display formats, descriptions and the
-// current cell. A column's four stored format bytes (width, justification,
-// format letter, precision) are all 0 until a format is set; its type's
-// default stands for them meanwhile.
+// current cell. A column's four stored format bytes are width,
+// justification, format letter and precision; a new column takes its
+// sheet's default, and all four 0 (a file of a build that kept no format)
+// shows that default.
 #include <cstring>
 
 #include "dsys_internal.h"
 
 namespace {
 
-constexpr DsDisplayFormat kFloatDefault{'F', 'R', 10, 'D', 2};
-constexpr DsDisplayFormat kTextDefault{'S', 'L', 10, 'C', 0};
+// 255, or -1 its signed form, keeps a setting.
+void Keep(int value, uint8_t* setting) {
+  if (value >= 0 && value != kDsKeepSetting) *setting = static_cast<uint8_t>(value);
+}
 
-const DsColumnEntry* ExistingSlot(int32_t sheet, int32_t column, int* code) {
-  const DsSheet* found = DsFindSheet(sheet);
-  if (!found) {
-    *code = kDsNoSuchSheet;
-    return nullptr;
-  }
-  if (column < 1 || column > found->count || !found->columns[column - 1].exists) {
-    *code = kDsNoSuchColumn;
-    return nullptr;
-  }
-  *code = 0;
-  return &found->columns[column - 1];
+void KeepChar(uint8_t value, char* setting) {
+  if (value != kDsKeepSetting) *setting = static_cast<char>(value);
+}
+
+void CopyBounded(const char* from, char* to, uint32_t size) {
+  size_t length = std::strlen(from);
+  if (length >= size) length = size - 1;
+  std::memcpy(to, from, length);
+  to[length] = '\0';
 }
 
 }  // namespace
 
+void DsGiveDefaultFormat(const DsSheet* sheet, DsColumnEntry* slot) {
+  const DsDisplayFormat& format = slot->type == 'S' ? sheet->textDefault : sheet->floatDefault;
+  slot->format[0] = format.width;
+  slot->format[1] = static_cast<uint8_t>(format.justification);
+  slot->format[2] = static_cast<uint8_t>(format.format);
+  slot->format[3] = format.precision;
+}
+
 int DsGetSheetDefaultFormat(int32_t sheet, DsDisplayFormat* format) {
   if (!format) return kDsInternal;
-  if (!DsFindSheet(sheet)) return kDsNoSuchSheet;
-  *format = kFloatDefault;
+  const DsSheet* found = DsFindSheet(sheet);
+  if (!found) return kDsNoSuchSheet;
+  *format = found->floatDefault;
+  return 0;
+}
+
+int DsSetSheetDefaultFormat(int32_t sheet, const DsDisplayFormat& format) {
+  DsSheet* found = DsFindSheet(sheet);
+  if (!found) return kDsNoSuchSheet;
+  DsDisplayFormat& to = format.type == 'S' ? found->textDefault : found->floatDefault;
+  KeepChar(static_cast<uint8_t>(format.justification), &to.justification);
+  Keep(format.width, &to.width);
+  KeepChar(static_cast<uint8_t>(format.format), &to.format);
+  Keep(format.precision, &to.precision);
+  return 0;
+}
+
+int DsSetColumnFormat(int32_t sheet, int32_t column, int width, int justification, int formatType, int precision) {
+  int code = 0;
+  DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
+  if (!slot) return code;
+  uint8_t* stored = slot->format;
+  // A column of no format yet shows the default: changes start from it.
+  if (stored[0] == 0 && stored[1] == 0 && stored[2] == 0 && stored[3] == 0) DsGiveDefaultFormat(DsFindSheet(sheet), slot);
+  Keep(width, &stored[0]);
+  Keep(justification, &stored[1]);
+  Keep(formatType, &stored[2]);
+  Keep(precision, &stored[3]);
+  return 0;
+}
+
+int DsSetColumnDescription(int32_t sheet, int32_t column, const char* text) {
+  int code = 0;
+  DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
+  if (!slot) return code;
+  if (!text) text = "";
+  // Cut on a character boundary, as stored texts are.
+  size_t length = std::strlen(text);
+  if (length >= kDsDescriptionSize) {
+    length = kDsDescriptionSize - 1;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  }
+  std::memcpy(slot->description, text, length);
+  slot->description[length] = '\0';
   return 0;
 }
 
 int DsGetColumnFormat(int32_t sheet, int32_t column, DsDisplayFormat* format) {
   if (!format) return kDsInternal;
   int code = 0;
-  const DsColumnEntry* slot = ExistingSlot(sheet, column, &code);
+  const DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
   if (!slot) return code;
   const uint8_t* stored = slot->format;
   if (stored[0] == 0 && stored[1] == 0 && stored[2] == 0 && stored[3] == 0) {
-    *format = slot->type == 'S' ? kTextDefault : kFloatDefault;
+    const DsSheet* found = DsFindSheet(sheet);
+    *format = slot->type == 'S' ? found->textDefault : found->floatDefault;
   } else {
     *format = DsDisplayFormat{slot->type, static_cast<char>(stored[1]), stored[0], static_cast<char>(stored[2]),
                               stored[3]};
@@ -54,7 +105,10 @@ int DsGetColumnDescription(int32_t sheet, int32_t column, char* text, uint32_t s
   if (!text || size == 0) return kDsInternal;
   text[0] = '\0';
   int code = 0;
-  return ExistingSlot(sheet, column, &code) ? 0 : code;
+  const DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
+  if (!slot) return code;
+  CopyBounded(slot->description, text, size);
+  return 0;
 }
 
 int DsGetCurrentColumn(int32_t sheet, int16_t* column) {
@@ -77,20 +131,6 @@ int DsColumnHasValues(int32_t sheet, int32_t column) { return DsGetColumnLength(
 
 int32_t DsGetColumnLength(int32_t sheet, int32_t column) {
   int code = 0;
-  const DsColumnEntry* slot = ExistingSlot(sheet, column, &code);
+  const DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
   return slot && slot->values ? slot->values->length : 0;
-}
-
-int DsSetColumnFormat(int32_t sheet, int32_t column, int width, int justification, int formatType, int precision) {
-  DsDisplayFormat current{};
-  int code = DsGetColumnFormat(sheet, column, &current);
-  if (code) return code;
-  // 255 (or -1, its signed form) keeps a setting as it is.
-  auto kept = [](int value) { return value < 0 || value == 255; };
-  uint8_t* stored = DsFindSheet(sheet)->columns[column - 1].format;
-  stored[0] = kept(width) ? current.width : static_cast<uint8_t>(width);
-  stored[1] = static_cast<uint8_t>(kept(justification) ? current.justification : justification);
-  stored[2] = static_cast<uint8_t>(kept(formatType) ? current.format : formatType);
-  stored[3] = kept(precision) ? current.precision : static_cast<uint8_t>(precision);
-  return 0;
 }

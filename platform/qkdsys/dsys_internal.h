@@ -62,6 +62,7 @@ struct DsColumnEntry {
   char type;
   uint8_t format[4];  // display format: width, justification, format type, precision
   bool exists;
+  char description[kDsDescriptionSize];
 };
 
 struct DsSheet {
@@ -74,12 +75,19 @@ struct DsSheet {
   DsNameIndex* names;      // null until a look-up by name builds it
   int16_t currentColumn;   // the current cell, (1, 1) for a new sheet
   int32_t currentRow;
+  DsDisplayFormat floatDefault;  // formats new columns take; the system's when the sheet was made
+  DsDisplayFormat textDefault;
 };
 
 inline constexpr uint16_t kDsMainSet = 1;
 inline constexpr uint16_t kDsSecondSet = 2;
 
 DsSheet* DsFindSheet(int32_t number);
+// The slot of an existing column, or null with kDsNoSuchSheet or
+// kDsNoSuchColumn in *code.
+DsColumnEntry* DsExistingSlot(int32_t sheet, int32_t column, int* code);
+// The slot takes the sheet's default format of its type.
+void DsGiveDefaultFormat(const DsSheet* sheet, DsColumnEntry* slot);
 // A sheet that belongs to no data set yet; null when memory is short.
 DsSheet* DsNewDetachedSheet();
 // Releases the columns and frees the sheet (which must be detached).

@@ -23,8 +23,15 @@ int DsGetDefaultFormat(char type, DsDisplayFormat* format, int16_t* columnCount)
 
 int DsSetDefaultFormat(const DsDisplayFormat& format, int16_t columnCount) {
   if (!DsIsColumnType(format.type)) return kDsBadType;
-  (format.type == 'S' ? g_textDefault : g_floatDefault) = format;
-  g_columnCount = columnCount;
+  DsDisplayFormat& to = format.type == 'S' ? g_textDefault : g_floatDefault;
+  auto keep = [](auto value, auto* setting) {
+    if (static_cast<uint8_t>(value) != kDsKeepSetting) *setting = value;
+  };
+  keep(format.justification, &to.justification);
+  keep(format.width, &to.width);
+  keep(format.format, &to.format);
+  keep(format.precision, &to.precision);
+  if (columnCount > 0) g_columnCount = columnCount;
   return 0;
 }
 

@@ -120,16 +120,6 @@ int32_t DsRowCopyWidth(int32_t sheet, int32_t toSheet) {
   return DsGetLastColumn(sheet, &last) == 0 ? last : 0;
 }
 
-int32_t DsGetSheetRowCount(int32_t sheet) {
-  DsSheet* found = DsFindSheet(sheet);
-  if (!found) return kDsNoSuchSheet;
-  int32_t rows = 0;
-  for (int32_t c = 0; c < found->count; ++c)
-    if (const DsColumnEntry& slot = found->columns[c]; slot.exists && slot.values)
-      rows = std::max(rows, slot.values->length);
-  return rows;
-}
-
 int DsClearColumnValues(int32_t sheet, int32_t column) {
   DsSheet* found = DsFindSheet(sheet);
   if (!found) return kDsNoSuchSheet;

@@ -298,6 +298,8 @@ int DsReplaceColumn(int32_t sheet, int32_t column, COL* col) {
   if (!slot->exists) {
     *slot = DsColumnEntry{};
     slot->exists = true;
+    slot->type = col->type;
+    DsGiveDefaultFormat(found, slot);
   }
   slot->type = col->type;
   COL* old = slot->values;

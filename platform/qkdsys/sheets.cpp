@@ -40,39 +40,24 @@ void EmptySlot(DsColumnEntry* slot) {
   *slot = DsColumnEntry{};
 }
 
-// The existing column at (sheet, column), or null with the code.
-DsColumnEntry* ExistingColumn(int32_t sheet, int32_t column, int* code) {
-  DsSheet* found = DsFindSheet(sheet);
-  if (!found) {
-    *code = kDsNoSuchSheet;
-    return nullptr;
-  }
-  DsColumnEntry* slot = SlotOf(found, column);
-  if (!slot || !slot->exists) {
-    *code = kDsNoSuchColumn;
-    return nullptr;
-  }
-  *code = 0;
-  return slot;
-}
-
 int32_t LastExisting(const DsSheet* sheet) {
   for (int32_t c = sheet->count; c >= 1; --c)
     if (sheet->columns[c - 1].exists) return c;
   return 0;
 }
 
-void MakeExisting(DsColumnEntry* slot, char type) {
+void MakeExisting(const DsSheet* sheet, DsColumnEntry* slot, char type) {
   *slot = DsColumnEntry{};
   slot->exists = true;
   slot->type = type;
+  DsGiveDefaultFormat(sheet, slot);
 }
 
 // The writable cell of a sheet's column, lengthening the column when the row
 // lies beyond its end.
 int CellForWriting(int32_t sheet, int32_t column, int32_t row, char type, unsigned char** cell) {
   int code = 0;
-  DsColumnEntry* slot = ExistingColumn(sheet, column, &code);
+  DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
   if (!slot) return code;
   if (slot->type != type) return kDsTypeMismatch;
   if (row < 1) return kDsBadRow;
@@ -128,6 +113,21 @@ int DsCloseDataSet(uint16_t dataSet) { return DsIsDataSet(dataSet) ? 0 : kDsInte
 
 // ---------------------------------------------------------------- sheets
 
+DsColumnEntry* DsExistingSlot(int32_t sheet, int32_t column, int* code) {
+  DsSheet* found = DsFindSheet(sheet);
+  if (!found) {
+    *code = kDsNoSuchSheet;
+    return nullptr;
+  }
+  DsColumnEntry* slot = SlotOf(found, column);
+  if (!slot || !slot->exists) {
+    *code = kDsNoSuchColumn;
+    return nullptr;
+  }
+  *code = 0;
+  return slot;
+}
+
 DsSheet* DsFindSheet(int32_t number) { return number >= 1 && number <= kLastSheet ? g_sheets[number] : nullptr; }
 
 DsSheet* DsNewDetachedSheet() {
@@ -135,6 +135,8 @@ DsSheet* DsNewDetachedSheet() {
   if (sheet) {
     sheet->currentColumn = 1;
     sheet->currentRow = 1;
+    DsGetDefaultFormat('F', &sheet->floatDefault, nullptr);
+    DsGetDefaultFormat('S', &sheet->textDefault, nullptr);
   }
   return sheet;
 }
@@ -278,13 +280,13 @@ int DsForEachSheet(uint16_t dataSet, DsSheetCallback callback, void* data) {
 
 COL* DsGetColumn(int32_t sheet, int32_t column) {
   int code = 0;
-  DsColumnEntry* slot = ExistingColumn(sheet, column, &code);
+  DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
   return slot ? slot->values : nullptr;
 }
 
 int DsStoreColumn(int32_t sheet, int32_t column, COL* col) {
   int code = 0;
-  DsColumnEntry* slot = ExistingColumn(sheet, column, &code);
+  DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
   if (!slot) return code;
   if (!col || !DsIsColumnType(col->type) || col->useCount == UINT16_MAX || DsFaultDue(DsFault::kStoreColumn))
     return kDsNoSuchColumn;
@@ -300,7 +302,7 @@ int DsStoreColumn(int32_t sheet, int32_t column, COL* col) {
 
 int DsColumnExists(int32_t sheet, int32_t column) {
   int code = 0;
-  return ExistingColumn(sheet, column, &code) != nullptr;
+  return DsExistingSlot(sheet, column, &code) != nullptr;
 }
 
 int DsFindColumnByName(int32_t sheet, const char* name) {
@@ -338,7 +340,7 @@ int DsAppendColumn(int32_t sheet, char type) {
   if (column > found->count) {
     if (int code = DsSetSlotCount(found, column)) return code;
   }
-  MakeExisting(SlotOf(found, column), type);
+  MakeExisting(found, SlotOf(found, column), type);
   return column;
 }
 
@@ -353,13 +355,14 @@ int DsCreateColumn(int32_t sheet, int32_t column, char type) {
   }
   DsColumnEntry* slot = SlotOf(found, column);
   if (!slot->exists) {
-    MakeExisting(slot, type);
+    MakeExisting(found, slot, type);
     return 0;
   }
   if (slot->type == type) return 0;
   if (slot->values && slot->values->length > 0) return kDsTypeMismatch;
   DsReleaseObject(&slot->values);
   slot->type = type;
+  DsGiveDefaultFormat(found, slot);
   return 0;
 }
 
@@ -390,7 +393,7 @@ int DsRemoveColumn(int32_t sheet, int32_t column) { return DsClearColumn(sheet, 
 int DsGetColumnName(int32_t sheet, int32_t column, char* name) {
   if (!name) return kDsInternal;
   int code = 0;
-  DsColumnEntry* slot = ExistingColumn(sheet, column, &code);
+  DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
   if (!slot) return code;
   std::strcpy(name, slot->name);
   return 0;
@@ -398,7 +401,7 @@ int DsGetColumnName(int32_t sheet, int32_t column, char* name) {
 
 int DsSetColumnName(int32_t sheet, int32_t column, const char* name) {
   int code = 0;
-  DsColumnEntry* slot = ExistingColumn(sheet, column, &code);
+  DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
   if (!slot) return code;
   if (!name) name = "";
   if (std::strlen(name) >= kDsNameSize) return kDsColumnNameTooLong;
@@ -409,7 +412,7 @@ int DsSetColumnName(int32_t sheet, int32_t column, const char* name) {
 int DsGetColumnType(int32_t sheet, int32_t column, char* type) {
   if (!type) return kDsInternal;
   int code = 0;
-  DsColumnEntry* slot = ExistingColumn(sheet, column, &code);
+  DsColumnEntry* slot = DsExistingSlot(sheet, column, &code);
   if (!slot) return code;
   *type = slot->type;
   return 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <strings.h>
 #include <system_error>
 
@@ -102,5 +103,18 @@ int ProjBuildPath(char* buffer, const char* name, const char* directory, const c
   std::string text = file.lexically_normal().string();
   if (text.size() + 1 > kProjPathSize) return 0;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return 1;
+}
+
+int ProjAddExtension(char* path, const char* extension) {
+  if (!path) return 0;
+  if (!extension || !*extension) return 1;
+  std::string_view text(path);
+  size_t slash = text.find_last_of("/\\");
+  std::string_view file = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  if (file.find('.', 1) != std::string_view::npos) return 1;
+  std::string added = *extension == '.' ? extension : std::string(".") + extension;
+  if (text.size() + added.size() + 1 > kProjPathSize) return 0;
+  std::memcpy(path + text.size(), added.c_str(), added.size() + 1);
   return 1;
 }

@@ -1,3 +1,4 @@
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -72,3 +73,23 @@ const char* UtlGetRedirectFileName() { return g_redirectName.c_str(); }
 void UtlSetRedirectTrace(int on) { g_redirectTrace = on != 0; }
 
 int UtlGetRedirectTrace() { return g_redirectTrace ? 1 : 0; }
+
+int UtlPrintf(const char* format, ...) {
+  if (!format) return 0;
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int size = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (size <= 0) {
+    va_end(again);
+    return 0;
+  }
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  text.resize(static_cast<size_t>(size));
+  UtlWriteOutputText(text);
+  return size;
+}

@@ -220,6 +220,11 @@ CQkCmdItem* CQkGraphSheetController::GetDrawer(CQkGraphObject* object) {
 // ---------------------------------------------------------------- surfaces and converters
 
 CQkDrawingSurface* CQkGraphSheetController::GetSheetSurface() {
+  if (jobStandsIn_ && jobSurface_) return jobSurface_;
+  return WindowSurface();
+}
+
+CQkDrawingSurface* CQkGraphSheetController::WindowSurface() {
   if (!view_) return nullptr;
   try {
     if (!sheetSurface_) {

@@ -19,13 +19,7 @@ int CQkGraphSheetController::SendToBack() { return 0; }
 int CQkGraphSheetController::FillClipboardData(CQkObject*, CQkGraphObject*) { return 0; }
 int CQkGraphSheetController::CacheMetafilePicture(CQkObject*, CQkGraphObject*) { return 0; }
 int CQkGraphSheetController::CopySheetToClipboard() { return 0; }
-int CQkGraphSheetController::RenderToDC(CDC*, SIZE*) { return 0; }
-int CQkGraphSheetController::RenderForPrint(CDC*, CQkObject*) { return 0; }
 int CQkGraphSheetController::ExportThroughMetafile(const char*, int16_t) { return 0; }
-int CQkGraphSheetController::IsRenderJobPending() { return 0; }
-int CQkGraphSheetController::CancelRenderJob() { return 0; }
-int CQkGraphSheetController::RenderToSurface(CQkDrawingSurface*) { return 0; }
-int CQkGraphSheetController::RunRenderJob() { return 0; }
 
 void CQkGraphSheetController::ReservedOperationA() {}
 void CQkGraphSheetController::ReservedOperationB() {}

@@ -48,7 +48,8 @@ int QkInvalidateSheetRect(CQkSheetController* host, int16_t mode, const QkRect* 
     if (!c->view_) return 0;
     int16_t left = std::min(rect->x0, rect->x1), right = std::max(rect->x0, rect->x1);
     int16_t top = std::max(rect->y0, rect->y1), bottom = std::min(rect->y0, rect->y1);
-    UtlRef<CQkDrawingSurface> surface(c->GetSheetSurface());
+    // A job's drawers invalidate in window places, not the job target's.
+    UtlRef<CQkDrawingSurface> surface(c->WindowSurface());
     if (!surface) {
       c->invalid_ = 1;
       return 1;

@@ -54,12 +54,7 @@ class ColumnParser : public CommandParser {
   // Before the first group the source's sheet, after it the destination's,
   // which may be made later: its look-up failure is not reported then.
   bool SheetName(CommandScan& scan) {
-    if (!scan.TakeValue(&name_)) return false;
-    char* name = CopyText(name_);
-    if (!name) return scan.Error(20046);
-    int error = 0;
-    sheet_ = GetDataSheetByName(&name, &error);
-    UtlFree(name);
+    if (!TakeSheetName(scan, &name_, &sheet_)) return false;
     if (sheet_ < 0 && groups_ == 0) return scan.Error(sheet_, name_);
     return true;
   }
@@ -69,15 +64,8 @@ class ColumnParser : public CommandParser {
     if (!scan.TakeNext(&text) && scan.Stopped()) return false;
     if (groups_ == 2) return scan.Error(91);
     ++groups_;
-    if (groups_ == 2 && sheet_ < 0 && !name_.empty()) {
-      int made = CreateCurrentDataSheet(name_.c_str());
-      if (made < 0) {
-        // Without its sheet the destination cannot be read.
-        scan.MarkFailed();
-        return scan.Error(made, name_);
-      }
-      sheet_ = made;
-    }
+    // Without its sheet the destination cannot be read.
+    if (groups_ == 2 && !MakeNamedSheet(scan, name_, &sheet_)) return false;
     int error = 0;
     COLLIST* list = ParseColListReport(text.c_str(), scan.Line(), scan.Column(), &error, static_cast<int16_t>(sheet_));
     (groups_ == 1 ? parse_->source : parse_->destination) = list;
@@ -322,10 +310,7 @@ int ColumnCommand(const char* text, int line, int column, ColumnCommandKind kind
 namespace {
 
 int16_t RunColumnCommand(ColumnCommandKind kind) {
-  const char* text = GetSTRINGArg(1);
-  std::string copy = text ? text : "";
-  int column = GetLONGArg(2);
-  return ColumnCommand(copy.c_str(), GetCurrentLine(), column, kind) ? 1 : -1;
+  return RunCommandHandler([kind](const char* text, int line, int column) { return ColumnCommand(text, line, column, kind); });
 }
 
 }  // namespace

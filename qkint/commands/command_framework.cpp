@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "engine/arguments.h"
 #include "engine/context.h"
+#include "engine/sheet_lookup.h"
 #include "qkdsys.h"
 #include "qkutl.h"
 
@@ -109,6 +111,33 @@ void CommandScan::SkipToKeyword() {
     if (keyword) return;
     ++index_;
   }
+}
+
+bool TakeSheetName(CommandScan& scan, std::string* value, int* sheet) {
+  if (!scan.TakeValue(value)) return false;
+  char* name = CopyText(*value);
+  if (!name) return scan.Error(20046);
+  int error = 0;
+  *sheet = GetDataSheetByName(&name, &error);
+  UtlFree(name);
+  return true;
+}
+
+bool MakeNamedSheet(CommandScan& scan, const std::string& name, int* sheet) {
+  if (*sheet >= 0 || name.empty()) return true;
+  int made = CreateCurrentDataSheet(name.c_str());
+  if (made < 0) {
+    scan.MarkFailed();
+    return scan.Error(made, name);
+  }
+  *sheet = made;
+  return true;
+}
+
+int16_t RunCommandHandler(const std::function<int(const char* text, int line, int column)>& work) {
+  const char* text = GetSTRINGArg(1);
+  std::string copy = text ? text : "";
+  return work(copy.c_str(), GetCurrentLine(), GetLONGArg(2)) ? 1 : -1;
 }
 
 bool UserBreakReported() {

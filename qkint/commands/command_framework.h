@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,9 @@ inline constexpr CommandFamily kInsertCommands{kInsertKeywords, kColumnCommandSe
 // TRANSPOSECOL, TRANSPOSEROW.
 inline constexpr const char* kTransposeKeywords[] = {"datasheet", "{", "from", "to", nullptr};
 inline constexpr CommandFamily kTransposeCommands{kTransposeKeywords, kBlockCommandSets, 10, 25};
+// UNSTACKCOL.
+inline constexpr const char* kUnstackKeywords[] = {"DataSheet", "{", "Column", "Lengths", "From", "To", nullptr};
+inline constexpr CommandFamily kUnstackCommands{kUnstackKeywords, kBlockCommandSets, 25, 25};
 
 // ---------------------------------------------------------------- the scan
 class CommandScan;
@@ -102,6 +106,8 @@ class CommandScan {
   // "= value" after the keyword in hand: true with the value's token, now
   // in hand; false after 64 (no "=", or the text ends) or 20046, reported.
   bool TakeValue(std::string* value);
+  // True when "=" follows the keyword in hand and ends the text.
+  bool EqualsEndsText() const { return IsEquals(index_ + 1) && index_ + 2 >= tokens_->rows; }
   // "= {list}": true with the group's inside, now in hand; false after 64,
   // 74 ("{" missing after "=") or 20046. Raw keeps the inside as written
   // (quotes and "*" stay; escapes inside quotes are read).
@@ -139,6 +145,18 @@ class CommandScan {
   bool failed_ = false;
   bool stopped_ = false;
 };
+
+// "= name" after the keyword in hand, looked up as a data sheet: true with
+// the value and the sheet's number or its negative look-up code (not
+// reported); false after 64 or 20046.
+bool TakeSheetName(CommandScan& scan, std::string* value, int* sheet);
+// A destination sheet named but not found (*sheet negative, name not
+// empty) is made and made current: true, or false after its code was
+// reported at the token in hand, failing the command.
+bool MakeNamedSheet(CommandScan& scan, const std::string& name, int* sheet);
+// A command handler's work: its text (argument 1, copied) and column
+// (argument 2) at the current line. 1, or -1 when the work gave 0.
+int16_t RunCommandHandler(const std::function<int(const char* text, int line, int column)>& work);
 
 // The poll before a command's work and during it: a user break is reported
 // as 20273 with no position and gives true.

@@ -142,19 +142,19 @@ int WriteArrayToRow(int32_t sheet, int32_t row, int32_t count, const char* lette
   bool oneLetter = std::strlen(letters) == 1;
   for (int32_t c = 1; c <= count; ++c) {
     char letter = oneLetter ? letters[0] : letters[c - 1];
-    int status;
-    if (letter == 'F') {
+    int status = 177;
+    // A place without a column gets one of the type written there.
+    if (letter == 'F' || letter == 'S') status = DsColumnExists(sheet, c) ? 0 : DsCreateColumn(sheet, c, letter);
+    if (status == 0 && letter == 'F') {
       float value;
       std::memcpy(&value, next, sizeof value);
       next += sizeof value;
       status = DsSetCellFloat(sheet, c, row, value);
-    } else if (letter == 'S') {
+    } else if (status == 0 && letter == 'S') {
       char text[kDsTextCellSize + 1] = {};
       std::memcpy(text, next, kDsTextCellSize);
       next += kDsTextCellSize;
       status = DsSetCellString(sheet, c, row, text);
-    } else {
-      status = 177;
     }
     if (status != 0) {
       UtlReportMessage(status, "WriteArrayToRow");

@@ -232,3 +232,12 @@ int16_t fn_INCBETAFFF(), fn_INCBETAFFFf(), fn_INCBETAfff(), fn_INCBETAffff();
 int16_t fn_INCGAMMAFF(), fn_INCGAMMAFFf(), fn_INCGAMMAff(), fn_INCGAMMAfff();
 // Summaries of a float column: a float.
 int16_t fn_MINF(), fn_MAXF(), fn_SUMF(), fn_MEANF(), fn_VARF();
+
+// Data-sheet commands on columns and rows: transposes, conversion and fill,
+// display formats, inserted and respecified columns, unstacking; and
+// REVERSE, a column with its rows in reverse order.
+int16_t fn_TRANSPOSECOLc(), fn_TRANSPOSEROWc();
+int16_t fn_CONVERTc(), fn_FILLNUMCOLc();
+int16_t fn_FORMATCOLc(), fn_DEFAULTFORMATDSc(), fn_INSERTCOLc(), fn_MODIFYCOLSPECSc();
+int16_t fn_UNSTACKCOLc();
+int16_t fn_REVERSEF(), fn_REVERSES();

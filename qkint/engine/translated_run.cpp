@@ -329,16 +329,16 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         ScalarRef refs[kMaxSiteLetters + 1];
         const ScalarRef* found = step->found;
         if (step->foundEpoch != at.epoch) {
-          found = refs;
-          if (!take(refs)) {
+          // A stable step's operands are read straight into its own record
+          // of them (no copy after; the epoch says whether they hold).
+          ScalarRef* into = step->stable ? step->found : refs;
+          if (!take(into)) {
             Missed(sites, code, *step);
             at = WriteOut(*code, *step, at, values);
             return toWords(step->offset);
           }
-          if (step->stable) {
-            std::memcpy(step->found, refs, sizeof step->found);
-            step->foundEpoch = at.epoch;
-          }
+          if (step->stable) step->foundEpoch = at.epoch;
+          found = into;
         }
         PlainValue& result = values[step->temp];
         {

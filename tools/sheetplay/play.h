@@ -38,6 +38,13 @@ class ToySheet : public CQkGraphSheet {
   int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
   CQkEditCommand* GetEditCommand(CQkGraphObject* object) override;
   int RightClick(int16_t mode) override;
+  // The page: a size in a unit (as 1859's code), automatic, or none.
+  struct Page {
+    bool present = true;
+    bool automatic = false;
+    float width = 8.5f, height = 11.0f;
+    int16_t units = 0;
+  } page;
   void Set(uint16_t id, double value) { values_[id] = value; }
   void Unset(uint16_t id) { values_.erase(id); }
   std::unordered_map<CQkGraphObject*, UtlRef<ToyEdit>> edits;
@@ -123,6 +130,9 @@ class Play {
   int SurfaceNumber(CQkDrawingSurface* surface);
   void Attach(View& view);
   void Use(int number);
+
+  // render_lines.cpp
+  bool RunRender(const std::vector<std::string>& t);
 
   // editing_lines.cpp
   bool RunMouse(const std::vector<std::string>& t);

@@ -120,6 +120,19 @@ const AttributeKind* FindAttribute(uint16_t id) {
 ToySheet::ToySheet() { Set(kQkAttrPageColor, 15); }
 
 int ToySheet::ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) {
+  uint16_t id = record ? record->GetAttributeId() : 0;
+  if (id == kGsysUnitsAttribute || id == kQkAttrPageWidth || id == kQkAttrPageHeight) {
+    if (!get || !page.present) return 0;
+    if (id == kGsysUnitsAttribute) {
+      if (record->GetKind() != CQkAttrValue::kFloatCode) return 0;
+      record->FloatCode() = {0.0f, page.units};
+      return 1;
+    }
+    if (record->GetKind() != CQkAttrValue::kFloat) return 0;
+    record->Float() = id == kQkAttrPageWidth ? page.width : page.height;
+    record->SetAutomatic(page.automatic);
+    return 1;
+  }
   const AttributeKind* kind = record ? FindAttribute(record->GetAttributeId()) : nullptr;
   if (!kind) return CQkGraphSheet::ExchangeAttribute(record, context, get);
   bool wantFloat = record->GetKind() == CQkAttrValue::kFloat;
@@ -720,7 +733,7 @@ void Play::Run(const std::string& line) {
   } else if (op == "snapshot") {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
-  } else if (RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t)) {
+  } else if (RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t)) {
   } else {
     Fail("unknown command: " + op);
   }

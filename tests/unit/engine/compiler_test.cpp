@@ -251,7 +251,7 @@ TEST_F(Compiler, ShowListsWhileCompiling) {
                     "\n---------------Global Scalar Data----------------\nName: g, Type: l, Value: 0\n"
                     "\nDataSheet: S* (0 columns, 0 open, 0 active) Current(Col, Row): (1, 1)\n"
                     "------------------------------------------------------------------------------\n"
-                    "  Default Values for DataSheet: F     10      2      R      D\n"
+                    "  Default Values for DataSheet: F     12      2      R      D\n"
                     "------------------------------------------------------------------------------\n"
                     "  #            Name    Length  Type Width   Prec  Justif  Frmt  Desc\n"
                     "No active columns.\n\n"},

@@ -124,7 +124,7 @@ TEST_F(SystemBuiltins, DisplayVecShowsScopesUsesAndAddresses) {
   // Number, name, uses, the address, then the format as without vec.
   size_t row = text.find("  1       a  1");
   ASSERT_NE(row, std::string::npos) << text;
-  EXPECT_NE(text.find("      2      F     10      2      R      D            \n", row), std::string::npos) << text;
+  EXPECT_NE(text.find("      2      F     12      2      R      D            \n", row), std::string::npos) << text;
   // Any other word lists the current cells.
   Clear();
   ASSERT_EQ(Run("Display other;"), 1);

@@ -11,14 +11,14 @@ TEST_F(DsTest, ColumnsShowTheirTypesDefaultFormat) {
   DsDisplayFormat format{};
   ASSERT_EQ(DsGetSheetDefaultFormat(sheet, &format), 0);
   EXPECT_EQ(std::string({format.type, format.justification, format.format}), "FRD");
-  EXPECT_EQ(format.width, 10);
+  EXPECT_EQ(format.width, 12);
   EXPECT_EQ(format.precision, 2);
   ASSERT_EQ(DsGetColumnFormat(sheet, numbers, &format), 0);
   EXPECT_EQ(std::string({format.type, format.justification, format.format}), "FRD");
   EXPECT_EQ(format.precision, 2);
   ASSERT_EQ(DsGetColumnFormat(sheet, texts, &format), 0);
   EXPECT_EQ(std::string({format.type, format.justification, format.format}), "SLC");
-  EXPECT_EQ(format.width, 10);
+  EXPECT_EQ(format.width, 12);
   EXPECT_EQ(format.precision, 0);
   EXPECT_EQ(DsGetColumnFormat(sheet, 9, &format), kDsNoSuchColumn);
   EXPECT_EQ(DsGetSheetDefaultFormat(999, &format), kDsNoSuchSheet);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,6 +78,40 @@ TEST(Directories, EnvironmentSettingAndDefault) {
   EXPECT_STREQ(ProjGetDirectory(kProjTempDir), "/tmp/runs");
   unsetenv("QUVA_TEMP_DIR");
   EXPECT_STREQ(ProjGetDirectory(3), "");
+}
+
+TEST(AddExtension, AddsOnlyWhenTheFileNameHasNone) {
+  struct Case {
+    const char* path;
+    const char* extension;
+    const char* result;
+  } cases[] = {
+      {"graph", "gsh", "graph.gsh"},
+      {"graph", ".gsh", "graph.gsh"},
+      {"graph.old", "gsh", "graph.old"},
+      {"dir.v2/graph", "gsh", "dir.v2/graph.gsh"},
+      {"dir.v2\\graph", "gsh", "dir.v2\\graph.gsh"},
+      {"dir\\graph.a", "gsh", "dir\\graph.a"},
+      {"dir/.hidden", "gsh", "dir/.hidden.gsh"},
+      {"graph", "", "graph"},
+  };
+  for (const Case& c : cases) {
+    char buffer[kProjPathSize];
+    std::strcpy(buffer, c.path);
+    EXPECT_EQ(ProjAddExtension(buffer, c.extension), 1) << c.path;
+    EXPECT_STREQ(buffer, c.result) << c.path;
+  }
+  EXPECT_EQ(ProjAddExtension(nullptr, "gsh"), 0);
+}
+
+TEST(AddExtension, FailsUntouchedWhenTheResultDoesNotFit) {
+  char buffer[kProjPathSize];
+  std::string name(kProjPathSize - 4, 'a');
+  std::strcpy(buffer, name.c_str());
+  EXPECT_EQ(ProjAddExtension(buffer, "gsh"), 0);
+  EXPECT_EQ(std::string(buffer), name);
+  EXPECT_EQ(ProjAddExtension(buffer, "g"), 1);  // exactly fills the buffer
+  EXPECT_EQ(std::strlen(buffer), kProjPathSize - 2);
 }
 
 }  // namespace

@@ -91,6 +91,37 @@ TEST(OutputTargets, CurrentTargetReceivesOutputAndIsHeld) {
   UtlSetDefaultWriter(old);
 }
 
+TEST(OutputTargets, PrintfFormatsItsArgumentsToTheCurrentTarget) {
+  UtlRef<CQkCaptureSink> capture(new CQkCaptureSink);
+  UtlSetOutputTarget(capture.get());
+  EXPECT_EQ(UtlPrintf("%d rows in %s\n", 12, "Data1"), 17);
+  UtlPrintf("%s", "100% %s stays text");  // outside text is an argument, not a format
+  EXPECT_EQ(capture->Text(), "12 rows in Data1\n100% %s stays text");
+  UtlSetOutputTarget(nullptr);
+}
+
+// A member object hands its references to the owner it lives in.
+class Owner : public CQkObject {
+ public:
+  explicit Owner(int* deleted) : member(this), deleted_(deleted) {}
+  ~Owner() override { ++*deleted_; }
+  CQkMemberObject member;
+
+ private:
+  int* deleted_;
+};
+
+TEST(MemberObject, ReferencesGoToTheOwner) {
+  int deleted = 0;
+  auto* owner = new Owner(&deleted);
+  {
+    UtlRef<CQkObject> held(&owner->member);
+    EXPECT_EQ(owner->ReferenceCount(), 1);
+    EXPECT_EQ(owner->member.GetOwner(), owner);
+  }
+  EXPECT_EQ(deleted, 1);  // the member's last release deleted the owner
+}
+
 TEST(OutputTargets, FileSinkAppends) {
   std::string path = ::testing::TempDir() + "/qkutl_file_sink.txt";
   std::remove(path.c_str());

@@ -1,0 +1,57 @@
+// The graph editor library's entry points: the extension binding the host
+// calls, and the list of handlers named by text.
+#pragma once
+
+#include <cstdint>
+
+#include "qkutl.h"
+
+class CQkExtensionRegistry;
+
+// The host's binding callback: told the entry's name ("BINDGEDEXTENSIONS",
+// "UNBINDGEDEXTENSIONS") and the registry (null when there is none); it
+// calls that entry in each extension library and answers how many it called.
+using QkExtensionCallback = int (*)(const char* name, CQkExtensionRegistry* registry);
+
+extern "C" {
+// Makes a fresh, empty registry (releasing any earlier one with its
+// handlers) and hands it to the callback; gives the callback's answer.
+int BINDEXTENSIONS(QkExtensionCallback callback);
+// Tells the callback, also when nothing was bound, then releases the
+// registry and its handlers. Gives 0.
+int UNBINDEXTENSIONS(QkExtensionCallback callback);
+// A reserved entry of the library's table; answers 0.
+int QkGedReservedEntry();
+}
+
+// Handlers found by name, the newest of a name first.
+using QkNamedHandler = long (*)(long a, long b);
+struct QkNamedHandlerNode {
+  const char* name = nullptr;
+  QkNamedHandler handler = nullptr;
+  QkNamedHandlerNode* next = nullptr;
+};
+// Fills the node (the caller keeps it alive) and puts it at the head of the
+// list; a node already in the list moves to the head. Gives the node.
+QkNamedHandlerNode* QkRegisterNamedHandler(const char* name, QkNamedHandler handler, QkNamedHandlerNode* node);
+// Calls the first handler whose name equals the given one, ignoring the case
+// of A to Z only; 0 when no node has the name.
+long QkCallNamedHandler(const char* name, long a, long b);
+// Takes the node out of the list (a library unloading); unknown nodes are ignored.
+void QkUnregisterNamedHandler(QkNamedHandlerNode* node);
+
+// The format bar's tool tips, ended by {1, ""}; registered with the utility
+// library at start-up.
+extern const QkToolTipEntry QkFormatToolTipTable[13];
+void QkRegisterFormatToolTips();
+
+// The window messages the library registers by name when it loads.
+enum QkGedMessage {
+  kQkMessageHelpContext,       // "GETOBJECTHELPCONTEXT"
+  kQkMessageSnapToGridSize,    // "SETSNAPTOGRIDSIZE"
+  kQkMessageFullScreenView,    // "DISPLAYCURRENTGRAPHVIEWFULLSCREEN"
+  kQkMessageRenderDelay,       // "GRAPHSHEETRENDERDELAY"
+  kQkMessageCopyToClipboard,   // "COPYGSTOCLIPBOARD"
+  kQkGedMessageCount,
+};
+unsigned QkGetGedMessage(QkGedMessage which);  // 0 for an unknown one

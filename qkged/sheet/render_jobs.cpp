@@ -1,0 +1,200 @@
+// Render jobs: every graph object of the sheet drawn through its drawer onto
+// another surface (a printer, a metafile), the drawn bounds widened as it
+// goes. A job runs at once for a document serving another program, else as
+// a deferred call while the caller pumps messages.
+#include <new>
+
+#include "qknum.h"
+#include "qkview.h"
+#include "sheet_internal.h"
+
+namespace {
+
+// The margin object handle rectangles add to a job's bounds.
+constexpr float kHandleMargin = 5.0f;
+
+int16_t Truncated(float v) {
+  if (!(v == v)) return 0;
+  return static_cast<int16_t>(static_cast<int32_t>(std::clamp(v, -32768.0f, 32767.0f)));
+}
+
+// UnionRect: an empty rectangle adds nothing.
+QkRect Union(const QkRect& a, const QkRect& b) {
+  auto empty = [](const QkRect& r) { return r.x1 <= r.x0 || r.y1 <= r.y0; };
+  if (empty(b)) return a;
+  if (empty(a)) return b;
+  return GsysUnionRect(a, b);
+}
+
+bool ServerMode(CQkGraphSheet* sheet) {
+  CQkDocument* document = sheet ? sheet->GetDocument() : nullptr;
+  return document && document->IsServerMode();
+}
+
+}  // namespace
+
+int CQkGraphSheetController::IsRenderJobPending() { return renderJob_ && renderJob_->IsPending() ? 1 : 0; }
+
+int CQkGraphSheetController::CancelRenderJob() {
+  if (!IsRenderJobPending()) return 0;
+  return renderJob_->Cancel() ? 1 : 0;
+}
+
+bool CQkGraphSheetController::JobSelectionOnly() {
+  return jobSurface_ && GetSelectionCount() && (jobSurface_->GetSurfaceFlags() & 2);
+}
+
+int CQkGraphSheetController::RenderToSurface(CQkDrawingSurface* surface) {
+  if (!surface || IsRenderJobPending()) return 0;
+  UtlRef<CQkGraphSheetController> self(this);
+  try {
+    bool synchronous = ServerMode(sheet_);
+    QkHandOut(&jobSurface_, surface);
+    QkHandOut(&renderJob_, UtlNewDeferredCall(1, 1));
+    jobBounds_ = {0, 0, 0, 0};
+    if (synchronous) {
+      RunRenderJob();
+    } else {
+      renderJob_->Post(RunRenderJobTask, this, 0, QkMessagesSinkForLoop());
+      // A job cancelled before it started never clears the job surface, so
+      // the wait also ends once the job is no longer scheduled.
+      constexpr int kUserBreak = 20273;
+      while (jobSurface_ && renderJob_ && renderJob_->IsPending())
+        if (UtlPumpMessageStep() == kUserBreak) {
+          renderJob_->Cancel();
+          break;
+        }
+    }
+  } catch (const std::exception& e) {
+    UtlShowException(e, kUtlNoPosition, kUtlNoPosition);
+  }
+  QkHandOut<CQkDeferredCall>(&renderJob_, nullptr);
+  QkHandOut<CQkDrawingSurface>(&jobSurface_, nullptr);
+  return 1;
+}
+
+int CQkGraphSheetController::RunRenderJobTask(void* controller, intptr_t) {
+  static_cast<CQkGraphSheetController*>(controller)->RunRenderJob();
+  return 0;
+}
+
+int CQkGraphSheetController::RunRenderJob() {
+  if (!sheet_) return 0;
+  UtlRef<CQkGraphSheet> sheet(sheet_);
+  UtlRef<CQkGraphSheetController> self(this);
+  sheet->BeginDrawing();
+  int16_t savedKind = outputKind_;
+  struct Restore {
+    CQkGraphSheetController* c;
+    CQkGraphSheet* sheet;
+    ~Restore() {
+      UtlGetTaskData()->pCurrentSurface = nullptr;
+      // A failed pass must leave the sheet surface the window's again.
+      c->jobStandsIn_ = 0;
+      sheet->EndDrawing();
+      QkHandOut<CQkDrawingSurface>(&c->jobSurface_, nullptr);
+    }
+  } restore{this, sheet.get()};
+  try {
+    if (!jobSurface_) return 0;
+    UtlRef<CQkDrawingSurface> surface(jobSurface_);
+    ApplySheetAttributes(surface.get());
+    UtlGetTaskData()->pCurrentSurface = surface.get();
+    surface->SetRasterOp(R2_COPYPEN);
+    if (outputKind_ == 4 || outputKind_ == 5) {
+      surface->SetOutputKind(outputKind_);
+    } else {
+      outputKind_ = surface->IsPrinting() ? 2 : 3;
+      surface->SetOutputKind(outputKind_);
+    }
+    if (!JobSelectionOnly() && includePage_ && view_) {
+      int16_t l = 0, t = 0, r = 0, b = 0;
+      if (view_->GetPageExtent(surface.get(), &l, &t, &r, &b)) jobBounds_ = Union(jobBounds_, {l, t, r, b});
+    }
+    jobStandsIn_ = 1;
+    sheet->Visit(0, DrawObjectForJob, this);
+    jobStandsIn_ = 0;
+    if (CQkDrawingSurface* window = GetSheetSurface()) {
+      ApplySheetAttributes(window);
+      UtlGetTaskData()->pCurrentSurface = window;
+    }
+    outputKind_ = savedKind;
+  } catch (const std::exception& e) {
+    outputKind_ = savedKind;
+    UtlShowException(e, kUtlNoPosition, kUtlNoPosition);
+  }
+  return 1;
+}
+
+int CQkGraphSheetController::DrawObjectForJob(CQkGraphObject* object, void* controller) {
+  auto* c = static_cast<CQkGraphSheetController*>(controller);
+  UtlRef<CQkDrawingSurface> surface(c->jobSurface_);
+  UtlRef<CQkGraphObject> hold(object);
+  if (!surface || UtlPollUserBreak()) return 0;
+  if (c->JobSelectionOnly() && !c->selected_.count(object)) return 1;
+  if (auto it = c->drawers_.find(object); it != c->drawers_.end()) {
+    UtlRef<CQkDrawer> drawer(it->second);
+    if (NumericsWork* work = UtlGetTaskData()->pSharedContext) work->errorWord = 0;
+    drawer->Render();
+    drawer->Draw(surface.get());
+    QkPointValue first{0, 0}, second{0, 0};
+    QkRect rect{0, 0, 0, 0};
+    if (object->GetHandlePoint(&first, &second, &rect)) {
+      QkRect widened{Truncated(first.x), Truncated(second.y - kHandleMargin), Truncated(second.x + kHandleMargin),
+                     Truncated(first.y)};
+      c->jobBounds_ = Union(c->jobBounds_, widened);
+    }
+  }
+  return UtlPollUserBreak() ? 0 : 1;
+}
+
+int CQkGraphSheetController::RenderForPrint(CDC* dc, CQkObject*) {
+  if (!dc || IsRenderJobPending()) return 0;
+  try {
+    UtlRef<CQkDCSurface> surface(new CQkDCSurface(dc, nullptr, HWND{}));
+    surface->SetSurfaceFlags(1);
+    RenderToSurface(surface.get());
+    surface->ReleaseDC();
+    return 1;
+  } catch (const std::exception& e) {
+    UtlShowException(e, kUtlNoPosition, kUtlNoPosition);
+    return 0;
+  }
+}
+
+int CQkGraphSheetController::RenderToDC(CDC* dc, SIZE* extent) {
+  try {
+    if (IsRenderJobPending() || !sheet_ || !dc) return 0;
+    CQkAttrValue units(kGsysUnitsAttribute, QkFloatCode{0.0f, kQkUnitsInches});
+    CQkAttrValue width(kQkAttrPageWidth, 0.0f), height(kQkAttrPageHeight, 0.0f);
+    if (!units.Fill(sheet_) || !width.Fill(sheet_) || !height.Fill(sheet_)) return 0;
+    float pageWidth = 0, pageHeight = 0;
+    if (width.IsAutomatic() || height.IsAutomatic()) CmdGetPageSize(sheet_, &pageWidth, &pageHeight);
+    float w = width.IsAutomatic() ? pageWidth : QkUnitsToInches(units.FloatCode(), width.Float());
+    float h = height.IsAutomatic() ? pageHeight : QkUnitsToInches(units.FloatCode(), height.Float());
+    int xExt = static_cast<int>(w * 455.0), yExt = static_cast<int>(h * 455.0);
+    // Pictures for other programs are a third of the size.
+    double divisor = ServerMode(sheet_) || wholeSheetCopy_ ? 3.0 : 1.0;
+    if (extent && extent->cx == -1 && extent->cy == -1)
+      *extent = {static_cast<LONG>(2540 * w / divisor), static_cast<LONG>(2540 * h / divisor)};
+    dc->SetMapMode(MM_ANISOTROPIC);
+    dc->SetWindowExt(xExt, -yExt);
+    dc->SetWindowOrg(0, yExt);
+    if (dc->m_hAttribDC != dc->m_hDC) {
+      CDC attribute;
+      attribute.Attach(dc->m_hAttribDC);
+      attribute.SetViewportExt(xExt, -yExt);
+      attribute.SetViewportOrg(0, 0);
+      attribute.Detach();
+    }
+    UtlRef<CQkDCSurface> surface(new CQkDCSurface(dc, nullptr, HWND{}));
+    surface->SetSurfaceFlags(1);
+    surface->SetOutputKind(outputKind_ == 4 || outputKind_ == 5 ? outputKind_ : 3);
+    RenderToSurface(surface.get());
+    surface->ReleaseDC();
+    return 1;
+  } catch (const std::exception& e) {
+    UtlShowException(e, kUtlNoPosition, kUtlNoPosition);
+    return 0;
+  }
+}
