@@ -444,6 +444,29 @@ const char* DsSaveErrorText();
 // Any failure changes nothing. Callers pass mode -1.
 int DsLoadSheetFile(uint16_t dataSet, const char* name, int16_t* sheet, int32_t mode, const char* path);
 
+// ---------------------------------------------------------------- row cursors
+// A cursor walks the rows of one float vector, or of the float columns of a
+// list side by side, a run of rows at a time: a run of n rows is n records
+// of one float per column, in list order, copied bit for bit. It holds no
+// use of its columns, which must outlive it and keep their lengths while it
+// is open.
+struct DsRowCursor;
+// Positioned at row 1. Null with *status set: kDsInternal for no vector,
+// list or column, kDsTypeMismatch for a column that is not 'F',
+// kDsBadArgument for columns of different lengths, kDsOutOfMemory.
+DsRowCursor* DsOpenRowCursor(COL* vector, int* status);
+DsRowCursor* DsOpenListRowCursor(const ColumnList* list, int* status);
+// 0, or kDsBadElement for a row outside 1 to the length + 1.
+int DsSetCursorRow(DsRowCursor* cursor, int32_t row);
+int32_t DsGetCursorRow(const DsRowCursor* cursor);
+// n rows from the position on, which then moves past them: 0; kDsBadElement
+// (nothing moved) when fewer than n rows are left or n is negative;
+// kDsInternal when a block cannot be read, kDsOutOfMemory when a shared
+// block cannot be made private (the rows before it are done).
+int DsReadCursorRows(DsRowCursor* cursor, int32_t n, float* records);
+int DsWriteCursorRows(DsRowCursor* cursor, int32_t n, const float* records);
+void DsCloseRowCursor(DsRowCursor** cursor);  // clears the pointer; null accepted
+
 // ---------------------------------------------------------------- test hooks
 // Sets the block size (a multiple of 32 from 32 to kDsDefaultBlockBytes)
 // while no column exists; 0, else kDsInternal.

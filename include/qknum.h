@@ -26,26 +26,26 @@ struct NumericsWork {
   // The graph plug-in's fields follow here.
 
   // Gridding.
-  int16_t triSecond;
-  int16_t triThird;
-  int16_t triRanked;
+  int32_t triSecond;
+  int32_t triThird;
+  int32_t triRanked;
   int16_t triRestart;
-  void** cellTable;  // a set of three arrays of 16-bit entries
+  void** cellTable;  // a set of three arrays of 32-bit point numbers
   int32_t currentCell;
   int16_t searchPhase;
   int16_t newNode;
   float shapeFactor;
   float firstSearch;
   // Splines.
-  int16_t splineOutCount;
-  int16_t splineOutCountX;
-  int16_t splineOutCountY;
+  int32_t splineOutCount;
+  int32_t splineOutCountX;
+  int32_t splineOutCountY;
   // Robust local line fits.
   float fitIntercept;
   float fitSlope;
-  float fitSums[5];
-  int16_t fitIterations;
-  int16_t fitWindow;
+  float fitSums[5];  // sum w x^2, sum w y, sum w x y, sum w, sum w x
+  int32_t fitIterations;
+  int32_t fitWindow;
   float* fitAbsResid;
   float* fitDist;
   float* fitWeights;
@@ -55,8 +55,8 @@ struct NumericsWork {
   float* fitValues;
   float* fitSpare;
   // Spiral cell search of the gridding.
-  int16_t spiralRing;
-  int16_t spiralStep;
+  int32_t spiralRing;
+  int32_t spiralStep;
 
   // The graphics output's 2D state (QkDraw2DState). Device units are the
   // current surface's logical units; the frame is where the axes' ranges map.
@@ -280,3 +280,55 @@ void WriteRegressionResults(RegressionResult* record, const ColumnRefList* list,
 // Runs a STATS command text (line and column -1 when it comes from no
 // script): 1 when it failed, 0 when it ran. Failures are reported.
 int16_t StatsCommand(const char* text, int line, int column);
+
+// ---------------------------------------------------------------- splines, smoothers and sorting by keys
+// Counts are 32-bit. The routines record their failures in the work record
+// (F 9 no memory, E 50 a user break) and set its error word, which callers
+// clear first and test afterwards; with the word already above 0 a spline
+// skips its evaluation. Callers remove rows with missing values first.
+
+// An end slope at or above this float is a natural end (second derivative 0).
+inline constexpr float kNaturalEnd = 1.0e30f;
+
+// A cubic spline through the pairs (x ascending; each run of equal x
+// merged in place into one point of mean y), sampled at nout evenly spaced
+// points from the first x to the last, which is the last point itself. One
+// point fills every output; one output gets the last point.
+void SplineSmooth(float* x, float* y, int32_t n, int32_t nout, float yp1, float ypn, float* xout, float* yout);
+// A tensor-product spline of the nx by ny grid z (row i of nx values for
+// y[i]) sampled on nxo by nyo evenly spaced points into zout (row k for
+// yout[k]); xout and yout get the positions. Natural ends throughout.
+void Spline2D(const float* x, const float* y, const float* z, int32_t nx, int32_t ny, int32_t nxo, int32_t nyo,
+              float* xout, float* yout, float* zout);
+// Its two steps: y2 (nx * ny) gets the second derivatives of every row; the
+// evaluation samples at the work record's splineOutCountX by
+// splineOutCountY points.
+void Spline2DRows(const float* x, const float* z, int32_t nx, int32_t ny, float* y2);
+void Spline2DEvaluate(const float* x, const float* y, const float* z, const float* y2, int32_t nx, int32_t ny,
+                      float* xout, float* yout, float* zout);
+
+// LOWESS of the pairs, x ascending: ys the smoothed values, res the
+// residuals of the last pass, rw the robustness weights of the last
+// robustness step (also the sort buffer); nsteps + 1 passes; points within
+// delta of the last fitted abscissa are interpolated. The last argument is
+// not used.
+void Lowess(const float* x, const float* y, int32_t n, float f, int32_t nsteps, float delta, float* ys, float* rw,
+            float* res, int16_t unused);
+
+// A robust local line through the nearest fraction f of the points at
+// every distinct x (the pairs are sorted and merged in place), resampled at
+// nout points by a natural spline.
+void RobustFit(float* x, float* y, int32_t n, int32_t nsteps, float f, int32_t nout, float* xout, float* yout);
+
+// Sorts the rows of the data columns by the key columns (directions: a
+// letter per key, 'd' descending, any other ascending) into the columns of
+// out, which may be data itself. A key that is one of the data columns sorts
+// with it; any other stays as it is. 0, 75 (a list is null), 157 (columns
+// empty or of different lengths), 20046 (no memory) or 507 (the external
+// sort failed). A block read or write that fails reports 75 and gives 0.
+int SortCOLsByKeys(const ColumnList* data, const ColumnList* out, const ColumnList* keys, const char* directions);
+// Sorts the column in place by its own values (order "d" descending,
+// otherwise ascending); texts compare with A-Z folded to a-z, a missing
+// float comes first. 0, 20046 when its one-column list cannot be made, or
+// the status of SortCOLsByKeys.
+int SortCOL(COL* column, const char* order);

@@ -111,6 +111,20 @@ int16_t fn_CORRELATIONSc();
 // NonLinLS and its test word: nonlinear least squares.
 int16_t fn_NONLINLSc();
 int16_t fn__TESTCOM2c();
+// Splines, smoothers and gridding: a new float column of the result; GX,
+// GY and GZ are column variables that get the output positions (and GZ the
+// grid too). SPLINE2D (X, Y, NOUT, GX[, YP1, YPN]); SPLINE3D (X, Y, Z,
+// NXOUT, GX, NYOUT, GY[, BIG]); SMOOTHLOWESS (X, Y[, ...]) as its forms
+// read; SMOOTHSAVGOL (X[, W[, D]]); SMOOTHWTAV (X, WT); SMOOTHWLS_IP (X,
+// Y[, ...]); GRIDCS (X, Y, Z, NX, NY, GX, GY, GZ[, ...]).
+int16_t fn_SPLINE2DFFfF(), fn_SPLINE2DFFfFff(), fn_SPLINE3DFFFlFlF(), fn_SPLINE3DFFFlFlFl();
+int16_t fn_SMOOTHLOWESSFF(), fn_SMOOTHLOWESSFFf(), fn_SMOOTHLOWESSFFff(), fn_SMOOTHLOWESSFFfF();
+int16_t fn_SMOOTHLOWESSFFfFff(), fn_SMOOTHLOWESSFFfFffff();
+int16_t fn_SMOOTHSAVGOLF(), fn_SMOOTHSAVGOLFl(), fn_SMOOTHSAVGOLFll(), fn_SMOOTHWTAVFF();
+int16_t fn_SMOOTHWLS_IPFF(), fn_SMOOTHWLS_IPFFll(), fn_SMOOTHWLS_IPFFlF(), fn_SMOOTHWLS_IPFFlFll();
+int16_t fn_GRIDCSFFFffFFF(), fn_GRIDCSFFFffFFFff(), fn_GRIDCSFFFffFFFffff(), fn_GRIDCSFFFffFFFffffff();
+int16_t fn_GRIDCSFFFffFFFffffffff();
+int16_t fn_SORTc();  // Sort Columns = {...} by their own values or by key columns
 
 // Commands; each finds its text as argument 1 and its column as argument 2.
 // PRINT prints the scalar below them instead (a Print item's value).

@@ -1,10 +1,6 @@
-// Sorting one column in place by its own values.
+// Sorting columns by key columns. SortCOLsByKeys and SortCOL are exports of
+// the library (qknum.h); the SORT command sorts the columns of a data sheet
+// with them.
 #pragma once
 
-struct COL;
-
-// The order text holds one letter per key: "d" sorts descending, any other
-// letter ascending. Texts compare without regard to ASCII case; equal ones
-// keep their order. Text columns only, for now: 0, 75 for another column,
-// 20046 when memory is short.
-int SortCOL(COL* column, const char* order);
+#include "qknum.h"
