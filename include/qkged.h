@@ -6,6 +6,8 @@
 
 #include "qkutl.h"
 
+struct CRuntimeClass;
+
 class CQkExtensionRegistry;
 
 // The host's binding callback: told the entry's name ("BINDGEDEXTENSIONS",
@@ -14,6 +16,15 @@ class CQkExtensionRegistry;
 using QkExtensionCallback = int (*)(const char* name, CQkExtensionRegistry* registry);
 
 extern "C" {
+// Starts the editor's side of the library: the utility and graph-system
+// start-ups, the format bar's tool tips, this library's resources, and,
+// when the host made an application object, the graph-sheet template
+// (resource 2100) in the application's list. Each call repeats every step.
+// 1 with a template, 0 without an application object.
+int INITQKEXTENSION();
+// The two shut-downs; gives the graph system's answer. The template stays
+// with the application and the registry with the binding.
+int EXITQKEXTENSION();
 // Makes a fresh, empty registry (releasing any earlier one with its
 // handlers) and hands it to the callback; gives the callback's answer.
 int BINDEXTENSIONS(QkExtensionCallback callback);
@@ -55,3 +66,26 @@ enum QkGedMessage {
   kQkGedMessageCount,
 };
 unsigned QkGetGedMessage(QkGedMessage which);  // 0 for an unknown one
+
+// ---------------------------------------------------------------- the graph-sheet template's parts
+// The graph-sheet server class: what the template server is connected to.
+// Serving other programs is not available here, so nothing asks for it.
+inline constexpr char kQkGraphSheetClassId[] = "{5A1B7C3E-0F2D-4E6A-9B8C-3D4E5F607182}";
+class CQkDocTemplate;
+struct QkTemplateServer {
+  CQkDocTemplate* docTemplate = nullptr;  // the last connected; not counted
+  const char* classId = nullptr;
+  bool multiInstance = false;
+};
+const QkTemplateServer& QkGetTemplateServer();
+
+// The run-time classes the template names, registered when the library loads.
+const CRuntimeClass* QkGetGedFrameClass();        // "CQkGedFrame"
+const CRuntimeClass* QkGetGedInPlaceFrameClass();  // "CQkGedInPlaceFrame"
+const CRuntimeClass* QkGetGraphViewClass();       // "CGraphView"
+
+// Until the graph system has its own start-up and template registration,
+// the library keeps use-counted ones of its own.
+int QkGedGraphSystemStartups();  // start-ups not yet matched by a shut-down
+int QkGedRegisteredTemplateCount();
+
