@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "qkutl.h"
+#include "win/win.h"
 
 struct CRuntimeClass;
 
@@ -89,3 +90,24 @@ const CRuntimeClass* QkGetGraphViewClass();       // "CGraphView"
 int QkGedGraphSystemStartups();  // start-ups not yet matched by a shut-down
 int QkGedRegisteredTemplateCount();
 
+// ---------------------------------------------------------------- the main window
+// The editor's main window over the application object (null without
+// one): it becomes the application's main frame, its library items are
+// updated on every pass and its commands route from the active view.
+class QMainWindow;
+QMainWindow* QkCreateEditorWindow();
+// Shows the menus of a resource id's table (0: the host's own); 1 when shown.
+int QkShowEditorMenus(QMainWindow* window, uint16_t resourceId);
+void QkDestroyEditorWindow(QMainWindow* window);
+// The window's handle for messages (0 without a window): WM_COMMAND routes,
+// WM_IDLEUPDATECMDUI runs an update pass.
+HWND QkGetEditorMainHwnd();
+// While attached, messages still go where they went, and errors and the
+// 10246 and 275 notices also open a box (a modal run), warnings and progress
+// captions show in the status bar.
+void QkAttachEditorMessages(QMainWindow* window);
+void QkDetachEditorMessages();
+extern "C" {
+// quva --edit: the window at 800 x 600 and its event loop; the loop's exit code.
+int QkRunEditorShell(int argc, char** argv, const char* const* files, int count);
+}

@@ -8,6 +8,7 @@
 
 #include "../support/message_capture.h"
 #include "qkframe.h"
+#include "redraw_state.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ int FrameOn100(CQkCmdTarget*, void*) {
 }
 int FrameOn101(CQkCmdTarget*, void*) {
   g_ran.push_back("frame 101");
-  return 1;
-}
-int RedrawState(CQkCmdTarget*, void* value) {
-  auto* item = static_cast<CQkCmdUI*>(value);
-  item->Enable(true);
-  item->SetText("&Redraw Now\tF9");
-  item->SetCheck(2);
   return 1;
 }
 int DisableState(CQkCmdTarget*, void* value) {
