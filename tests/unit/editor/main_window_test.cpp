@@ -36,6 +36,7 @@ const WinMenu kSheetMenus[] = {{"&View", kViewItems, 4}};
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+    g_ran = 0;
     CmdSetApp(app_.get());
     window_ = QkCreateEditorWindow();
     ASSERT_NE(window_, nullptr);
@@ -99,7 +100,7 @@ TEST_F(MainWindow, TheIdleUpdateMessageRunsAPass) {
   SendMessage(QkGetEditorMainHwnd(), WM_IDLEUPDATECMDUI, 0, 0);
   EXPECT_TRUE(redraw->property("mixed").toBool());
   EXPECT_EQ(SendMessage(QkGetEditorMainHwnd(), WM_COMMAND, 41401, 0), 1);
-  EXPECT_EQ(g_ran, 2);
+  EXPECT_EQ(g_ran, 1);
 }
 
 std::vector<std::string> g_boxes;
