@@ -180,6 +180,10 @@ CQkDocument* CmdGetActiveDocument();
 // Makes the frame the main window's active child (null: none), so that its
 // view and document are the active ones and scripts' current document.
 void CmdMakeCurrent(CQkFrameWnd* frame);
+// Told after the main window's active child changed (the shell shows that
+// frame's menus); gives the previous hook.
+using CmdActiveFrameHook = void (*)(CQkFrameWnd* frame);
+CmdActiveFrameHook CmdSetActiveFrameHook(CmdActiveFrameHook hook);
 
 // ---------------------------------------------------------------- routing
 // The targets a command visits, in order: the active view, its document, the

@@ -13,6 +13,7 @@ CQkWinApp* g_app = nullptr;
 std::vector<CQkCmdUI*> g_items;
 int g_passDepth = 0;
 QkModalDriver g_modalDriver = nullptr;
+CmdActiveFrameHook g_activeFrameHook = nullptr;
 
 template <class T>
 void Replace(T*& slot, T* value) {
@@ -164,8 +165,13 @@ CQkDocument* CmdGetActiveDocument() {
 }
 
 void CmdMakeCurrent(CQkFrameWnd* frame) {
-  if (CQkMDIFrameWnd* main = g_app ? g_app->GetMainWnd() : nullptr) main->SetActiveChild(frame);
+  CQkMDIFrameWnd* main = g_app ? g_app->GetMainWnd() : nullptr;
+  if (!main) return;
+  main->SetActiveChild(frame);
+  if (g_activeFrameHook) g_activeFrameHook(frame);
 }
+
+CmdActiveFrameHook CmdSetActiveFrameHook(CmdActiveFrameHook hook) { return std::exchange(g_activeFrameHook, hook); }
 
 // ---------------------------------------------------------------- routing
 

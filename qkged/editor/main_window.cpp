@@ -110,6 +110,19 @@ void QkDetachEditorMessages() {
   UtlSetProgressHook(g_previousProgress);
 }
 
+namespace {
+
+QMainWindow* g_window = nullptr;  // the editor's window, while there is one
+
+// A graph-sheet frame brings its template's menus; no such frame, the host's.
+void ShowFrameMenus(CQkFrameWnd* frame) {
+  if (!g_window) return;
+  const CRuntimeClass* kind = frame ? frame->GetRuntimeClass() : nullptr;
+  QkShowEditorMenus(g_window, kind && kind->IsDerivedFrom(QkGetGedFrameClass()) ? 2100 : 0);
+}
+
+}  // namespace
+
 HWND QkGetEditorMainHwnd() { return g_proc ? g_proc->GetSafeHwnd() : 0; }
 
 QMainWindow* QkCreateEditorWindow() {
@@ -118,6 +131,8 @@ QMainWindow* QkCreateEditorWindow() {
   WinSetShellHooks(RouteHook, CmdRunUpdatePass);
   QMainWindow* window = WinCreateMainWindow();
   app->SetMainWnd(UtlRef<CQkMDIFrameWnd>(new CQkMDIFrameWnd).get());
+  g_window = window;
+  CmdSetActiveFrameHook(ShowFrameMenus);
   g_proc = std::make_unique<CQkMainWindowProc>();
   g_proc->Create(1, 1);
   TrackItems(window);
@@ -134,6 +149,10 @@ void QkDestroyEditorWindow(QMainWindow* window) {
   if (g_messageWindow == window) QkDetachEditorMessages();
   g_items.clear();
   g_proc.reset();
+  if (g_window == window) {
+    g_window = nullptr;
+    CmdSetActiveFrameHook(nullptr);
+  }
   WinSetShellHooks(nullptr, nullptr);
   if (CQkWinApp* app = CmdGetApp()) app->SetMainWnd(nullptr);
   WinDestroyMainWindow(window);

@@ -46,15 +46,19 @@ class MainWindow : public ::testing::Test {
     WinRegisterMenuTable(2100, nullptr, 0);
     CmdSetApp(nullptr);
   }
+  // A graph-sheet frame becomes active: the bar shows its template's menus.
   void ShowSheetMenus() {
     WinRegisterMenuTable(2100, kSheetMenus, 1);
-    ASSERT_EQ(QkShowEditorMenus(window_, 2100), 1);
     frame_->SetActiveView(view_.get());
     CmdMakeCurrent(frame_.get());
+    ASSERT_NE(WinFindAction(window_, 41400), nullptr);
+  }
+  static CQkFrameWnd* NewFrame(const char* className) {
+    return static_cast<CQkFrameWnd*>(WinFindClass(className)->m_pfnCreateObject());
   }
 
   UtlRef<CQkWinApp> app_{new CQkWinApp};
-  UtlRef<CQkMDIChildWnd> frame_{new CQkMDIChildWnd};
+  UtlRef<CQkFrameWnd> frame_{NewFrame("CQkGedFrame")};
   UtlRef<TestView> view_{new TestView};
   QMainWindow* window_ = nullptr;
 };
@@ -90,6 +94,17 @@ TEST_F(MainWindow, TheBarHoldsTheHostMenusAroundALibraryTable) {
   EXPECT_EQ(WinFindAction(window_, 41401)->statusTip().toStdString(), "Show the grid");
   EXPECT_EQ(QkShowEditorMenus(window_, 2999), 0);
   EXPECT_EQ(QkShowEditorMenus(window_, 0), 1);
+  EXPECT_EQ(WinFindAction(window_, 41400), nullptr);
+}
+
+TEST_F(MainWindow, OnlyAGraphSheetFrameBringsItsTemplatesMenus) {
+  ShowSheetMenus();
+  UtlRef<CQkFrameWnd> inPlace(NewFrame("CQkGedInPlaceFrame"));
+  CmdMakeCurrent(inPlace.get());
+  EXPECT_EQ(WinFindAction(window_, 41400), nullptr);
+  CmdMakeCurrent(frame_.get());
+  EXPECT_NE(WinFindAction(window_, 41400), nullptr);
+  CmdMakeCurrent(nullptr);
   EXPECT_EQ(WinFindAction(window_, 41400), nullptr);
 }
 
