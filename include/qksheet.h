@@ -377,7 +377,8 @@ std::vector<BYTE> QkWriteClipStorage(const std::vector<QkClipStream>& streams);
 // exactly one storage. Nothing is read past the data.
 bool QkReadClipStorage(const BYTE* data, size_t size, std::vector<QkClipStream>* streams);
 // One stream per object that can be stored, numbered from 0 in the order
-// given, then the count stream; empty when no object could be stored.
+// given, then the count stream; empty when no object could be stored or
+// there are more than 65535 of them.
 std::vector<BYTE> QkStoreClipObjects(const std::vector<CQkCmdObject*>& objects, int* stored);
 // The stored objects (new, each held once by its entry) in stream order.
 // False, with none given and nothing reported, on anything inconsistent: a

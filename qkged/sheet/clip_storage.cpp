@@ -90,6 +90,9 @@ std::vector<BYTE> QkStoreClipObjects(const std::vector<CQkCmdObject*>& objects, 
     if (!CmdStoreRecord(out, form)) continue;
     streams.emplace_back(ObjectStreamName(streams.size()), out.Stored());
   }
+  // The count stream needs a place too; a storage that would not read back
+  // stores nothing.
+  if (streams.size() >= kMaxStreams) streams.clear();
   if (stored) *stored = static_cast<int>(streams.size());
   if (streams.empty()) return {};
   CArchive count;

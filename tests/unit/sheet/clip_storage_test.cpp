@@ -104,6 +104,19 @@ TEST(ClipStorage, NothingStorableGivesNoStorage) {
   EXPECT_EQ(stored, 0);
 }
 
+TEST(ClipStorage, MoreObjectsThanTheStorageHoldsStoreNone) {
+  Registered registered;
+  UtlRef<Note> note(new Note);
+  for (size_t n : {65535u, 65536u}) {
+    std::vector<CQkCmdObject*> objects(n, note.get());
+    int stored = -1;
+    std::vector<BYTE> storage = QkStoreClipObjects(objects, &stored);
+    EXPECT_EQ(stored, n == 65535 ? 65535 : 0) << n;
+    std::vector<QkClipObject> read;
+    EXPECT_EQ(QkReadClipObjects(storage.data(), storage.size(), &read), n == 65535) << n;
+  }
+}
+
 TEST(ClipStorage, InconsistentStoragesAreRefusedWithoutAReport) {
   Registered registered;
   const std::vector<BYTE> count1 = Stream("count", U32(1));
