@@ -1,7 +1,7 @@
 // The storage of copied objects. Any program can offer the private format,
 // so the reader checks every length against the bytes left and takes the
 // storage whole or not at all.
-#include <set>
+#include <unordered_set>
 
 #include "sheet_internal.h"
 
@@ -58,7 +58,10 @@ bool QkReadClipStorage(const BYTE* data, size_t size, std::vector<QkClipStream>*
     if (!std::equal(magic, magic + 4, kMagic) || in.ReadUInt16() != kVersion) return false;
     uint32_t count = in.ReadUInt32();
     if (count > kMaxStreams) return false;
-    std::set<std::string> names;
+    // Every stream takes at least 7 bytes: nothing is reserved past the data.
+    size_t room = std::min<size_t>(count, in.Remaining() / 7);
+    std::unordered_set<std::string> names(room);
+    read.reserve(room);
     for (uint32_t i = 0; i < count; ++i) {
       uint16_t length = in.ReadUInt16();
       if (length < 1 || length > kMaxName || length > in.Remaining()) return false;
