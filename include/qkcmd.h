@@ -328,6 +328,15 @@ class CQkCmdObject : public CQkCmdTarget {
   // The right-click on the object (mode 1 from the sheet); 1 when taken.
   virtual int RightClick(int16_t /*mode*/) { return 0; }
 
+  // The clipboard. A copied object is stored as its tag and the record of
+  // its archive form (null: it cannot be stored). A paste target first
+  // tests the clipboard's data and is then told to paste it; 1 when it
+  // accepts or pasted. By default nothing is taken.
+  virtual uint32_t GetClipboardTag() { return 0; }
+  virtual CQkCmdObject* GetArchiveForm() { return this; }
+  virtual int CanPasteData(COleDataObject* /*data*/) { return 0; }
+  virtual int PasteData(COleDataObject* /*data*/) { return 0; }
+
   // Base behaviour graph classes fall back to: taking over another object's
   // attributes. Every attribute both answer takes the other's value, as one
   // change; gives this object, or null for a null other.
@@ -612,7 +621,7 @@ class CQkSheetController : public CQkObject, public CQkTaskAllocated {
   virtual void ReservedHandlerA() {}  // kept for their slots
   virtual void ReservedHandlerB() {}
   virtual int OnMouseMove(uint32_t /*flags*/, POINT /*point*/) { return 0; }
-  virtual int FillClipboardData(CQkObject* /*dataSource*/, CQkGraphObject* /*object*/) { return 0; }
+  virtual int FillClipboardData(COleDataSource* /*dataSource*/, CQkGraphObject* /*object*/) { return 0; }
   virtual CQkObject* CreateContainerItem() { return nullptr; }  // new, the caller's
   virtual int InsertOleObject() { return 0; }
   virtual int InsertOverlay() { return 0; }
@@ -902,6 +911,8 @@ std::vector<UtlRef<CQkAttrItem>> CmdGetItems(CQkCmdObject* object);
 // reports 346 with the reason and gives null.
 int CmdStoreRecord(CArchive& archive, CQkCmdObject* object);  // 1, or 0 for an object without a class
 CQkCmdObject* CmdLoadRecord(CArchive& archive);  // new, no reference held; null on failure
+// The same without the report: CQkRecordError or CArchiveException is raised.
+CQkCmdObject* CmdLoadRecordOrThrow(CArchive& archive);
 // The tagged entries alone, as storing writes them.
 void CmdStoreTaggedEntries(CArchive& archive, CQkCmdObject* object);
 

@@ -103,6 +103,9 @@ void UtlSetRunState(int16_t state);
 void UtlRequestUserBreak();  // async-signal-safe
 bool UtlUserBreakPending();  // async-signal-safe; does not consume
 bool UtlPollUserBreak();
+// A test hook: from the nth poll after this call on, every poll breaks;
+// 0 ends it.
+void UtlBreakPollsAfter(int n);
 // Non-zero while a stop is pending or a user break waits (the bits say
 // which): a loop that must honour both tests this one word at every step
 // and asks the calls above only when it is set.
