@@ -236,7 +236,7 @@ int CQkGraphSheetController::CacheMetafilePicture(COleDataSource* source, CQkGra
 
 int CQkGraphSheetController::Paste() {
   COleDataObject data;
-  if (!UtlInternalCheck(sheet_ != nullptr, "Paste without a sheet")) return 0;
+  if (!UtlInternalReport(sheet_ != nullptr, "Paste without a sheet")) return 0;
   if (CountClipboardFormats() < 1) return 0;
   UtlRef<CQkGraphSheet> sheet(sheet_);
   UtlRef<CQkGraphSheetController> self(this);
