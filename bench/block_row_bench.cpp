@@ -31,7 +31,7 @@ int32_t FreshSheet(int32_t n, int columns, bool mask = false) {
     for (int32_t b = 0; b < DsGetBlockCount(values); ++b) {
       auto* cells = static_cast<float*>(DsLockBlock(values, b));
       const int32_t base = b * int32_t(DsGetMaxBlockBytes() / 4);
-      for (int32_t k = 0; k < DsGetBlockLength(values, b); ++k)
+      for (int32_t k = 0, length = DsGetBlockLength(values, b); k < length; ++k)
         cells[k] = c > columns ? float((base + k + 1) % 2) : float(base + k + 1);
       DsUnlockBlock(values, b);
     }
