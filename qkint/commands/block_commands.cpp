@@ -129,6 +129,7 @@ class BlockParser : public CommandParser {
       DsReleaseObject(&parse_->mask);
       parse_->expression = 0;
       SheetInForce inForce(sheet_);
+      RowExpressionScope scope;
       if (RunRowExpression(expression.c_str()) == 1) {
         int32_t length = 0;
         COL* column = GetCOLArg(1, &length, false, false);
