@@ -288,19 +288,25 @@ void FreeCallFrames(CallFrame** frame) {
   *frame = nullptr;
 }
 
-int ReturnFromUnit(InterpContext* context, int status) {
+namespace {
+
+int EndUnit(InterpContext* context, int status, bool sheetChecked) {
   CallFrame* frame = context->currentFrame;
   if (!frame) return -1;
   CallFrame* previous = frame->previous;
   CodeUnit* unit = frame->unit;
   if (frame->ownsArgStack) {
     if (frame->argStack) frame->argStack->count = 0;
-    if (unit && !ReleasePlainTemporaries(unit)) ReleaseTemporaries(unit);
+    // Releasing more than plain numbers may free what a sheet holds.
+    if (unit && !ReleasePlainTemporaries(unit)) {
+      ReleaseTemporaries(unit);
+      sheetChecked = false;
+    }
   }
   if (previous && previous->unit) {
     previous->unit->scopeStack = frame->callerScopeStack;
     previous->unit->savedSheets = frame->callerSavedSheets;
-    EnsureCurrentDataSheet(previous->unit);
+    if (!sheetChecked) EnsureCurrentDataSheet(previous->unit);
   }
   int result = previous ? 0 : 1;
   bool typed = unit && unit->resultLetter != kTypeVoid && unit->resultLetter != kTypeAny;
@@ -325,6 +331,12 @@ int ReturnFromUnit(InterpContext* context, int status) {
   }
   return result;
 }
+
+}  // namespace
+
+int ReturnFromUnit(InterpContext* context, int status) { return EndUnit(context, status, false); }
+
+int ReturnFromCheckedUnit(InterpContext* context, int status) { return EndUnit(context, status, true); }
 
 // ---------------------------------------------------------------- programs
 

@@ -77,3 +77,7 @@ void FreeCallFrames(CallFrame** frame);
 // program's frame ended, 0 when the caller's frame is current again, -1 on
 // failure (the frame is ended all the same).
 int ReturnFromUnit(InterpContext* context, int status);
+// The same for a call whose current data sheet was checked and found with
+// nothing run since (leaving its last scope checked it): the check is not
+// made again when the release of its temporaries can change no sheet.
+int ReturnFromCheckedUnit(InterpContext* context, int status);
