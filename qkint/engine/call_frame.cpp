@@ -288,9 +288,7 @@ void FreeCallFrames(CallFrame** frame) {
   *frame = nullptr;
 }
 
-namespace {
-
-int EndUnit(InterpContext* context, int status, bool sheetChecked) {
+int ReturnFromCall(InterpContext* context, int status, bool sheetChecked) {
   CallFrame* frame = context->currentFrame;
   if (!frame) return -1;
   CallFrame* previous = frame->previous;
@@ -332,11 +330,7 @@ int EndUnit(InterpContext* context, int status, bool sheetChecked) {
   return result;
 }
 
-}  // namespace
-
-int ReturnFromUnit(InterpContext* context, int status) { return EndUnit(context, status, false); }
-
-int ReturnFromCheckedUnit(InterpContext* context, int status) { return EndUnit(context, status, true); }
+int ReturnFromUnit(InterpContext* context, int status) { return ReturnFromCall(context, status, false); }
 
 // ---------------------------------------------------------------- programs
 

@@ -726,11 +726,7 @@ int LeaveScope(CodeUnit* unit) {
   return result;
 }
 
-namespace {
 bool g_sheetConfirmed = false;
-}  // namespace
-
-bool& CurrentSheetConfirmed() { return g_sheetConfirmed; }
 
 int EnsureCurrentDataSheet(CodeUnit* unit) {
   InterpContext* context = CurrentContext();

@@ -182,7 +182,7 @@ __attribute__((noinline)) Stretch ClearOlder(CallFrame* frame, Stretch at) {
   while (i > declared && IsPlainTemporary(records[i - 1])) --i;
   if (i > declared) {
     ClearFrameStack(frame);
-    CurrentSheetConfirmed() = false;
+    g_sheetConfirmed = false;
   } else {
     at.variables->count = static_cast<uint16_t>(declared);
   }
@@ -326,7 +326,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
   bool returns = false;
   // Whether the last check of the current sheet found it with nothing run
   // since that could remove a sheet: steps that run other routines clear it.
-  CurrentSheetConfirmed() = false;
+  g_sheetConfirmed = false;
   for (;;) {
     switch (step->kind) {
       case Kind::kKeyed:
@@ -395,7 +395,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         int status = step->kind == Kind::kEnterScope
                          ? RunEnterScope(context, unit, static_cast<int16_t>(step->value))
                          : (LeaveScope(unit) == 1 ? 1 : -1);
-        if (step->kind == Kind::kEnterScope) CurrentSheetConfirmed() = false;
+        if (step->kind == Kind::kEnterScope) g_sheetConfirmed = false;
         if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
           at = WriteOut(*code, *step, at, values);
           return finish(-1);
@@ -427,7 +427,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         break;
       }
       case Kind::kGoto: {
-        CurrentSheetConfirmed() = false;
+        g_sheetConfirmed = false;
         int status = RunGoto(context, frame, static_cast<uint16_t>(step->value), static_cast<int16_t>(step->temp));
         if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
           at = WriteOut(*code, *step, at, values);
@@ -471,7 +471,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         } else {
           status = RunInstruction(context, frame, step->word);
         }
-        CurrentSheetConfirmed() = false;
+        g_sheetConfirmed = false;
         // A stopped run has its attention word set.
         if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) return finish(-1);
         if (context->currentFrame != frame) {
@@ -509,8 +509,8 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         // function, and this translation with it.
         --code->active;
         code = nullptr;
-        if ((CurrentSheetConfirmed() ? ReturnFromCheckedUnit(context, 1) : ReturnFromUnit(context, 1)) != 0) return -1;
-        CurrentSheetConfirmed() = false;
+        if (ReturnFromCall(context, 1, g_sheetConfirmed) != 0) return -1;
+        g_sheetConfirmed = false;
         if (attention.load(std::memory_order_relaxed) != 0 || !resume(true)) return finish(kTranslatedFrameChanged);
         break;
     }
