@@ -9,6 +9,7 @@
 #include "engine/context.h"
 #include "engine/core_table.h"
 #include "engine/opcodes.h"
+#include "engine/plain_scalars.h"
 #include "engine/resolve.h"
 #include "engine/strings.h"
 #include "engine/user_functions.h"
@@ -80,31 +81,32 @@ int BindColumn(CodeUnit* caller, VariableRecord* parameter, VariableRecord* actu
   return 1;
 }
 
-// A number value passed for a number parameter (itself a value).
-bool IsNumberFor(const VariableRecord& actual, char letter, const VariableRecord& parameter) {
-  return VariableKind(actual) == kVarValue && !(actual.kindFlags & kVarFlagUninitialised) &&
-         (actual.type == kTypeFloat || actual.type == kTypeLong) && (letter == kTypeFloat || letter == kTypeLong) &&
-         VariableKind(parameter) == kVarValue;
+// A number (a value or global holding f or l, set) passed for a number
+// parameter that is itself a value: its cell and letter in *number.
+bool IsNumberFor(VariableRecord* actual, char letter, const VariableRecord& parameter, ScalarRef* number) {
+  return !(actual->kindFlags & kVarFlagUninitialised) && (letter == kTypeFloat || letter == kTypeLong) &&
+         VariableKind(parameter) == kVarValue && ReadPlainScalar(actual, number) && number->cell;
 }
 
 // What the general binding below makes of such a number, directly.
-void BindNumber(VariableRecord* parameter, const VariableRecord& actual, char letter) {
+void BindNumber(VariableRecord* parameter, const ScalarRef& number, char letter) {
   parameter->kindFlags = static_cast<uint8_t>(kVarValue | (parameter->kindFlags & kVarFlagNamed));
   parameter->scope = kScopeArgument;
-  if (actual.type == letter)
-    parameter->longValue = actual.longValue;
+  if (number.letter == letter)
+    std::memcpy(&parameter->longValue, number.cell, 4);
   else if (letter == kTypeFloat)
-    parameter->floatValue = static_cast<float>(actual.longValue);
+    parameter->floatValue = PlainFloat(number);
   else
-    parameter->longValue = FloatToLong(actual.floatValue);
+    parameter->longValue = PlainLong(number);
   parameter->type = letter;
 }
 
 int BindArgument(CodeUnit* caller, CodeUnit* clone, uint16_t i, VariableRecord* actual) {
   char letter = clone->parameterLetters[i];
-  VariableRecord* number = UnitVariable(clone, i);
-  if (number && IsNumberFor(*actual, letter, *number)) {
-    BindNumber(number, *actual, letter);
+  VariableRecord* direct = UnitVariable(clone, i);
+  ScalarRef number;
+  if (direct && IsNumberFor(actual, letter, *direct, &number)) {
+    BindNumber(direct, number, letter);
     return 1;
   }
   if (actual->kindFlags & kVarFlagUninitialised) return Fail(539, TextOf(caller, actual));
@@ -142,20 +144,21 @@ int BindArgument(CodeUnit* caller, CodeUnit* clone, uint16_t i, VariableRecord* 
 bool BindNumbers(CallFrame* caller, CodeUnit* clone) {
   uint32_t count = clone->parameterCount;
   CORE_TABLE* stack = caller->argStack;
-  const CORE_TABLE* actuals = caller->unit->variables;
+  CORE_TABLE* actuals = caller->unit->variables;
   CORE_TABLE* parameters = clone->variables;
   if (count > kMaxSiteLetters || !stack || stack->count < count || !actuals || !parameters ||
       parameters->count < count)
     return false;
-  const VariableRecord* found[kMaxSiteLetters];
+  ScalarRef found[kMaxSiteLetters];
   const uint16_t* slots = CoreTableAt<uint16_t>(stack, stack->count - count);
   for (uint32_t i = 0; i < count; ++i) {
-    if (slots[i] >= actuals->count) return false;
-    found[i] = CoreTableAt<VariableRecord>(actuals, slots[i]);
-    if (!IsNumberFor(*found[i], clone->parameterLetters[i], *CoreTableAt<VariableRecord>(parameters, i))) return false;
+    if (slots[i] >= actuals->count ||
+        !IsNumberFor(CoreTableAt<VariableRecord>(actuals, slots[i]), clone->parameterLetters[i],
+                     *CoreTableAt<VariableRecord>(parameters, i), &found[i]))
+      return false;
   }
   for (uint32_t i = 0; i < count; ++i)
-    BindNumber(CoreTableAt<VariableRecord>(parameters, i), *found[i], clone->parameterLetters[i]);
+    BindNumber(CoreTableAt<VariableRecord>(parameters, i), found[i], clone->parameterLetters[i]);
   return true;
 }
 
