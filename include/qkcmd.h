@@ -107,8 +107,9 @@ CQkOutputFile* CmdNewOutputFile(const char* name);
 
 // ---------------------------------------------------------------- documents
 // The application's current document, as far as script runs see it: the
-// object history runs write to. The host has none; tests install one.
-class CQkDocument : public CQkObject {
+// object history runs write to. The host has none; tests install one. In
+// the editor it is the active document, and a target of routed commands.
+class CQkDocument : public CQkCmdTarget {
  public:
   ~CQkDocument() override;
   // A graph sheet's document is told that a script updated what its linked
@@ -334,7 +335,7 @@ class CQkCmdObject : public CQkCmdTarget {
 
   // Names and the tree.
   const std::string& GetObjectName() const { return name_; }
-  void SetObjectName(std::string_view name) { name_ = name; }
+  void SetObjectName(std::string_view name);
   std::string GetPath() const;  // instance names from below the root, joined by "\"
   int GetChildCount() const { return static_cast<int>(children_.size()); }
   CQkCmdObject* GetChild(int index) const;
@@ -370,12 +371,16 @@ class CQkCmdObject : public CQkCmdTarget {
     CQkCmdObject* object;
     std::string role;
   };
+  struct NameIndex;
+  void Rename(std::string name);  // keeps the owner's name index
+  std::string FreeName(const std::string& base);  // base and the smallest number no child has
   CQkCmdObject* owner_ = nullptr;
   int16_t identifier_ = 0;
   int16_t instanceState_ = 0;
   uint16_t stateFlags_ = 0;
   std::string name_;
   std::vector<Child> children_;
+  NameIndex* names_ = nullptr;  // the children's names, made when a free name is first sought
   CmdRootState* rootState_ = nullptr;
 };
 

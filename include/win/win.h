@@ -657,6 +657,13 @@ struct CRuntimeClass {
   int m_nObjectSize;
   UINT m_wSchema;
   void* (*m_pfnCreateObject)();  // a new object of the class
+  const CRuntimeClass* m_pBaseClass = nullptr;  // null at the root
+  // The class itself or one it derives from.
+  bool IsDerivedFrom(const CRuntimeClass* base) const {
+    for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
+      if (c == base) return true;
+    return false;
+  }
 };
 // A name registered twice keeps its first class.
 void WinRegisterClass(const CRuntimeClass* runtimeClass);
