@@ -67,6 +67,7 @@ struct ExportData {
         }
         DsUnlockBlock(column, b);
       }
+      DsCreateColumn(sheet, c + 1, 'F');
       DsStoreColumn(sheet, c + 1, column);
       DsReleaseObject(&column);
       DsSetColumnFormat(sheet, c + 1, 12, 'R', 'M', 7);
