@@ -79,8 +79,17 @@ int DsFormatValue(float value, int precision, char formatType, char* buffer, uin
   // Statistics programs write a missing number so, and imports read it back.
   if (UtlFloatBits(value) == kUtlMissingBits) return CopyText(buffer, size, ".") ? 0 : kDsBadArgument;
   const auto type = static_cast<unsigned char>(formatType);
-  const bool known = std::strchr("DS$FMC", formatType) != nullptr || type == kDsKeepSetting;
-  if (!known || formatType == '\0' || precision < 0 || std::isnan(value)) return kDsBadArgument;
+  switch (type) {
+    case 'D':
+    case 'S':
+    case '$':
+    case 'F':
+    case 'M':
+    case 'C':
+    case kDsKeepSetting: break;
+    default: return kDsBadArgument;
+  }
+  if (precision < 0 || std::isnan(value)) return kDsBadArgument;
   if (std::isinf(value)) return CopyText(buffer, size, value < 0 ? "-Inf" : "Inf") ? 0 : kDsBadArgument;
   const double number = value;
   bool done = false;

@@ -1,21 +1,30 @@
 // Fuzz target: the input is a data-sheet file, loaded from a memory file
-// (memfd_create) by its /proc path so that the real open and read run. A
-// sheet that loads has every block of its columns read, is saved, loaded
-// over itself from that file and saved again: the two saves must hold the
-// same bytes. Each input leaves the data set as it found it.
+// (memfd_create) by its /proc path so that the real open and read run, then
+// loaded again with its size and checksum made to fit. A sheet that loads
+// has every block of its columns read, is saved, loaded over itself from
+// that file and saved again: the two saves must hold the same bytes. Each
+// input leaves the data set as it found it.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "qkdsys.h"
+#include "qkutl.h"
 
 namespace {
+
+// The file's layout (see platform/qkdsys/sheet_file.cpp): the file size
+// at bytes 12-19, a CRC-32 of the rest in the last 4.
+constexpr size_t kSizeAt = 12;
+constexpr size_t kSmallestFile = 27;
 
 uint16_t g_dataSet = 0;
 std::string g_dir;
@@ -59,7 +68,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// Loads the bytes as a file; a sheet that loads goes through the round trip.
+void LoadAndRoundTrip(const uint8_t* data, size_t size) {
   const int fd = memfd_create("sheet", MFD_CLOEXEC);
   if (fd < 0) std::abort();
   for (size_t done = 0; done < size;) {
@@ -84,5 +96,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DsRemoveDataSheet(sheet, 0);
   }
   close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  LoadAndRoundTrip(data, size);
+  // Mutated bytes rarely keep the size and checksum right, which stops a
+  // load before the contents: the same bytes with both made to fit reach
+  // the checks of every count and length.
+  if (size >= kSmallestFile) {
+    std::vector<uint8_t> fitted(data, data + size);
+    for (int i = 0; i < 8; ++i) fitted[kSizeAt + size_t(i)] = uint8_t(uint64_t(size) >> (8 * i));
+    const uint32_t crc = UtlCrc32(0, fitted.data(), size - 4);
+    for (int i = 0; i < 4; ++i) fitted[size - 4 + size_t(i)] = uint8_t(crc >> (8 * i));
+    if (!std::equal(fitted.begin(), fitted.end(), data)) LoadAndRoundTrip(fitted.data(), size);
+  }
   return 0;
 }
