@@ -13,6 +13,7 @@
 #include "qkdsys.h"
 #include "qkint.h"
 #include "qkproj.h"
+#include "qkutl.h"
 #include "script_run.h"
 
 namespace {
@@ -139,6 +140,15 @@ TEST_F(SheetText, FilesThatCannotBeWrittenAreReported) {
   Clear();
   EXPECT_EQ(Run(std::string(kSheet) + "ExportDS to /dev/full;"), -1);
   EXPECT_EQ(Numbers(), std::vector<int>{kDsWriteFailed});
+}
+
+TEST_F(SheetText, ABreakBeforeTheFileIsMadeLeavesTheOldOne) {
+  ASSERT_EQ(Run(kSheet), 1);
+  std::ofstream("out.txt") << "old\n";
+  UtlRequestUserBreak();
+  EXPECT_EQ(PrintExportCommand("to out.txt", 10, 1, 'E'), 0);
+  EXPECT_EQ(Reports(), (std::vector<Report>{{20273, -1, -1, ""}}));
+  EXPECT_EQ(Read("out.txt"), "old\n");
 }
 
 TEST_F(SheetText, TheExportedWriterTakesReferencesAndRanges) {
