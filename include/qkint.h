@@ -196,7 +196,8 @@ int16_t ImportFasciiFile(const char* path, const char* sheetName, const char* co
 // column's width and a row wrapped onto more lines where it would pass the
 // line length. The columns' widths are checked first (233), so a refused
 // write leaves an old file as it was. 0, or the message reported with the
-// file name at the current line (175, 233, -24, -25, 209, 20273).
+// file name at the current line (175, 233, -24, -25, 209; a user break,
+// 20273, with no position).
 int WriteDataSheetText(const ColumnRefList* columns, ColRowRangeList* rows, const char* fileName, int32_t lineLength,
                        int16_t names, const char* delimiter, int16_t quotes, char mode);  // 82
 
