@@ -3,8 +3,12 @@
 
 #include "qkgc.h"
 
+#include <climits>
 #include <cmath>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "qkgsys.h"
 
@@ -64,25 +68,33 @@ class QkGcAxisMap {
   int16_t Linear(double t) const {
     double a = (t - lo_) * extent_;
     // The product by the reciprocal is within a few units in the last place
-    // of the quotient, so it rounds alike except next to a half.
+    // of the quotient, and the one-instruction rounding to nearest differs
+    // from rounding half away only at halves; so near a half, and past the
+    // 32-bit range, the exact quotient decides.
     double q = a * inverse_;
+    int r = Nearest(q);
+    if (r == INT_MIN || std::fabs(q - r) > 0.5 - 1.0e-6) return Exact(a);
+    long long sum = static_cast<long long>(origin16_) + r;
+    return static_cast<int16_t>(sum > 32767 ? 32767 : sum < -32767 ? -32767 : sum);
+  }
+  int16_t Exact(double a) const {
+    double q = a / span_;
     // Beyond this the sum saturates whatever the frame's origin.
     q = q > 70000.0 ? 70000.0 : q;
     q = q < -70000.0 ? -70000.0 : q;
     int r = static_cast<int>(q);
     double d = q - r;
-    if (std::fabs(std::fabs(d) - 0.5) < 1.0e-6) {
-      q = a / span_;
-      q = q > 70000.0 ? 70000.0 : q;
-      q = q < -70000.0 ? -70000.0 : q;
-      r = static_cast<int>(q);
-      d = q - r;
-    }
     r += (d >= 0.5 ? 1 : 0) - (d <= -0.5 ? 1 : 0);
     int sum = origin16_ + r;
-    sum = sum > 32767 ? 32767 : sum;
-    sum = sum < -32767 ? -32767 : sum;
-    return static_cast<int16_t>(sum);
+    return static_cast<int16_t>(sum > 32767 ? 32767 : sum < -32767 ? -32767 : sum);
+  }
+  // Rounds to nearest (ties to even); INT_MIN out of range or for NaN.
+  static int Nearest(double q) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_si32(_mm_set_sd(q));
+#else
+    return std::fabs(q) < 2.0e9 ? static_cast<int>(std::nearbyint(q)) : INT_MIN;
+#endif
   }
 
   bool log_, valid_;
