@@ -66,6 +66,8 @@ TEST_F(GcShapes, PolylineMapsAsTheFormulaIncludingHalves) {
     for (int k = -40; k <= 40; ++k) x.push_back(static_cast<float>(c.lo + (k + 0.5) * (c.hi - c.lo) / c.extent));
     std::uniform_real_distribution<float> any(c.lo - 50 * (c.hi - c.lo), c.hi + 50 * (c.hi - c.lo));
     for (int k = 0; k < 2000; ++k) x.push_back(any(random));
+    // Far past the 32-bit range of a rounded coordinate, and just inside it.
+    for (float far : {1.0e20f, -1.0e20f, 3.0e9f, -3.0e9f}) x.push_back(far);
     recorder_->lines.clear();
     QkGcPolyline(x, x, 0, nullptr);
     ASSERT_EQ(recorder_->lines.size(), 1u);
