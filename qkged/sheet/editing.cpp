@@ -19,7 +19,6 @@ int CQkGraphSheetController::SendToBack() { return 0; }
 int CQkGraphSheetController::FillClipboardData(CQkObject*, CQkGraphObject*) { return 0; }
 int CQkGraphSheetController::CacheMetafilePicture(CQkObject*, CQkGraphObject*) { return 0; }
 int CQkGraphSheetController::CopySheetToClipboard() { return 0; }
-int CQkGraphSheetController::ExportThroughMetafile(const char*, int16_t) { return 0; }
 
 void CQkGraphSheetController::ReservedOperationA() {}
 void CQkGraphSheetController::ReservedOperationB() {}

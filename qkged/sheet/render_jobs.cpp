@@ -137,9 +137,8 @@ int CQkGraphSheetController::DrawObjectForJob(CQkGraphObject* object, void* cont
     if (NumericsWork* work = UtlGetTaskData()->pSharedContext) work->errorWord = 0;
     drawer->Render();
     drawer->Draw(surface.get());
-    QkPointValue first{0, 0}, second{0, 0};
-    QkRect rect{0, 0, 0, 0};
-    if (object->GetHandlePoint(&first, &second, &rect)) {
+    QkPointValue first{0, 0}, second{0, 0}, anchor{0, 0};
+    if (object->GetHandlePoint(&first, &second, &anchor)) {
       QkRect widened{Truncated(first.x), Truncated(second.y - kHandleMargin), Truncated(second.x + kHandleMargin),
                      Truncated(first.y)};
       c->jobBounds_ = Union(c->jobBounds_, widened);

@@ -110,6 +110,10 @@ class ToyBox : public CQkGraphObject, public Toy {
   int PlaceAt(const QkPointValue* position, CQkChangeRecord* record) override;
   CQkGraphObject* ApplyPrototype(CQkGraphObject* prototype) override;
   int TrackPoint(const QkPointValue* point, int32_t, int32_t) override;
+  // Corners (left, top), (right, bottom) and the anchor, the position, in
+  // sheet units; every alignment is taken.
+  int GetHandlePoint(QkPointValue* first, QkPointValue* second, QkPointValue* anchor) override;
+  int AcceptsAlignment(int16_t) override { return 1; }
 
   void SetUnits(int16_t code) { units_ = UtlRef<CQkUnitObject>(new CQkUnitObject({0.0f, code})); }
   QkRect Rect() const;  // corners as the position and size give them

@@ -41,6 +41,9 @@
 // 41262 the fill colour 12 applied to the selection. With --trace the toys
 // print createtracker N, open N FLAG and rightclick N|sheet, and the sheet
 // drag's calls print as sheetdrag CALL ARGS RESULT.
+//
+// Rendering (see render_lines.cpp): page W H [units U]|auto|none;
+// servermode 0|1; rendertodc [CX CY]; print FILE; export FILE [CODE].
 #include <QGuiApplication>
 #include <QImage>
 
