@@ -259,6 +259,15 @@ inline constexpr uint16_t kCmdGetAttribute = 10000;  // + id: the get accessor's
 inline constexpr uint16_t kCmdSetAttribute = 20000;  // + id: the set accessor's entry
 inline constexpr uint16_t kCmdStateVersionMismatch = 16;  // loaded from another class version
 
+// A move of one of a container's objects: begun before the object takes its
+// new place, committed after. This one always begins and commits.
+class CQkMoveTransaction {
+ public:
+  virtual ~CQkMoveTransaction() = default;
+  virtual int Begin(void* /*visitor*/) { return 1; }
+  virtual int Commit(void* /*visitor*/) { return 1; }
+};
+
 class CQkCmdObject : public CQkCmdTarget {
  public:
   CQkCmdObject();
@@ -326,6 +335,11 @@ class CQkCmdObject : public CQkCmdTarget {
 
   // The right-click on the object (mode 1 from the sheet); 1 when taken.
   virtual int RightClick(int16_t /*mode*/) { return 0; }
+
+  // The transaction that moving one of its objects runs in; null refuses.
+  virtual std::unique_ptr<CQkMoveTransaction> NewMoveTransaction(CQkCmdObject* /*object*/) {
+    return std::make_unique<CQkMoveTransaction>();
+  }
 
   // Base behaviour graph classes fall back to: taking over another object's
   // attributes. Every attribute both answer takes the other's value, as one

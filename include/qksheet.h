@@ -200,6 +200,10 @@ class CQkGraphSheetController : public CQkSheetController {
   virtual int BringToFront();
   virtual int SendBackward();
   virtual int SendToBack();
+  // Arranging the selection: codes 1 left, 2 right, 3 centre, plus 4 top,
+  // 8 bottom, 12 middle; directions 1 vertical, 2 horizontal.
+  virtual int AlignSelection(int16_t code);
+  virtual int DistributeSelection(int16_t direction);
   virtual int SelectTool(uint16_t id);
   virtual int ApplyToSelection(CQkObject* command);
   virtual int QueryCommonValue(CQkObject* command);

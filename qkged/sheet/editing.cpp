@@ -9,10 +9,6 @@ int CQkGraphSheetController::CopySelection() { return 0; }
 int CQkGraphSheetController::Paste() { return 0; }
 int CQkGraphSheetController::InsertOleObject() { return 0; }
 int CQkGraphSheetController::InsertOverlay() { return 0; }
-int CQkGraphSheetController::BringForward() { return 0; }
-int CQkGraphSheetController::BringToFront() { return 0; }
-int CQkGraphSheetController::SendBackward() { return 0; }
-int CQkGraphSheetController::SendToBack() { return 0; }
 
 // ---------------------------------------------------------------- clipboard, rendering and export
 

@@ -134,6 +134,9 @@ class Play {
   // render_lines.cpp
   bool RunRender(const std::vector<std::string>& t);
 
+  // arrange_lines.cpp
+  bool RunArrange(const std::vector<std::string>& t);
+
   // editing_lines.cpp
   bool RunMouse(const std::vector<std::string>& t);
   bool RunSelection(const std::vector<std::string>& t);

@@ -44,6 +44,9 @@
 //
 // Rendering (see render_lines.cpp): page W H [units U]|auto|none;
 // servermode 0|1; rendertodc [CX CY]; print FILE; export FILE [CODE].
+//
+// Arranging (see arrange_lines.cpp): align CODE; distribute 1|2; stack
+// forward|front|backward|back.
 #include <QGuiApplication>
 #include <QImage>
 
@@ -736,7 +739,8 @@ void Play::Run(const std::string& line) {
   } else if (op == "snapshot") {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
-  } else if (RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t)) {
+  } else if (RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
+             RunArrange(t)) {
   } else {
     Fail("unknown command: " + op);
   }
