@@ -624,7 +624,7 @@ class CQkSheetController : public CQkObject, public CQkTaskAllocated {
   virtual int FillClipboardData(CQkObject* /*dataSource*/, CQkGraphObject* /*object*/) { return 0; }
   virtual CQkObject* CreateContainerItem() { return nullptr; }  // new, the caller's
   virtual int InsertOleObject() { return 0; }
-  virtual int InsertOverlay() { return 0; }
+  virtual int InsertOverlay(CQkGraphObject* /*object*/, int16_t /*select*/, int16_t /*check*/) { return 0; }
 
   // The surface on the view's window, null without a view; the caller takes
   // its own reference.

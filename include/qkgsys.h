@@ -191,6 +191,15 @@ class CQkGraphObject : public CQkCmdObject {
   virtual int GetHandlePoint(QkPointValue* /*first*/, QkPointValue* /*second*/, QkPointValue* /*anchor*/) { return 0; }
   // Whether arranging may move the object by the alignment code; 0 declines.
   virtual int AcceptsAlignment(int16_t /*code*/) { return 0; }
+  // Overlays: an item's extent in HIMETRIC ((0, 0) for none); linking an
+  // overlay and the item it shows, each to the other; the overlay's check
+  // that it can show its item. 1 on success.
+  virtual int GetExtentHimetric(SIZE* extent) {
+    if (extent) *extent = {0, 0};
+    return 0;
+  }
+  virtual int LinkOverlay(CQkGraphObject* /*other*/) { return 0; }
+  virtual int CheckOverlay() { return 0; }
 };
 
 // ---------------------------------------------------------------- plot data

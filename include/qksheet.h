@@ -171,7 +171,11 @@ class CQkGraphSheetController : public CQkSheetController {
   int FillClipboardData(CQkObject* dataSource, CQkGraphObject* object) override;
   CQkObject* CreateContainerItem() override;
   int InsertOleObject() override;
-  int InsertOverlay() override;
+  // The object in a new "Overlay" on the sheet, a quarter across the view
+  // and halfway down, 2 by 2 inches or (check 0) the object's extent, and
+  // selected on request. 1 when placed. Objects of other programs cannot be
+  // inserted here: InsertOleObject reports so and answers 0.
+  int InsertOverlay(CQkGraphObject* object, int16_t select, int16_t check) override;
 
   CQkDrawingSurface* GetSheetSurface() override;
   void SetPassSurface(CQkDrawingSurface* surface) override;

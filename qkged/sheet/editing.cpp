@@ -7,8 +7,6 @@
 int CQkGraphSheetController::CutSelection() { return 0; }
 int CQkGraphSheetController::CopySelection() { return 0; }
 int CQkGraphSheetController::Paste() { return 0; }
-int CQkGraphSheetController::InsertOleObject() { return 0; }
-int CQkGraphSheetController::InsertOverlay() { return 0; }
 
 // ---------------------------------------------------------------- clipboard, rendering and export
 

@@ -122,6 +122,7 @@ class ToyBox : public CQkGraphObject, public Toy {
   const QkPointValue& Size() const { return size_; }
   int16_t Colour() const { return colour_; }
   bool IsGraph() const { return graph_; }
+  virtual const char* KindText() const { return graph_ ? "graph" : "box"; }  // as dumps name it
 
  private:
   QkPointValue position_;

@@ -46,7 +46,9 @@
 // servermode 0|1; rendertodc [CX CY]; print FILE; export FILE [CODE].
 //
 // Arranging (see arrange_lines.cpp): align CODE; distribute 1|2; stack
-// forward|front|backward|back.
+// forward|front|backward|back. Insertion: overlay [extent CX CY] [select
+// S] [check C] (an item of that HIMETRIC extent in a new overlay);
+// insertobject.
 #include <QGuiApplication>
 #include <QImage>
 
