@@ -3,6 +3,8 @@
 // straight onto a metafile surface.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench_boxes.h"
@@ -52,8 +54,12 @@ void RenderJob(benchmark::State& state) {
   UtlRef<CQkGraphSheet> sheet(new CQkGraphSheet);
   for (int i = 0; i < n; ++i) {
     UtlRef<Box> box(new Box(BoxRect(i), static_cast<int16_t>(i % 16)));
+    box->SetObjectName("b" + std::to_string(i));  // named: no search for a free name
     sheet->AddObject(box.get());
   }
+  // Never ready for the window: the redraw loop leaves the window alone, so
+  // only the jobs are measured.
+  sheet->SetReadyToDraw(0);
   CQkGraphSheetController* controller = view->GetController();
   controller->SetSheet(sheet.get());
   sheet->AttachController(controller);
@@ -69,6 +75,9 @@ void RenderJob(benchmark::State& state) {
   delete view;
   DestroyWindow(window);
 }
-BENCHMARK(RenderJob)->Name("BM_RenderJob")->RangeMultiplier(4)->Range(1024, 65536)->Complexity(benchmark::oN);
+// The tests' brief run (QUVA_RENDER_BENCH_BRIEF) stops at 4096 boxes:
+// attaching a sheet queues every object, which is slow under the sanitizers.
+const int kLargest = std::getenv("QUVA_RENDER_BENCH_BRIEF") ? 4096 : 65536;
+BENCHMARK(RenderJob)->Name("BM_RenderJob")->RangeMultiplier(4)->Range(1024, kLargest)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -282,6 +282,11 @@ class CQkGraphSheetController : public CQkSheetController {
   struct RedrawQueue;
   friend int QkInvalidateSheetRect(CQkSheetController* controller, int16_t mode, const QkRect* rect);
   void AddRegion(int16_t mode, HRGN region);
+  // Regions added and not yet read are merged pairwise by size, so that
+  // many scattered rectangles cost n log n rather than n squared; reading
+  // either region merges them in first.
+  void FlushRegions();
+  std::vector<std::pair<HRGN, int>> pendingRegions_[2];
   bool QueuePass();
   bool RegionPass();
   void DrawFeedback();
