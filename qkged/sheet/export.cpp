@@ -240,6 +240,7 @@ int QkWriteBitmapToTemp(HMETAFILE metafile, const RECT* rect, int dpi, int16_t, 
 
 int QkExportThroughFilter(const char* temporary, const char* destination, int16_t format) {
   if (!temporary || !destination || format < 0 || format >= kQkExportFormatCount) return 0;
+  QkExportFormatFromPath(destination, &format);  // row 0 goes by the destination's extension
   std::string code = format ? QkExportFormatExtension(format) : Upper(ExtensionOf(destination));
   // The temporary is already a Windows bitmap or placeable metafile: those
   // two formats are written as they are.

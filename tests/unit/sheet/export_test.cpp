@@ -107,10 +107,13 @@ TEST(ExportFiles, TheDestinationIsReplacedOnlyByAWholeWrite) {
   Write(target, "old");
   EXPECT_EQ(QkExportThroughFilter(source.c_str(), target.c_str(), kQkExportBmp), 1);
   EXPECT_EQ(Contents(target), "BM picture");
+  Write(source, "BM by extension");
+  EXPECT_EQ(QkExportThroughFilter(source.c_str(), target.c_str(), 0), 1);  // row 0: the destination's
+  EXPECT_EQ(Contents(target), "BM by extension");
   // A source that cannot be read leaves the old destination and no sibling.
   std::string missing = dir.path + "/none";
   EXPECT_EQ(QkExportThroughFilter(missing.c_str(), target.c_str(), kQkExportWmf), 0);
-  EXPECT_EQ(Contents(target), "BM picture");
+  EXPECT_EQ(Contents(target), "BM by extension");
   std::string nowhere = dir.path + "/no/such/dir/out.wmf";
   EXPECT_EQ(QkExportThroughFilter(source.c_str(), nowhere.c_str(), kQkExportWmf), 0);
   unlink(source.c_str());
@@ -124,12 +127,14 @@ TEST(ExportFiles, FormatsWithoutAWriterReportAndWriteNothing) {
   Write(source, "picture");
   Captured captured;
   EXPECT_EQ(QkExportThroughFilter(source.c_str(), target.c_str(), 7), 0);
-  EXPECT_EQ(QkExportThroughFilter(source.c_str(), target.c_str(), 0), 0);
+  std::string unknown = dir.path + "/out.xyz";
+  EXPECT_EQ(QkExportThroughFilter(source.c_str(), unknown.c_str(), 0), 0);
   ASSERT_EQ(captured.messages.size(), 2u);
   EXPECT_EQ(captured.messages[0].number, 10246);
   EXPECT_EQ(captured.messages[0].argument, "The graphic format CompuServe (*.GIF) is not available on this system.");
-  EXPECT_EQ(captured.messages[1].argument, "The graphic format *.GIF is not available on this system.");
+  EXPECT_EQ(captured.messages[1].argument, "The graphic format *.XYZ is not available on this system.");
   EXPECT_NE(access(target.c_str(), F_OK), 0);
+  EXPECT_NE(access(unknown.c_str(), F_OK), 0);
   UtlResetRunStop();
 }
 
