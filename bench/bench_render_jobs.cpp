@@ -1,6 +1,9 @@
-// How a render job scales: N boxes of a sheet drawn through their drawers
-// into a metafile by RenderToSurface. The baseline paints 1024 boxes
-// straight onto a metafile surface.
+// How the sheet's render jobs and pastes scale. A render job draws N boxes
+// of a sheet through their drawers into a metafile (RenderToSurface); its
+// baseline paints 1024 boxes straight onto a metafile surface. A paste reads
+// back a clipboard storage of N objects (at most 65535 fit), every length
+// checked and every record loaded; its baseline reads the streams of 1024
+// objects alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -79,5 +82,51 @@ void RenderJob(benchmark::State& state) {
 // attaching a sheet queues every object, which is slow under the sanitizers.
 const int kLargest = std::getenv("QUVA_RENDER_BENCH_BRIEF") ? 4096 : 65536;
 BENCHMARK(RenderJob)->Name("BM_RenderJob")->RangeMultiplier(4)->Range(1024, kLargest)->Complexity(benchmark::oN);
+
+}  // namespace
+
+namespace {
+
+class Item : public CQkCmdObject {
+ public:
+  const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+  uint32_t GetClipboardTag() override { return 1; }
+  static const CRuntimeClass runtimeClass;
+};
+const CRuntimeClass Item::runtimeClass = {"BenchClipItem", sizeof(Item), 0,
+                                          [] { return static_cast<void*>(static_cast<CQkCmdObject*>(new Item)); }};
+
+std::vector<BYTE> Storage(int n) {
+  CmdRegisterObjectClass(&Item::runtimeClass);
+  std::vector<UtlRef<Item>> items;
+  std::vector<CQkCmdObject*> objects;
+  for (int i = 0; i < n; ++i) {
+    items.emplace_back(new Item);
+    objects.push_back(items.back().get());
+  }
+  return QkStoreClipObjects(objects, nullptr);
+}
+
+void PasteParse(benchmark::State& state) {
+  auto n = static_cast<int>(state.range(0));
+  std::vector<BYTE> storage = Storage(n);
+  for (auto _ : state) {
+    std::vector<QkClipObject> objects;
+    if (!QkReadClipObjects(storage.data(), storage.size(), &objects)) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(objects.data());
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(PasteParse)->Name("BM_PasteParse")->RangeMultiplier(4)->Range(1024, 65535)->Complexity(benchmark::oN);
+
+void StreamsOnly(benchmark::State& state) {
+  std::vector<BYTE> storage = Storage(1024);
+  for (auto _ : state) {
+    std::vector<QkClipStream> streams;
+    if (!QkReadClipStorage(storage.data(), storage.size(), &streams)) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(streams.data());
+  }
+}
+BENCHMARK(StreamsOnly)->Name("BM_PasteParse/baseline_streams_1024");
 
 }  // namespace

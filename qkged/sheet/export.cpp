@@ -51,7 +51,7 @@ constexpr ExportRow kExportRows[kQkExportFormatCount] = {
 };
 
 const ExportRow* Row(int16_t format) {
-  if (!UtlInternalCheck(format >= 0 && format < kQkExportFormatCount, "export format out of range")) return nullptr;
+  if (!UtlInternalReport(format >= 0 && format < kQkExportFormatCount, "export format out of range")) return nullptr;
   return &kExportRows[format];
 }
 
@@ -171,7 +171,7 @@ int QkMakeTempPictureFile(std::string* name) {
 }
 
 int QkWriteMetafileToTemp(HMETAFILE metafile, const RECT* box, UINT unitsPerInch, std::string* name) {
-  if (!UtlInternalCheck(metafile && box && name, "no metafile or name to write")) {
+  if (!UtlInternalReport(metafile && box && name, "no metafile or name to write")) {
     if (metafile) DeleteMetaFile(metafile);
     return 0;
   }
@@ -183,7 +183,7 @@ int QkWriteMetafileToTemp(HMETAFILE metafile, const RECT* box, UINT unitsPerInch
 }
 
 int QkWriteBitmapToTemp(HMETAFILE metafile, const RECT* rect, int dpi, int16_t, std::string* name) {
-  if (!UtlInternalCheck(metafile && rect && name, "no metafile or name to write")) return 0;
+  if (!UtlInternalReport(metafile && rect && name, "no metafile or name to write")) return 0;
   int width = rect->right - rect->left, height = rect->bottom - rect->top;
   if (width < 1 || height < 1) return 0;
   HDC memory = CreateCompatibleDC(0);

@@ -114,6 +114,13 @@ class ToyBox : public CQkGraphObject, public Toy {
   // sheet units; every alignment is taken.
   int GetHandlePoint(QkPointValue* first, QkPointValue* second, QkPointValue* anchor) override;
   int AcceptsAlignment(int16_t) override { return 1; }
+  // The clipboard (clip_lines.cpp): tag 1 for boxes, 2 for graphs; the box
+  // itself as its archive form unless it was made unstorable.
+  const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+  void Serialize(CArchive& archive) override;
+  uint32_t GetClipboardTag() override { return graph_ ? 2 : 1; }
+  CQkCmdObject* GetArchiveForm() override;
+  static const CRuntimeClass runtimeClass;  // "ToyBox"
 
   void SetUnits(int16_t code) { units_ = UtlRef<CQkUnitObject>(new CQkUnitObject({0.0f, code})); }
   QkRect Rect() const;  // corners as the position and size give them

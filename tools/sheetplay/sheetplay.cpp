@@ -49,6 +49,10 @@
 // forward|front|backward|back. Insertion: overlay [extent CX CY] [select
 // S] [check C] (an item of that HIMETRIC extent in a new overlay);
 // insertobject.
+//
+// Clipboard (see clip_lines.cpp): copy; copysheet; cut; paste;
+// cachepicture; clipset MIME [HEX]; clipsave MIME; dump clipboard;
+// unstorable NAME; breakafter N.
 #include <QGuiApplication>
 #include <QImage>
 
@@ -729,6 +733,8 @@ void Play::Run(const std::string& line) {
     RunItem(t);
   } else if (op == "dump" && t.size() == 2 && (t[1] == "objects" || t[1] == "selection")) {
     RunSelection(t);
+  } else if (op == "dump" && t.size() == 2 && t[1] == "clipboard") {
+    DumpClipboard();
   } else if (op == "dump") {
     Need(t, 2);
     Dump(t[1]);
@@ -742,7 +748,7 @@ void Play::Run(const std::string& line) {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
   } else if (RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
-             RunArrange(t)) {
+             RunClipboard(t) || RunArrange(t)) {
   } else {
     Fail("unknown command: " + op);
   }
