@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench_boxes.h"
 #include "qksheet.h"
 #include "qkview.h"
 
@@ -14,40 +15,8 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 
-// A box painted in its colour with a black outline.
-void PaintBox(CQkDrawingSurface* surface, const QkRect& rect, int16_t colour) {
-  int16_t line = 0, style = 1;
-  surface->SetFillColor(&colour);
-  surface->SetLineColor(&line);
-  surface->SetLineStyle(&style);
-  surface->DrawRectangle(&rect);
-}
-
-class Box : public CQkGraphObject {
- public:
-  Box(QkRect rect, int16_t colour) : rect(rect), colour(colour) {}
-  CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
-  QkRect rect;
-  int16_t colour;
-};
-
-class BoxDrawer : public CQkDrawer {
- public:
-  BoxDrawer(Box* box, CQkSheetController* host) : CQkDrawer(box, host), box_(box) {}
-  int GetBounds(QkRect* bounds) override {
-    *bounds = box_->rect;
-    return 1;
-  }
-  int Paint(CQkDrawingSurface* surface) override {
-    PaintBox(surface, box_->rect, box_->colour);
-    return 1;
-  }
-
- private:
-  Box* box_;
-};
-
-CQkCmdItem* Box::CreateDrawer(CQkSheetController* host) { return new BoxDrawer(this, host); }
+using bench_boxes::Box;
+using bench_boxes::PaintBox;
 
 // N boxes of 60 units spread over the page, which is 3033 by 2275 units.
 std::vector<std::pair<QkRect, int16_t>> Boxes(int n) {

@@ -260,6 +260,15 @@ inline constexpr uint16_t kCmdGetAttribute = 10000;  // + id: the get accessor's
 inline constexpr uint16_t kCmdSetAttribute = 20000;  // + id: the set accessor's entry
 inline constexpr uint16_t kCmdStateVersionMismatch = 16;  // loaded from another class version
 
+// A move of one of a container's objects: begun before the object takes its
+// new place, committed after. This one always begins and commits.
+class CQkMoveTransaction {
+ public:
+  virtual ~CQkMoveTransaction() = default;
+  virtual int Begin(void* /*visitor*/) { return 1; }
+  virtual int Commit(void* /*visitor*/) { return 1; }
+};
+
 class CQkCmdObject : public CQkCmdTarget {
  public:
   CQkCmdObject();
@@ -327,6 +336,11 @@ class CQkCmdObject : public CQkCmdTarget {
 
   // The right-click on the object (mode 1 from the sheet); 1 when taken.
   virtual int RightClick(int16_t /*mode*/) { return 0; }
+
+  // The transaction that moving one of its objects runs in; null refuses.
+  virtual std::unique_ptr<CQkMoveTransaction> NewMoveTransaction(CQkCmdObject* /*object*/) {
+    return std::make_unique<CQkMoveTransaction>();
+  }
 
   // The clipboard. A copied object is stored as its tag and the record of
   // its archive form (null: it cannot be stored). A paste target first
@@ -624,7 +638,7 @@ class CQkSheetController : public CQkObject, public CQkTaskAllocated {
   virtual int FillClipboardData(COleDataSource* /*dataSource*/, CQkGraphObject* /*object*/) { return 0; }
   virtual CQkObject* CreateContainerItem() { return nullptr; }  // new, the caller's
   virtual int InsertOleObject() { return 0; }
-  virtual int InsertOverlay() { return 0; }
+  virtual int InsertOverlay(CQkGraphObject* /*object*/, int16_t /*select*/, int16_t /*check*/) { return 0; }
 
   // The surface on the view's window, null without a view; the caller takes
   // its own reference.

@@ -186,9 +186,20 @@ class CQkGraphObject : public CQkCmdObject {
   // Takes the prototype's attributes; a replacement object when the object
   // had to be replaced (no reference held), else null.
   virtual CQkGraphObject* ApplyPrototype(CQkGraphObject* /*prototype*/) { return nullptr; }
-  // The upper-left and lower-right handle points in sheet units (y up);
-  // 1 when it has them.
-  virtual int GetHandlePoint(QkPointValue* /*first*/, QkPointValue* /*second*/, QkRect* /*rect*/) { return 0; }
+  // The upper-left and lower-right corners and the anchor (the point
+  // TrackPoint places) in sheet units, y up; 1 when it has them.
+  virtual int GetHandlePoint(QkPointValue* /*first*/, QkPointValue* /*second*/, QkPointValue* /*anchor*/) { return 0; }
+  // Whether arranging may move the object by the alignment code; 0 declines.
+  virtual int AcceptsAlignment(int16_t /*code*/) { return 0; }
+  // Overlays: an item's extent in HIMETRIC ((0, 0) for none); linking an
+  // overlay and the item it shows, each to the other; the overlay's check
+  // that it can show its item. 1 on success.
+  virtual int GetExtentHimetric(SIZE* extent) {
+    if (extent) *extent = {0, 0};
+    return 0;
+  }
+  virtual int LinkOverlay(CQkGraphObject* /*other*/) { return 0; }
+  virtual int CheckOverlay() { return 0; }
 };
 
 // ---------------------------------------------------------------- plot data
@@ -388,6 +399,11 @@ class CQkGraphSheet : public CQkCmdObject {
   // An object changed: the controller is told (OnObjectChanged) while the
   // update switch is on.
   void ReportChange(CQkGraphObject* object);
+  // Stacking: the object, its descendants with it, moved among the objects
+  // of its parent one place toward the front or back, or to the very front
+  // or back. 1 when it moved.
+  enum StackMove { kStackForward, kStackToFront, kStackBackward, kStackToBack };
+  int Restack(CQkGraphObject* object, StackMove move);
 
   // The update switch, 1 when made; gives the previous state.
   int SetUpdating(int on);

@@ -171,7 +171,11 @@ class CQkGraphSheetController : public CQkSheetController {
   int FillClipboardData(COleDataSource* dataSource, CQkGraphObject* object) override;
   CQkObject* CreateContainerItem() override;
   int InsertOleObject() override;
-  int InsertOverlay() override;
+  // The object in a new "Overlay" on the sheet, a quarter across the view
+  // and halfway down, 2 by 2 inches or (check 0) the object's extent, and
+  // selected on request. 1 when placed. Objects of other programs cannot be
+  // inserted here: InsertOleObject reports so and answers 0.
+  int InsertOverlay(CQkGraphObject* object, int16_t select, int16_t check) override;
 
   CQkDrawingSurface* GetSheetSurface() override;
   void SetPassSurface(CQkDrawingSurface* surface) override;
@@ -200,6 +204,10 @@ class CQkGraphSheetController : public CQkSheetController {
   virtual int BringToFront();
   virtual int SendBackward();
   virtual int SendToBack();
+  // Arranging the selection: codes 1 left, 2 right, 3 centre, plus 4 top,
+  // 8 bottom, 12 middle; directions 1 vertical, 2 horizontal.
+  virtual int AlignSelection(int16_t code);
+  virtual int DistributeSelection(int16_t direction);
   virtual int SelectTool(uint16_t id);
   virtual int ApplyToSelection(CQkObject* command);
   virtual int QueryCommonValue(CQkObject* command);
@@ -274,6 +282,11 @@ class CQkGraphSheetController : public CQkSheetController {
   struct RedrawQueue;
   friend int QkInvalidateSheetRect(CQkSheetController* controller, int16_t mode, const QkRect* rect);
   void AddRegion(int16_t mode, HRGN region);
+  // Regions added and not yet read are merged pairwise by size, so that
+  // many scattered rectangles cost n log n rather than n squared; reading
+  // either region merges them in first.
+  void FlushRegions();
+  std::vector<std::pair<HRGN, int>> pendingRegions_[2];
   bool QueuePass();
   bool RegionPass();
   void DrawFeedback();

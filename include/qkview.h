@@ -41,14 +41,85 @@ class CQkPageView {
 
 class CGraphView;
 
-// The item the view edits in place; empty here.
+// An in-place text editor as the item proxy holds it. The state queries
+// answer 0 or 1; the meanings of the four numbered calls are the editor's.
+class CQkInPlaceEditor {
+ public:
+  virtual ~CQkInPlaceEditor() = default;
+  virtual int EditCall1(int32_t first, int16_t second) = 0;
+  virtual void BeginEdit(int32_t context) = 0;
+  virtual int EditCall3(int32_t value) = 0;
+  virtual int EditCall4(int32_t value) = 0;
+  virtual int EditCall5(int32_t first, int32_t second) = 0;
+  virtual void EndEdit() = 0;
+  virtual int IsEditing() = 0;
+  virtual void Unused() {}
+  virtual int GetBoldState() = 0;
+  virtual int GetItalicState() = 0;
+  virtual int GetUnderlineState() = 0;
+  virtual int GetSuperscriptState() = 0;
+  virtual int GetSubscriptState() = 0;
+  virtual const char* GetFaceName() = 0;
+  virtual int GetPointSize() = 0;
+  virtual int DoBold() = 0;
+  virtual int DoItalic() = 0;
+  virtual int DoUnderline() = 0;
+  virtual int DoSuperscript() = 0;
+  virtual int DoSubscript() = 0;
+  virtual int SetFaceName(const char* face) = 0;
+  virtual int SetPointSize(int16_t size) = 0;
+  virtual int GetTextColor() = 0;
+  virtual int SetTextColor(int16_t colour) = 0;
+};
+
+class CQkItemProxy;
+using QkEndEditCallback = void (*)(CQkItemProxy* proxy, int32_t argument);
+
+// The item the view edits text in place through: it may hold one editor
+// (owned) and passes the text-format commands to it, answering defaults
+// while it holds none (2 for the state queries: no editor can say).
 class CQkItemProxy : public CQkCmdItem {
  public:
   explicit CQkItemProxy(CGraphView* view) : view_(view) {}
+  // An editing editor is ended (without the callback) and deleted.
+  ~CQkItemProxy() override;
   CGraphView* GetView() const { return view_; }
+  // Takes the editor over; one held before goes as at destruction.
+  void SetHeldObject(CQkInPlaceEditor* editor);
+
+  virtual int EditCall1(int32_t first, int16_t second);
+  // Nothing while editing (the first callback stays) or holding nothing.
+  virtual void BeginEdit(int32_t context, QkEndEditCallback callback, int32_t argument);
+  virtual int EditCall3(int32_t value);
+  virtual int EditCall4(int32_t value);
+  virtual int EditCall5(int32_t first, int32_t second);
+  // Ends an edit under way and then calls the callback.
+  virtual void EndEdit();
+  virtual int IsEditing();
+  virtual int GetBoldState();
+  virtual int GetItalicState();
+  virtual int GetUnderlineState();
+  virtual const char* GetFaceName();
+  virtual int GetPointSize();
+  virtual int GetSuperscriptState();
+  virtual int GetSubscriptState();
+  virtual int DoBold();
+  virtual int DoItalic();
+  virtual int DoUnderline();
+  virtual int DoSuperscript();
+  virtual int DoSubscript();
+  virtual int SetFaceName(const char* face);
+  virtual int SetPointSize(int16_t size);
+  virtual int GetTextColor();
+  virtual int SetTextColor(int16_t colour);
+  virtual CQkInPlaceEditor* GetHeldObject() { return held_; }
 
  private:
+  void Drop();
   CGraphView* view_;
+  CQkInPlaceEditor* held_ = nullptr;
+  QkEndEditCallback callback_ = nullptr;
+  int32_t argument_ = 0;
 };
 
 // ---------------------------------------------------------------- the graph view

@@ -80,6 +80,8 @@ CQkGraphSheetController::~CQkGraphSheetController() {
   if (renderJob_) renderJob_->Cancel();
   if (dropTarget_) std::exchange(dropTarget_, nullptr)->Release();
   QkHandOut<CQkObject>(&commandObject_, nullptr);
+  for (auto& pending : pendingRegions_)
+    for (auto& [region, weight] : pending) DeleteObject(region);
   QkHandOut<CQkGdiObject>(&feedbackRegion_, nullptr);
   QkHandOut<CQkGdiObject>(&invalidRegion_, nullptr);
   QkHandOut<RedrawQueue>(&redrawQueue_, nullptr);

@@ -68,19 +68,48 @@ int QkInvalidateSheetRect(CQkSheetController* host, int16_t mode, const QkRect* 
 
 void CQkGraphSheetController::AddRegion(int16_t mode, HRGN region) {
   if (!region) throw std::bad_alloc();
-  CQkGdiObject* made = nullptr;
+  auto& pending = pendingRegions_[mode == 0 ? 0 : 1];
   try {
-    made = new CQkGdiObject(region);
+    pending.push_back({region, 1});
   } catch (const std::bad_alloc&) {
     DeleteObject(region);
     throw;
   }
-  UtlRef<CQkGdiObject> hold(made);
-  CQkGdiObject** target = mode == 0 ? &invalidRegion_ : &feedbackRegion_;
-  if (*target)
-    CombineRgn((*target)->handle, (*target)->handle, made->handle, RGN_OR);
-  else
-    QkHandOut(target, made);
+  while (pending.size() >= 2 && pending[pending.size() - 2].second == pending.back().second) {
+    HRGN last = pending.back().first;
+    pending.pop_back();
+    CombineRgn(pending.back().first, pending.back().first, last, RGN_OR);
+    DeleteObject(last);
+    pending.back().second *= 2;
+  }
+}
+
+void CQkGraphSheetController::FlushRegions() {
+  for (int mode = 0; mode < 2; ++mode) {
+    auto& pending = pendingRegions_[mode];
+    if (pending.empty()) continue;
+    HRGN merged = pending.back().first;
+    pending.pop_back();
+    while (!pending.empty()) {
+      CombineRgn(pending.back().first, pending.back().first, merged, RGN_OR);
+      DeleteObject(merged);
+      merged = pending.back().first;
+      pending.pop_back();
+    }
+    CQkGdiObject* made = nullptr;
+    try {
+      made = new CQkGdiObject(merged);
+    } catch (const std::bad_alloc&) {
+      DeleteObject(merged);
+      throw;
+    }
+    UtlRef<CQkGdiObject> hold(made);
+    CQkGdiObject** target = mode == 0 ? &invalidRegion_ : &feedbackRegion_;
+    if (*target)
+      CombineRgn((*target)->handle, (*target)->handle, made->handle, RGN_OR);
+    else
+      QkHandOut(target, made);
+  }
 }
 
 int CQkGraphSheetController::InvalidateFeedbackRect(const QkRect* rect) { return QkInvalidateSheetRect(this, 1, rect); }
@@ -141,6 +170,7 @@ int CQkGraphSheetController::OnObjectChanged(CQkGraphObject* object) {
 }
 
 int CQkGraphSheetController::GetRegionBox(int mode, RECT* box) const {
+  const_cast<CQkGraphSheetController*>(this)->FlushRegions();
   CQkGdiObject* region = mode == 0 ? invalidRegion_ : feedbackRegion_;
   if (!region || !box) return 0;
   GetRgnBox(region->handle, box);
@@ -306,6 +336,7 @@ void CQkGraphSheetController::PageBackgroundStep(CQkObject* controller) {
 }
 
 bool CQkGraphSheetController::RegionPass() {
+  FlushRegions();
   if (!sheetSurface_ || !sheet_ || (!invalidRegion_ && !feedbackRegion_)) return false;
   UtlRef<CQkGraphSheet> sheet(sheet_);
   SetPassSurface(sheetSurface_);

@@ -33,6 +33,18 @@ bool ServerMode(CQkGraphSheet* sheet) {
 
 }  // namespace
 
+bool QkPageInches(CQkCmdObject* holder, float* width, float* height) {
+  if (!holder) return false;
+  CQkAttrValue units(kGsysUnitsAttribute, QkFloatCode{0.0f, kQkUnitsInches});
+  CQkAttrValue w(kQkAttrPageWidth, 0.0f), h(kQkAttrPageHeight, 0.0f);
+  if (!units.Fill(holder) || !w.Fill(holder) || !h.Fill(holder)) return false;
+  float pageWidth = 0, pageHeight = 0;
+  if (w.IsAutomatic() || h.IsAutomatic()) CmdGetPageSize(holder, &pageWidth, &pageHeight);
+  *width = w.IsAutomatic() ? pageWidth : QkUnitsToInches(units.FloatCode(), w.Float());
+  *height = h.IsAutomatic() ? pageHeight : QkUnitsToInches(units.FloatCode(), h.Float());
+  return true;
+}
+
 int CQkGraphSheetController::IsRenderJobPending() { return renderJob_ && renderJob_->IsPending() ? 1 : 0; }
 
 int CQkGraphSheetController::CancelRenderJob() {
@@ -137,9 +149,8 @@ int CQkGraphSheetController::DrawObjectForJob(CQkGraphObject* object, void* cont
     if (NumericsWork* work = UtlGetTaskData()->pSharedContext) work->errorWord = 0;
     drawer->Render();
     drawer->Draw(surface.get());
-    QkPointValue first{0, 0}, second{0, 0};
-    QkRect rect{0, 0, 0, 0};
-    if (object->GetHandlePoint(&first, &second, &rect)) {
+    QkPointValue first{0, 0}, second{0, 0}, anchor{0, 0};
+    if (object->GetHandlePoint(&first, &second, &anchor)) {
       QkRect widened{Truncated(first.x), Truncated(second.y - kHandleMargin), Truncated(second.x + kHandleMargin),
                      Truncated(first.y)};
       c->jobBounds_ = Union(c->jobBounds_, widened);
@@ -164,14 +175,8 @@ int CQkGraphSheetController::RenderForPrint(CDC* dc, CQkObject*) {
 
 int CQkGraphSheetController::RenderToDC(CDC* dc, SIZE* extent) {
   try {
-    if (IsRenderJobPending() || !sheet_ || !dc) return 0;
-    CQkAttrValue units(kGsysUnitsAttribute, QkFloatCode{0.0f, kQkUnitsInches});
-    CQkAttrValue width(kQkAttrPageWidth, 0.0f), height(kQkAttrPageHeight, 0.0f);
-    if (!units.Fill(sheet_) || !width.Fill(sheet_) || !height.Fill(sheet_)) return 0;
-    float pageWidth = 0, pageHeight = 0;
-    if (width.IsAutomatic() || height.IsAutomatic()) CmdGetPageSize(sheet_, &pageWidth, &pageHeight);
-    float w = width.IsAutomatic() ? pageWidth : QkUnitsToInches(units.FloatCode(), width.Float());
-    float h = height.IsAutomatic() ? pageHeight : QkUnitsToInches(units.FloatCode(), height.Float());
+    float w = 0, h = 0;
+    if (IsRenderJobPending() || !dc || !QkPageInches(sheet_, &w, &h)) return 0;
     int xExt = static_cast<int>(w * 455.0), yExt = static_cast<int>(h * 455.0);
     // Pictures for other programs are a third of the size.
     double divisor = ServerMode(sheet_) || wholeSheetCopy_ ? 3.0 : 1.0;

@@ -34,3 +34,8 @@ QkPointValue QkBackwardPoint(CQkCmdItem* item, POINT point);
 inline POINT QkOffsetPoint(POINT p, POINT offset) {
   return {static_cast<int16_t>(p.x + offset.x), static_cast<int16_t>(p.y + offset.y)};
 }
+
+// The page of the sheet (or container) in inches, from its units, page
+// width and height; an automatic dimension is the printer's. False when one
+// of the three is missing.
+bool QkPageInches(CQkCmdObject* holder, float* width, float* height);

@@ -199,7 +199,7 @@ void Play::DumpObjects() {
         std::string kind = "object", place;
         QkPointValue at{0, 0}, size{0, 0};
         if (auto* box = dynamic_cast<ToyBox*>(object)) {
-          kind = box->IsGraph() ? "graph" : "box";
+          kind = box->KindText();
           at = box->Position();
           size = box->Size();
         } else if (auto* line = dynamic_cast<ToyLine*>(object)) {

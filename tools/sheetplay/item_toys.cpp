@@ -1,5 +1,6 @@
 #include "item_toys.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sheetplay {
@@ -214,12 +215,12 @@ CQkGraphObject* ToyBox::ApplyPrototype(CQkGraphObject* prototype) {
 
 int ToyBox::TrackPoint(const QkPointValue* point, int32_t, int32_t) { return PlaceAt(point, nullptr); }
 
-// Upper-left and lower-right, y up.
-int ToyBox::GetHandlePoint(QkPointValue* first, QkPointValue* second, QkRect*) {
-  if (!first || !second) return 0;
+int ToyBox::GetHandlePoint(QkPointValue* first, QkPointValue* second, QkPointValue* anchor) {
+  if (!first || !second || !anchor) return 0;
   QkRect r = Rect();
-  *first = {static_cast<float>(r.x0), static_cast<float>(r.y1)};
-  *second = {static_cast<float>(r.x1), static_cast<float>(r.y0)};
+  *first = {static_cast<float>(std::min(r.x0, r.x1)), static_cast<float>(std::max(r.y0, r.y1))};
+  *second = {static_cast<float>(std::max(r.x0, r.x1)), static_cast<float>(std::min(r.y0, r.y1))};
+  *anchor = position_;
   return 1;
 }
 

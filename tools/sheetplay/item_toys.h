@@ -110,7 +110,10 @@ class ToyBox : public CQkGraphObject, public Toy {
   int PlaceAt(const QkPointValue* position, CQkChangeRecord* record) override;
   CQkGraphObject* ApplyPrototype(CQkGraphObject* prototype) override;
   int TrackPoint(const QkPointValue* point, int32_t, int32_t) override;
-  int GetHandlePoint(QkPointValue* first, QkPointValue* second, QkRect* rect) override;
+  // Corners (left, top), (right, bottom) and the anchor, the position, in
+  // sheet units; every alignment is taken.
+  int GetHandlePoint(QkPointValue* first, QkPointValue* second, QkPointValue* anchor) override;
+  int AcceptsAlignment(int16_t) override { return 1; }
   // The clipboard (clip_lines.cpp): tag 1 for boxes, 2 for graphs; the box
   // itself as its archive form unless it was made unstorable.
   const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
@@ -126,6 +129,7 @@ class ToyBox : public CQkGraphObject, public Toy {
   const QkPointValue& Size() const { return size_; }
   int16_t Colour() const { return colour_; }
   bool IsGraph() const { return graph_; }
+  virtual const char* KindText() const { return graph_ ? "graph" : "box"; }  // as dumps name it
 
  private:
   QkPointValue position_;

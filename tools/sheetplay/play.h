@@ -138,6 +138,9 @@ class Play {
   // render_lines.cpp
   bool RunRender(const std::vector<std::string>& t);
 
+  // arrange_lines.cpp
+  bool RunArrange(const std::vector<std::string>& t);
+
   // clip_lines.cpp
   bool RunClipboard(const std::vector<std::string>& t);
   void DumpClipboard();

@@ -75,6 +75,10 @@ bool Play::RunRender(const std::vector<std::string>& t) {
     EndPage(printer);
     int written = EndDoc(printer);
     std::printf("print: %d\n", rendered && written > 0 ? 1 : 0);
+  } else if (op == "export") {
+    if (t.size() != 2 && t.size() != 3) Fail("usage: export FILE [CODE]");
+    auto code = static_cast<int16_t>(t.size() == 3 ? Whole(t[2], 0, 20) : 0);
+    std::printf("export: %d\n", controller_->ExportThroughMetafile(t[1].c_str(), code) ? 1 : 0);
   } else {
     return false;
   }

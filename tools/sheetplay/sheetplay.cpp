@@ -42,6 +42,14 @@
 // print createtracker N, open N FLAG and rightclick N|sheet, and the sheet
 // drag's calls print as sheetdrag CALL ARGS RESULT.
 //
+// Rendering (see render_lines.cpp): page W H [units U]|auto|none;
+// servermode 0|1; rendertodc [CX CY]; print FILE; export FILE [CODE].
+//
+// Arranging (see arrange_lines.cpp): align CODE; distribute 1|2; stack
+// forward|front|backward|back. Insertion: overlay [extent CX CY] [select
+// S] [check C] (an item of that HIMETRIC extent in a new overlay);
+// insertobject.
+//
 // Clipboard (see clip_lines.cpp): copy; copysheet; cut; paste;
 // cachepicture; clipset MIME [HEX]; clipsave MIME; dump clipboard;
 // unstorable NAME; breakafter N.
@@ -740,7 +748,7 @@ void Play::Run(const std::string& line) {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
   } else if (RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
-             RunClipboard(t)) {
+             RunClipboard(t) || RunArrange(t)) {
   } else {
     Fail("unknown command: " + op);
   }

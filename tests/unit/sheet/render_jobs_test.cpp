@@ -3,6 +3,7 @@
 // document that serves another program; a job cancelled before it ran.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,42 @@ TEST(RenderJobs, NothingRendersWithoutASurface) {
   f.log.clear();
   f.Controller()->RenderToSurface(nullptr);
   EXPECT_TRUE(f.log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Drawers invalidate once per object during a job, so invalidations are
+// merged in batches: many of them must still make exactly their union.
+TEST(RenderJobs, ManyInvalidationsMakeTheUnionOfTheirRectangles) {
+  const std::vector<QkRect> rects = {{0, 0, 5, 5},     {20, 0, 25, 5},   {40, 40, 45, 45}, {60, 10, 65, 15},
+                                     {10, 70, 15, 75}, {80, 80, 85, 85}, {30, 90, 35, 95}};
+  RECT expected{0, 0, 0, 0};
+  for (const QkRect& r : rects) {
+    ViewFixture one;
+    one.Attach();
+    one.Pump();
+    QkInvalidateSheetRect(one.Controller(), 1, &r);
+    RECT box{0, 0, 0, 0};
+    ASSERT_EQ(one.Controller()->GetRegionBox(1, &box), 1);
+    if (expected.right == expected.left) expected = box;
+    expected = {std::min(expected.left, box.left), std::min(expected.top, box.top),
+                std::max(expected.right, box.right), std::max(expected.bottom, box.bottom)};
+  }
+  ViewFixture f;
+  f.Add("A", {0, 0, 100, 100});
+  f.Attach();
+  f.Pump();
+  f.log.clear();
+  for (const QkRect& r : rects) QkInvalidateSheetRect(f.Controller(), 1, &r);
+  RECT box{0, 0, 0, 0};
+  ASSERT_EQ(f.Controller()->GetRegionBox(1, &box), 1);
+  EXPECT_EQ(std::vector<int>({box.left, box.top, box.right, box.bottom}),
+            std::vector<int>({expected.left, expected.top, expected.right, expected.bottom}));
+  f.Pump();
+  EXPECT_NE(std::find(f.log.begin(), f.log.end(), "paint A"), f.log.end());
+  EXPECT_EQ(f.Controller()->GetRegionBox(1, &box), 0);  // the pass took it all
 }
 
 }  // namespace
