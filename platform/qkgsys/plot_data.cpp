@@ -175,6 +175,31 @@ std::vector<float> CQkPlotBase::ReadVector(int16_t vector) {
   return values;
 }
 
+namespace {
+
+// The smallest (or largest) value that is not missing.
+int VectorEnd(const std::vector<float>& values, float* value, bool largest) {
+  bool any = false;
+  float end = 0;
+  for (float v : values) {
+    if (GsysIsMissingValue(v)) continue;
+    if (!any || (largest ? v > end : v < end)) end = v;
+    any = true;
+  }
+  if (any && value) *value = end;
+  return any ? 1 : 0;
+}
+
+}  // namespace
+
+int CQkPlotBase::GetVectorMinimum(int16_t vector, float* value, int16_t) {
+  return VectorEnd(ReadVector(vector), value, false);
+}
+
+int CQkPlotBase::GetVectorMaximum(int16_t vector, float* value, int16_t) {
+  return VectorEnd(ReadVector(vector), value, true);
+}
+
 int32_t CQkPlotBase::ReadVectorRows(int32_t* first, int32_t* last, int32_t maximum, int,
                                     std::span<const QkVectorBuffer> vectors) {
   int32_t start = first ? std::max(*first, 0) : 0;

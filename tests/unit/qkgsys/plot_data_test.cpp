@@ -104,3 +104,31 @@ TEST_F(PlotData, MissingValuesByPatternMagnitudeAndFiniteness) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlotData, VectorEndsPassOverMissingValues) {
+  UtlRef<CQkPlotBase> plot(new CQkPlotBase);
+  struct Case {
+    std::vector<float> values;
+    int found;
+    float minimum, maximum;
+  } cases[] = {
+      {{3, kGsysMissing, -2, 8}, 1, -2, 8},
+      {{-kGsysMissing, 5}, 1, 5, 5},
+      {{kGsysMissing}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(plot->StoreDerivedVector(20, c.values), 1);
+    float lo = 0, hi = 0;
+    EXPECT_EQ(plot->GetVectorMinimum(20, &lo, 0), c.found);
+    EXPECT_EQ(plot->GetVectorMaximum(20, &hi, 0), c.found);
+    EXPECT_FLOAT_EQ(lo, c.minimum);
+    EXPECT_FLOAT_EQ(hi, c.maximum);
+  }
+  plot->StoreDerivedVector(20, {});
+  float lo = 0;
+  EXPECT_EQ(plot->GetVectorMinimum(20, &lo, 0), 0);
+}
+
+}  // namespace
