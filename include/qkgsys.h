@@ -189,6 +189,11 @@ class CQkGraphObject : public CQkCmdObject {
   // The upper-left and lower-right handle points in sheet units (y up);
   // 1 when it has them.
   virtual int GetHandlePoint(QkPointValue* /*first*/, QkPointValue* /*second*/, QkRect* /*rect*/) { return 0; }
+  // This object takes the place of the other: what it keeps of it; the
+  // object that stays (this one here), null for no other.
+  virtual CQkGraphObject* TakeOverAttributes(CQkGraphObject* other) { return other ? this : nullptr; }
+  // The graph sheet that holds it, null for none.
+  class CQkGraphSheet* GetSheet() const;
 };
 
 // ---------------------------------------------------------------- plot data
@@ -248,6 +253,8 @@ class CQkPlotBase : public CQkGraphObject {
   virtual int32_t GetVectorColumnCount(int16_t vector);
   virtual int32_t GetVectorColumnLength(int16_t vector, int32_t column);  // 0-based
   virtual int16_t GetDerivedColumnKind(int16_t vector) { return vector < kGsysInputVectors ? 1 : 0; }
+  // A plot taking another plot's place keeps its data sheet and column texts.
+  CQkGraphObject* TakeOverAttributes(CQkGraphObject* other) override;
   // The suffix of a derived vector's column ("_V" and its number by
   // default); for an input vector the text of its columns.
   virtual std::string GetDerivedColumnName(int16_t vector);

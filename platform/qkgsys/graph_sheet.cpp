@@ -81,6 +81,8 @@ int GsysShutdown() {
 
 int GsysGetStartupCount() { return StartupState().count; }
 
+CQkGraphSheet* CQkGraphObject::GetSheet() const { return GsysFindSheetOf(this); }
+
 CQkGraphSheet* GsysFindSheetOf(const CQkCmdObject* object) {
   auto* graphObject = dynamic_cast<const CQkGraphObject*>(object);
   if (!graphObject) return nullptr;

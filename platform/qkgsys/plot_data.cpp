@@ -95,6 +95,15 @@ CQkPlotBase::~CQkPlotBase() {
   if (derivedSheet_) CmdRemoveInvisibleSheet(derivedSheet_);
 }
 
+CQkGraphObject* CQkPlotBase::TakeOverAttributes(CQkGraphObject* other) {
+  if (!other) return nullptr;
+  if (auto* plot = dynamic_cast<CQkPlotBase*>(other); plot && plot != this) {
+    dataSheet_ = plot->dataSheet_;
+    for (int i = 0; i < kGsysInputVectors; ++i) columns_[i] = plot->columns_[i];
+  }
+  return this;
+}
+
 void CQkPlotBase::CopyPlotBase(const CQkPlotBase& other) {
   dataSheet_ = other.dataSheet_;
   for (int i = 0; i < kGsysInputVectors; ++i) columns_[i] = other.columns_[i];

@@ -132,3 +132,22 @@ TEST_F(PlotData, VectorEndsPassOverMissingValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlotData, APlotTakingAnothersPlaceKeepsItsData) {
+  MakeSheet({1, 2, 3});
+  UtlRef<CQkPlotBase> old(new CQkPlotBase), replacement(new CQkPlotBase);
+  CString sheet = "S", column = "x";
+  old->SetDataSheet(&sheet);
+  old->SetColumnText(1, &column);
+  EXPECT_EQ(replacement->TakeOverAttributes(old.get()), replacement.get());
+  EXPECT_EQ(replacement->ReadVector(1), (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(replacement->TakeOverAttributes(nullptr), nullptr);
+  UtlRef<CQkGraphSheet> graphSheet(new CQkGraphSheet);
+  EXPECT_EQ(old->GetSheet(), nullptr);
+  graphSheet->AddObject(old.get());
+  EXPECT_EQ(old->GetSheet(), graphSheet.get());
+}
+
+}  // namespace
