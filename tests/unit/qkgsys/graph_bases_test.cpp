@@ -162,6 +162,61 @@ TEST(TitleBase, ResolveTextGivesANonEmptyTextWhenAsked) {
   EXPECT_EQ(text.Text(), "Time");
 }
 
+// Bases with classes of their own, so that their records can be read.
+template <class Base>
+class Stored : public Base {
+ public:
+  const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+  void Serialize(CArchive& archive) override {
+    this->SerializeVersion(archive);
+    Base::Serialize(archive);
+  }
+  static void* Create() { return static_cast<CQkCmdObject*>(new Stored); }
+  static const CRuntimeClass runtimeClass;
+};
+template <>
+const CRuntimeClass Stored<CQkGraphBase>::runtimeClass = {"StoredGraph", sizeof(Stored), 0, Create};
+template <>
+const CRuntimeClass Stored<CQkAxisBase>::runtimeClass = {"StoredAxis", sizeof(Stored), 0, Create};
+template <>
+const CRuntimeClass Stored<CQkTitleBase>::runtimeClass = {"StoredTitle", sizeof(Stored), 0, Create};
+
+TEST(Bases, TheirAttributesGoThroughTheirRecords) {
+  struct Check {
+    uint16_t id;
+    const char* text;
+  };
+  auto roundTrip = [](CQkCmdObject* object, const CRuntimeClass* type, std::vector<Check> checks) {
+    for (const Check& c : checks) {
+      CQkAttrValue value(c.id);
+      ASSERT_EQ(value.ReadText(c.text), 1) << c.id;
+      ASSERT_EQ(object->ExchangeAttribute(&value, nullptr, 0), 1) << c.id;
+    }
+    CmdRegisterObjectClass(type);
+    CArchive out;
+    ASSERT_EQ(CmdStoreRecord(out, object), 1);
+    CArchive in(out.Stored().data(), out.Stored().size());
+    CQkCmdObject* made = CmdLoadRecord(in);
+    CmdUnregisterObjectClass(type);
+    ASSERT_NE(made, nullptr);
+    UtlRef<CQkCmdObject> loaded(made);
+    for (const Check& c : checks) {
+      CQkAttrValue value(c.id);
+      ASSERT_EQ(value.Fill(loaded.get()), 1) << c.id;
+      EXPECT_EQ(value.WriteText(), c.text) << c.id;
+    }
+  };
+  UtlRef<Stored<CQkGraphBase>> graph(new Stored<CQkGraphBase>);
+  roundTrip(graph.get(), &Stored<CQkGraphBase>::runtimeClass,
+            {{kGsysGraphPosition, "1, 2"}, {kGsysGraphSize, "3, 4"}, {kGsysPlotOrigin, "0.5, 0.25"},
+             {kGsysPlotSize, "2, 1"}});
+  UtlRef<Stored<CQkAxisBase>> axis(new Stored<CQkAxisBase>);
+  roundTrip(axis.get(), &Stored<CQkAxisBase>::runtimeClass, {{1019, "Dash Dot"}, {1017, "3"}});
+  UtlRef<Stored<CQkTitleBase>> title(new Stored<CQkTitleBase>);
+  roundTrip(title.get(), &Stored<CQkTitleBase>::runtimeClass,
+            {{kGsysTitleText, "Time"}, {1162, "14"}, {1150, "Yes"}, {kGsysTitleX, "1.5"}, {kGsysTitleY, "Auto"}});
+}
+
 TEST(RescaleQueries, SwitchesGiveTheirPreviousState) {
   EXPECT_EQ(QkRescaleSymbolsQuery(), 1);
   EXPECT_EQ(QkRescaleTextQuery(), 1);
