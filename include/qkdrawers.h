@@ -156,8 +156,8 @@ class CQkDataPlotDrawer : public CQkPlotDrawer {
   CQkObject* held_ = nullptr;
 };
 
-// Draws a title's resolved text at its position (automatic coordinates
-// from the title's default position for the text's extent).
+// Draws a title's resolved text in its font at its position (automatic
+// coordinates from the title's default position for the text's extent).
 class CQkTitleDrawer : public CQkDrawer {
  public:
   CQkTitleDrawer(CQkTitleBase* title, CQkSheetController* owner);
@@ -165,6 +165,7 @@ class CQkTitleDrawer : public CQkDrawer {
   int GetBounds(QkRect* bounds) override;  // of the last text drawn
 
  private:
+  int DrawTitle(CQkDrawingSurface* surface, CQkTitleBase* title, const CString& shown);
   QkRect drawn_{0, 0, 0, 0};
   bool hasDrawn_ = false;
 };

@@ -2,6 +2,7 @@
 // the title drawer.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "qkdrawers.h"
 #include "qkgsys.h"
@@ -35,12 +36,44 @@ int16_t Clamp16(double v) {
   return v < 32767 ? static_cast<int16_t>(std::lround(v)) : int16_t{32767};
 }
 
+int16_t Word(CQkTitleBase* title, uint16_t id) {
+  CQkAttrValue* value = title->GetFontAttribute(id);
+  return value ? value->Short() : int16_t{0};
+}
+
+// The title's font: its face, its size in points as a character height in
+// sheet units, bold, italic, underline and angle.
+void DescribeFont(CQkTitleBase* title, CQkLogicalFont* font) {
+  LOGFONT& f = font->font;
+  if (CQkAttrValue* face = title->GetFontAttribute(1157))
+    std::strncpy(f.lfFaceName, face->Text().c_str(), LF_FACESIZE - 1);
+  f.lfHeight = Clamp16(-Word(title, 1162) * 455.0 / 72);
+  f.lfWeight = Word(title, 1150) ? 700 : 400;
+  f.lfItalic = Word(title, 1151) ? 1 : 0;
+  f.lfUnderline = Word(title, 1152) ? 1 : 0;
+  f.lfEscapement = Clamp16(Word(title, 1404) * 10.0);
+}
+
 }  // namespace
 
 int CQkTitleDrawer::Paint(CQkDrawingSurface* surface) {
   auto* title = dynamic_cast<CQkTitleBase*>(GetGraphObject());
   CString shown;
   if (!surface || !title || !title->ResolveText(&shown, title->GetText(), 1)) return 0;
+  // Measured and drawn in the title's font; the surface's own comes back after.
+  CQkLogicalFont description;
+  DescribeFont(title, &description);
+  CQkGdiFont *font = nullptr, *previous = nullptr;
+  surface->GetFont(&previous);
+  bool selected = CQkGdiFont::Create(&description, &font) && surface->SelectFont(font);
+  int drawn = DrawTitle(surface, title, shown);
+  if (selected && previous) surface->SelectFont(previous);
+  if (previous) previous->ReleaseReference();
+  if (font) font->ReleaseReference();
+  return drawn;
+}
+
+int CQkTitleDrawer::DrawTitle(CQkDrawingSurface* surface, CQkTitleBase* title, const CString& shown) {
   SIZE extent{0, 0};
   surface->GetTextExtent(shown, &extent, 0);
   // The extent in the title's own units, for its default position.

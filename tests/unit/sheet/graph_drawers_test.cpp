@@ -20,7 +20,14 @@ class TextLog : public CQkDrawingSurface {
     *size = {static_cast<LONG>(10 * text.size()), 20};
     return 1;
   }
+  int SelectFont(CQkGdiFont* font) override {
+    const LOGFONT& f = font->description.font;
+    fonts.push_back(std::string(f.lfFaceName) + " " + std::to_string(f.lfHeight) + " " + std::to_string(f.lfWeight) +
+                    " " + std::to_string(f.lfEscapement));
+    return 1;
+  }
   std::vector<std::string> drawn;
+  std::vector<std::string> fonts;
 };
 
 // A title in inches whose default place is (1, 2) in, noting the extent
@@ -57,6 +64,12 @@ TEST(TitleDrawer, DrawsTheResolvedTextAtItsPositionInSheetUnits) {
   title->SetPositionX(0.5f);
   EXPECT_EQ(drawer->Paint(&surface), 1);
   EXPECT_EQ(surface.drawn, (std::vector<std::string>{"Time 455 910", "Time 228 910"}));
+  // 12 points are 76 sheet units high.
+  EXPECT_EQ(surface.fonts, (std::vector<std::string>{"Arial -76 400 0", "Arial -76 400 0"}));
+  CQkAttrValue bold(1150, int16_t{1}), size(1162, int16_t{24}), angle(1404, int16_t{90});
+  for (CQkAttrValue* v : {&bold, &size, &angle}) ASSERT_EQ(title->ExchangeAttribute(v, nullptr, 0), 1);
+  EXPECT_EQ(drawer->Paint(&surface), 1);
+  EXPECT_EQ(surface.fonts.back(), "Arial -152 700 900");
   // 40 by 20 sheet units, in inches.
   EXPECT_NEAR(title->asked.x, 40.0 / 455, 1e-4);
   EXPECT_NEAR(title->asked.y, 20.0 / 455, 1e-4);
