@@ -495,6 +495,10 @@ void QkSetRescaleOptions(int symbols, int text, int* previousSymbols = nullptr, 
 // column.
 int GsysResolveColumn(const char* sheetName, const char* columnText, int16_t* sheet, int16_t* column);
 
+// A block of count floats through the task's allocation hook, freed with
+// UtlTaskFree; null for a count of 0 or less, or when memory runs out.
+float* QkAllocFloatArray(int32_t count);
+
 // Tick labels from the cells of a column: the first text names the data
 // sheet, the second the column (a name, case ignored, or \N); the flag 1
 // reads every row. Text cells as they are, numbers in the C locale's %g,

@@ -3,10 +3,12 @@
 // counted start-up and shut-down.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <sstream>
 
 #include "qkdsys.h"
 #include "qkgsys.h"
+#include "qkutl.h"
 
 namespace {
 
@@ -57,6 +59,15 @@ int GsysResolveColumn(const char* sheetName, const char* columnText, int16_t* sh
   if (sheet) *sheet = static_cast<int16_t>(number);
   if (column) *column = static_cast<int16_t>(found);
   return 0;
+}
+
+float* QkAllocFloatArray(int32_t count) {
+  if (count <= 0) return nullptr;
+  try {
+    return static_cast<float*>(UtlTaskAlloc(sizeof(float) * static_cast<size_t>(count)));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 int QkReadColumnLabels(std::vector<std::string>* labels, const char* first, const char* second, int) {

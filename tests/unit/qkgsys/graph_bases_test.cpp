@@ -293,6 +293,15 @@ TEST_F(ColumnLabels, ReadTextsAndNumbersOfTheNamedColumn) {
   }
 }
 
+TEST(FloatArrays, ComeFromTheTaskHooks) {
+  float* block = QkAllocFloatArray(3);
+  ASSERT_NE(block, nullptr);
+  block[2] = 1.5f;  // all three are there (ASan)
+  UtlTaskFree(block);
+  EXPECT_EQ(QkAllocFloatArray(0), nullptr);
+  EXPECT_EQ(QkAllocFloatArray(-4), nullptr);
+}
+
 TEST(Startup, IsCountedAndKeepsTheHandlersWhileAnyStartHolds) {
   int loaded = GsysGetStartupCount();
   ASSERT_GE(loaded, 1);  // the library starts itself once when it loads
