@@ -151,3 +151,30 @@ TEST_F(PlotData, APlotTakingAnothersPlaceKeepsItsData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlotData, TheBuilderRepeatsTheSourceOrCountsInPlaceOfIt) {
+  UtlRef<CQkPlotBase> plot(new CQkPlotBase);
+  ASSERT_EQ(plot->StoreDerivedVector(8, std::vector<float>{5, 6, 7}), 1);
+  struct Case {
+    int16_t source;
+    int32_t rows, repeat;
+    int result;
+    std::vector<float> values;
+  } cases[] = {
+      {8, 3, 2, 1, {5, 6, 7, 5, 6, 7}},
+      {8, 2, 1, 1, {5, 6}},
+      {8, 4, 1, 1, {5, 6, 7, 4}},
+      {0, 3, 1, 1, {1, 2, 3}},  // no data: the sequence stands in
+      {8, 0, 1, 0, {}},
+      {8, 3, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    plot->StoreDerivedVector(12, {});
+    EXPECT_EQ(plot->BuildDerivedVector(12, c.source, c.rows, c.repeat), c.result) << c.rows << " " << c.repeat;
+    EXPECT_EQ(plot->ReadVector(12), c.values) << c.rows << " " << c.repeat;
+  }
+}
+
+}  // namespace
