@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "extension_host.h"
 #include "host_output.h"
 #include "qkdsys.h"
+#include "qkframe.h"
 #include "qkint.h"
 #include "qknum.h"
 #include "qkproj.h"
@@ -19,9 +21,14 @@ namespace {
 const char kUsage[] =
     "usage: quva [OPTION]... FILE...\n"
     "       quva [OPTION]... -e TEXT\n"
-    "Run script files, or a script text, with the interpreter.\n"
+    "       quva [OPTION]... --edit [FILE...]\n"
+    "Run script files, or a script text, with the interpreter, or open the\n"
+    "graph editor's main window.\n"
     "\n"
     "  -e TEXT             run TEXT as a script (may be given more than once)\n"
+    "  --edit [FILE...]    open the editor's main window (needs a display)\n"
+    "  --extension PATH    load the extension library PATH too (a bare name is\n"
+    "                      looked for in the install's library directory)\n"
     "  --data-dir DIR      directory of data-sheet files      (QUVA_DATA_DIR)\n"
     "  --script-dir DIR    directory of scripts and history files (QUVA_SCRIPT_DIR)\n"
     "  --graph-dir DIR     directory of graph-sheet files     (QUVA_GRAPH_DIR)\n"
@@ -79,6 +86,18 @@ void OpenFirstDataSheet() {
     HostError("cannot make the data sheet Data1");
 }
 
+// The window system the editor can open on; Qt would abort without one.
+bool HaveDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+// The editor's window loop, in the editor library.
+using EditorShell = int (*)(int argc, char** argv, const char* const* files, int count);
+
 // A whole decimal number of the text, else -1.
 long WholeNumber(const char* text) {
   char* end = nullptr;
@@ -90,6 +109,8 @@ long WholeNumber(const char* text) {
 
 int main(int argc, char** argv) {
   std::vector<Run> runs;
+  std::vector<std::string> extensions;
+  bool edit = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -106,6 +127,18 @@ int main(int argc, char** argv) {
         return 2;
       }
       runs.push_back({true, argv[++i]});
+      continue;
+    }
+    if (std::strcmp(arg, "--edit") == 0) {
+      edit = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--extension") == 0) {
+      if (i + 1 >= argc || !*argv[i + 1]) {
+        HostError("--extension needs the path of a library");
+        return 2;
+      }
+      extensions.emplace_back(argv[++i]);
       continue;
     }
     if (std::strcmp(arg, "--setting") == 0) {
@@ -147,7 +180,18 @@ int main(int argc, char** argv) {
     }
     runs.push_back({false, arg});
   }
-  if (runs.empty()) {
+  if (edit) {
+    for (const Run& run : runs) {
+      if (run.isText) {
+        HostError("--edit opens files; -e cannot go with it");
+        return 2;
+      }
+    }
+    if (!HaveDisplay()) {
+      HostError("the editor needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen");
+      return 1;
+    }
+  } else if (runs.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -169,7 +213,35 @@ int main(int argc, char** argv) {
   OpenFirstDataSheet();
   UtlStartTask();
 
+  // The editor library and the extensions: only the editor makes an
+  // application object, but scripts get the bound handlers too.
+  QkExtensionHost libraries;
+  std::string loadError;
+  if (!libraries.Load(QkExtensionHost::LibraryDirectory(), extensions, &loadError)) {
+    HostError(loadError);
+    UtlEndTask();
+    QKINTEXIT();
+    UtlSetPauseTarget(nullptr);
+    UtlExit();
+    return 1;
+  }
+  UtlRef<CQkWinApp> app(edit ? new CQkWinApp : nullptr);
+  CmdSetApp(app.get());
+  libraries.Start();
+
   bool ok = true;
+  if (edit) {
+    auto shell = reinterpret_cast<EditorShell>(libraries.EditorEntry("QkRunEditorShell"));
+    std::vector<const char*> files;
+    for (const Run& run : runs) files.push_back(run.value.c_str());
+    if (!shell) {
+      HostError("the editor library has no window loop");
+      ok = false;
+    } else {
+      ok = shell(argc, argv, files.data(), static_cast<int>(files.size())) == 0;
+    }
+    runs.clear();
+  }
   for (const Run& run : runs) {
     SetReportFile(run.isText ? "<text>" : run.value);
     bool succeeded = false;
@@ -191,6 +263,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  libraries.Stop();
+  CmdSetApp(nullptr);
   UtlEndTask();
   QKINTEXIT();
   UtlSetPauseTarget(nullptr);

@@ -107,8 +107,9 @@ CQkOutputFile* CmdNewOutputFile(const char* name);
 
 // ---------------------------------------------------------------- documents
 // The application's current document, as far as script runs see it: the
-// object history runs write to. The host has none; tests install one.
-class CQkDocument : public CQkObject {
+// object history runs write to. The host has none; tests install one. In
+// the editor it is the active document, and a target of routed commands.
+class CQkDocument : public CQkCmdTarget {
  public:
   ~CQkDocument() override;
   // A graph sheet's document is told that a script updated what its linked
@@ -327,6 +328,15 @@ class CQkCmdObject : public CQkCmdTarget {
   // The right-click on the object (mode 1 from the sheet); 1 when taken.
   virtual int RightClick(int16_t /*mode*/) { return 0; }
 
+  // The clipboard. A copied object is stored as its tag and the record of
+  // its archive form (null: it cannot be stored). A paste target first
+  // tests the clipboard's data and is then told to paste it; 1 when it
+  // accepts or pasted. By default nothing is taken.
+  virtual uint32_t GetClipboardTag() { return 0; }
+  virtual CQkCmdObject* GetArchiveForm() { return this; }
+  virtual int CanPasteData(COleDataObject* /*data*/) { return 0; }
+  virtual int PasteData(COleDataObject* /*data*/) { return 0; }
+
   // Base behaviour graph classes fall back to: taking over another object's
   // attributes. Every attribute both answer takes the other's value, as one
   // change; gives this object, or null for a null other.
@@ -334,7 +344,7 @@ class CQkCmdObject : public CQkCmdTarget {
 
   // Names and the tree.
   const std::string& GetObjectName() const { return name_; }
-  void SetObjectName(std::string_view name) { name_ = name; }
+  void SetObjectName(std::string_view name);
   std::string GetPath() const;  // instance names from below the root, joined by "\"
   int GetChildCount() const { return static_cast<int>(children_.size()); }
   CQkCmdObject* GetChild(int index) const;
@@ -370,12 +380,16 @@ class CQkCmdObject : public CQkCmdTarget {
     CQkCmdObject* object;
     std::string role;
   };
+  struct NameIndex;
+  void Rename(std::string name);  // keeps the owner's name index
+  std::string FreeName(const std::string& base);  // base and the smallest number no child has
   CQkCmdObject* owner_ = nullptr;
   int16_t identifier_ = 0;
   int16_t instanceState_ = 0;
   uint16_t stateFlags_ = 0;
   std::string name_;
   std::vector<Child> children_;
+  NameIndex* names_ = nullptr;  // the children's names, made when a free name is first sought
   CmdRootState* rootState_ = nullptr;
 };
 
@@ -607,7 +621,7 @@ class CQkSheetController : public CQkObject, public CQkTaskAllocated {
   virtual void ReservedHandlerA() {}  // kept for their slots
   virtual void ReservedHandlerB() {}
   virtual int OnMouseMove(uint32_t /*flags*/, POINT /*point*/) { return 0; }
-  virtual int FillClipboardData(CQkObject* /*dataSource*/, CQkGraphObject* /*object*/) { return 0; }
+  virtual int FillClipboardData(COleDataSource* /*dataSource*/, CQkGraphObject* /*object*/) { return 0; }
   virtual CQkObject* CreateContainerItem() { return nullptr; }  // new, the caller's
   virtual int InsertOleObject() { return 0; }
   virtual int InsertOverlay() { return 0; }
@@ -897,6 +911,8 @@ std::vector<UtlRef<CQkAttrItem>> CmdGetItems(CQkCmdObject* object);
 // reports 346 with the reason and gives null.
 int CmdStoreRecord(CArchive& archive, CQkCmdObject* object);  // 1, or 0 for an object without a class
 CQkCmdObject* CmdLoadRecord(CArchive& archive);  // new, no reference held; null on failure
+// The same without the report: CQkRecordError or CArchiveException is raised.
+CQkCmdObject* CmdLoadRecordOrThrow(CArchive& archive);
 // The tagged entries alone, as storing writes them.
 void CmdStoreTaggedEntries(CArchive& archive, CQkCmdObject* object);
 

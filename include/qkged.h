@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "qkutl.h"
+#include "win/win.h"
+
+struct CRuntimeClass;
 
 class CQkExtensionRegistry;
 
@@ -14,6 +17,15 @@ class CQkExtensionRegistry;
 using QkExtensionCallback = int (*)(const char* name, CQkExtensionRegistry* registry);
 
 extern "C" {
+// Starts the editor's side of the library: the utility and graph-system
+// start-ups, the format bar's tool tips, this library's resources, and,
+// when the host made an application object, the graph-sheet template
+// (resource 2100) in the application's list. Each call repeats every step.
+// 1 with a template, 0 without an application object.
+int INITQKEXTENSION();
+// The two shut-downs; gives the graph system's answer. The template stays
+// with the application and the registry with the binding.
+int EXITQKEXTENSION();
 // Makes a fresh, empty registry (releasing any earlier one with its
 // handlers) and hands it to the callback; gives the callback's answer.
 int BINDEXTENSIONS(QkExtensionCallback callback);
@@ -55,3 +67,47 @@ enum QkGedMessage {
   kQkGedMessageCount,
 };
 unsigned QkGetGedMessage(QkGedMessage which);  // 0 for an unknown one
+
+// ---------------------------------------------------------------- the graph-sheet template's parts
+// The graph-sheet server class: what the template server is connected to.
+// Serving other programs is not available here, so nothing asks for it.
+inline constexpr char kQkGraphSheetClassId[] = "{5A1B7C3E-0F2D-4E6A-9B8C-3D4E5F607182}";
+class CQkDocTemplate;
+struct QkTemplateServer {
+  CQkDocTemplate* docTemplate = nullptr;  // the last connected; not counted
+  const char* classId = nullptr;
+  bool multiInstance = false;
+};
+const QkTemplateServer& QkGetTemplateServer();
+
+// The run-time classes the template names, registered when the library loads.
+const CRuntimeClass* QkGetGedFrameClass();        // "CQkGedFrame"
+const CRuntimeClass* QkGetGedInPlaceFrameClass();  // "CQkGedInPlaceFrame"
+const CRuntimeClass* QkGetGraphViewClass();       // "CGraphView"
+
+// Until the graph system has its own start-up and template registration,
+// the library keeps use-counted ones of its own.
+int QkGedGraphSystemStartups();  // start-ups not yet matched by a shut-down
+int QkGedRegisteredTemplateCount();
+
+// ---------------------------------------------------------------- the main window
+// The editor's main window over the application object (null without
+// one): it becomes the application's main frame, its library items are
+// updated on every pass and its commands route from the active view.
+class QMainWindow;
+QMainWindow* QkCreateEditorWindow();
+// Shows the menus of a resource id's table (0: the host's own); 1 when shown.
+int QkShowEditorMenus(QMainWindow* window, uint16_t resourceId);
+void QkDestroyEditorWindow(QMainWindow* window);
+// The window's handle for messages (0 without a window): WM_COMMAND routes,
+// WM_IDLEUPDATECMDUI runs an update pass.
+HWND QkGetEditorMainHwnd();
+// While attached, messages still go where they went, and errors and the
+// 10246 and 275 notices also open a box (a modal run), warnings and progress
+// captions show in the status bar.
+void QkAttachEditorMessages(QMainWindow* window);
+void QkDetachEditorMessages();
+extern "C" {
+// quva --edit: the window at 800 x 600 and its event loop; the loop's exit code.
+int QkRunEditorShell(int argc, char** argv, const char* const* files, int count);
+}

@@ -168,7 +168,7 @@ class CQkGraphSheetController : public CQkSheetController {
   void ReservedHandlerA() override;
   void ReservedHandlerB() override;
   int OnMouseMove(uint32_t flags, POINT point) override;
-  int FillClipboardData(CQkObject* dataSource, CQkGraphObject* object) override;
+  int FillClipboardData(COleDataSource* dataSource, CQkGraphObject* object) override;
   CQkObject* CreateContainerItem() override;
   int InsertOleObject() override;
   int InsertOverlay() override;
@@ -210,7 +210,7 @@ class CQkGraphSheetController : public CQkSheetController {
   virtual CQkItemProxy* GetItemProxy();  // null without a view
   virtual CGraphView* GetView();
   virtual void ReservedOperationB();
-  virtual int CacheMetafilePicture(CQkObject* dataSource, CQkGraphObject* object);
+  virtual int CacheMetafilePicture(COleDataSource* dataSource, CQkGraphObject* object);
   virtual int RenderToDC(CDC* dc, SIZE* size);
   virtual int RenderForPrint(CDC* dc, CQkObject* printInfo);
   virtual void ReservedOperationC();
@@ -295,6 +295,11 @@ class CQkGraphSheetController : public CQkSheetController {
   static int DrawObjectForJob(CQkGraphObject* object, void* controller);
   static int RunRenderJobTask(void* controller, intptr_t value);
   bool JobSelectionOnly();
+  // Clipboard copies: the whole sheet's picture; the objects a selection's
+  // picture draws, while it is made.
+  int CacheSheetPicture(COleDataSource* source);
+  std::vector<CQkGraphObject*> pictureList_;
+  int16_t pictureFromList_ = 0;
 
   CQkGraphSheet* sheet_ = nullptr;
   int16_t invalid_ = 0;
@@ -356,3 +361,31 @@ int16_t QkUnitLengthToSheet(CQkConverter* units, float length);
 float* QkUnitLengthFromSheet(CQkConverter* units, int16_t length);
 int16_t QkUnitValueToSheet(const QkUnitsValue& units, float length);
 float* QkSheetToUnitValue(const QkUnitsValue& units, int16_t length);
+
+// ---------------------------------------------------------------- the clipboard's storage
+// Copied objects go to the clipboard under the private format of the kind
+// 0x1000018, as a storage of named streams, all little-endian: "QKST", a
+// u16 version 1, a u32 stream count (at most 65536), then each stream as a
+// u16 name length (1-64), the name, a u32 data length and the data. Object
+// streams "obj0", "obj1" ... hold a u32 tag and the record of the object's
+// archive form (CmdStoreRecord); "count" holds a u32, how many there are.
+inline constexpr uint32_t kQkClipboardKind = 0x1000018;
+std::string QkClipboardFormat();
+using QkClipStream = std::pair<std::string, std::vector<BYTE>>;
+std::vector<BYTE> QkWriteClipStorage(const std::vector<QkClipStream>& streams);
+// Every stream of a storage; false, with none given, when the bytes are not
+// exactly one storage. Nothing is read past the data.
+bool QkReadClipStorage(const BYTE* data, size_t size, std::vector<QkClipStream>* streams);
+// One stream per object that can be stored, numbered from 0 in the order
+// given, then the count stream; empty when no object could be stored or
+// there are more than 65535 of them.
+std::vector<BYTE> QkStoreClipObjects(const std::vector<CQkCmdObject*>& objects, int* stored);
+// The stored objects (new, each held once by its entry) in stream order.
+// False, with none given and nothing reported, on anything inconsistent: a
+// name that is unknown or twice, a count unlike the object streams, an
+// unknown class or a record that does not fill its stream exactly.
+struct QkClipObject {
+  uint32_t tag;
+  UtlRef<CQkCmdObject> object;
+};
+bool QkReadClipObjects(const BYTE* data, size_t size, std::vector<QkClipObject>* objects);

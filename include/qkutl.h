@@ -103,6 +103,9 @@ void UtlSetRunState(int16_t state);
 void UtlRequestUserBreak();  // async-signal-safe
 bool UtlUserBreakPending();  // async-signal-safe; does not consume
 bool UtlPollUserBreak();
+// A test hook: from the nth poll after this call on, every poll breaks;
+// 0 ends it.
+void UtlBreakPollsAfter(int n);
 // Non-zero while a stop is pending or a user break waits (the bits say
 // which): a loop that must honour both tests this one word at every step
 // and asks the calls above only when it is set.
@@ -424,7 +427,8 @@ class CQkTaskAllocated {
 
 // ---------------------------------------------------------------- command targets
 // A command map is {base map, entries}; an entry is {id, 0, handler} and the
-// list ends with an entry whose id and handler are 0. Handlers are thunks that
+// list ends with an entry whose id and handler are 0. Entries with another
+// second word belong to the application framework's routing. Handlers are thunks that
 // call a virtual operation of the target with the value's address.
 class CQkCmdTarget;
 using QkCommandHandler = int (*)(CQkCmdTarget* target, void* value);
@@ -589,9 +593,22 @@ const char* UtlGetToolTip(uint16_t id);  // null when no table has the id
 // Routines run once at process exit, the last registered first.
 using UtlExitRoutine = void (*)();
 void UtlAtExit(UtlExitRoutine routine);
-// The internal-error check: a false condition reports 75 with the text.
-// Gives the condition.
+// The internal-error check: a false condition reports 75 with the text and
+// raises QkInternalError, which ends the command, paint, drop or computation
+// at its edge; the program goes on. Gives true otherwise.
 bool UtlInternalCheck(bool condition, std::string_view text);
+// The report alone, for callers that have a safe way on: a false condition
+// reports 75 with the text. Gives the condition.
+bool UtlInternalReport(bool condition, std::string_view text);
+// Raised by a failed internal check once it has reported.
+class QkInternalError : public std::exception {
+ public:
+  explicit QkInternalError(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
 
 // ---------------------------------------------------------------- pauses and the debugger output
 // A script's pause tells the host's pause object when it begins and ends, so

@@ -31,5 +31,15 @@ check block-bytes-missing 2 '--block-bytes needs a multiple of 32' -- --block-by
 check setting-needs-value 2 '--setting needs N=V' -- --setting
 check setting-bad-number 2 '--setting needs N=V' -- --setting x=1 -e 'print 1'
 check setting-given 0 '' -- --setting 4160=1 -e 'print 1'
+check help-edit 0 '--edit \[FILE\.\.\.\]' -- --help
+check help-extension 0 '--extension PATH' -- --help
+check extension-needs-path 2 '--extension needs the path of a library' -- --extension
+check extension-missing 1 '^quva: cannot load the extension \./nosuch\.so' -- --extension ./nosuch.so -e 'print 1'
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$quva" --edit 2>&1 >/dev/null)
+status=$?
+if [ "$status" != 1 ] || [ "$out" != "quva: the editor needs a display (DISPLAY or WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen" ]; then
+  echo "FAIL edit-no-display: status $status, stderr: $out"
+  fail=1
+fi
 [ "$("$quva" --version | wc -l)" = 1 ] || { echo "FAIL version: not one line"; fail=1; }
 exit $fail

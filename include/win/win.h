@@ -553,6 +553,17 @@ constexpr DROPEFFECT DROPEFFECT_NONE = 0, DROPEFFECT_COPY = 1, DROPEFFECT_MOVE =
 
 class QMimeData;
 
+// A metafile picture: its mapping mode, its size in 0.01 mm and the
+// metafile. The clipboard format 3 of other systems; here it stays in the
+// process with its data source.
+struct METAFILEPICT {
+  LONG mm;
+  LONG xExt;
+  LONG yExt;
+  HMETAFILE hMF;
+};
+constexpr UINT CF_METAFILEPICT = 3;
+
 // The data offered by a drag or the clipboard: bytes by MIME type, held in
 // a QMimeData, and further interfaces by identifier. Counted; the last
 // Release deletes it.
@@ -574,6 +585,12 @@ class COleDataSource : public IUnknown {
   // 1 with the format's bytes, 0 when the source does not offer it.
   BOOL GetData(const char* format, std::vector<BYTE>* bytes) const;
   const QMimeData* GetMimeData() const { return data_; }
+  // The picture, whose metafile the source owns from then on (a second
+  // picture replaces the first); null while it has none.
+  void CacheMetafilePict(const METAFILEPICT& picture);
+  const METAFILEPICT* GetMetafilePict() const { return picture_.hMF ? &picture_ : nullptr; }
+  // Puts the source on the clipboard (OleSetClipboard).
+  HRESULT SetClipboard();
 
   // The modal drag of this source (DoDragDrop below); the effect the drop
   // took, DROPEFFECT_NONE when it was cancelled.
@@ -583,7 +600,47 @@ class COleDataSource : public IUnknown {
   QMimeData* data_;
   std::vector<std::pair<IID, IUnknown*>> interfaces_;
   ULONG references_ = 0;
+  METAFILEPICT picture_{0, 0, 0, 0};
 };
+
+// ---------------------------------------------------------------- the clipboard
+// One data source at a time, holding a reference. With a GUI application its
+// bytes are offered to other programs through the window system's
+// clipboard too, and what another program put there is read back.
+HRESULT OleSetClipboard(COleDataSource* source);  // null empties it
+// The source on the clipboard while it is still this process's; no
+// reference added.
+COleDataSource* WinGetClipboardSource();
+int CountClipboardFormats();  // the byte formats, and the picture
+
+// What the clipboard offers, read through its formats.
+class COleDataObject {
+ public:
+  COleDataObject() = default;
+  ~COleDataObject() { Release(); }
+  COleDataObject(const COleDataObject&) = delete;
+  COleDataObject& operator=(const COleDataObject&) = delete;
+  // The clipboard's data, 1 when it holds any.
+  BOOL AttachClipboard();
+  void Release();
+  BOOL IsDataAvailable(const char* format) const;
+  BOOL GetData(const char* format, std::vector<BYTE>* bytes) const;
+  std::vector<std::string> GetFormats() const;  // in the order offered
+  // The picture of a source of this process; null otherwise.
+  const METAFILEPICT* GetMetafilePict() const;
+
+ private:
+  // The clipboard's source, or a copy of another program's data; a
+  // reference held.
+  COleDataSource* source_ = nullptr;
+};
+
+// Pictures of a metafile for other programs, width x height pixels: the
+// metafile is played with the viewport at (0, 0) and that size, so its own
+// window records place it. PNG is over white; SVG at the resolution given.
+// Empty on failure.
+std::vector<BYTE> WinMetafileToPng(HMETAFILE metafile, int width, int height);
+std::vector<BYTE> WinMetafileToSvg(HMETAFILE metafile, int width, int height, int dpi);
 
 // Runs a drag of the source modally and gives DRAGDROP_S_DROP with the
 // effect taken, or DRAGDROP_S_CANCEL with DROPEFFECT_NONE. The drop source
@@ -657,6 +714,13 @@ struct CRuntimeClass {
   int m_nObjectSize;
   UINT m_wSchema;
   void* (*m_pfnCreateObject)();  // a new object of the class
+  const CRuntimeClass* m_pBaseClass = nullptr;  // null at the root
+  // The class itself or one it derives from.
+  bool IsDerivedFrom(const CRuntimeClass* base) const {
+    for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
+      if (c == base) return true;
+    return false;
+  }
 };
 // A name registered twice keeps its first class.
 void WinRegisterClass(const CRuntimeClass* runtimeClass);

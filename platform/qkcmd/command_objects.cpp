@@ -1,6 +1,7 @@
 // Command objects: the exchange through the command map, the tree of named
 // children, and the framework's part of storing and loading an object.
 #include <string>
+#include <unordered_map>
 
 #include "catalogue_internal.h"
 #include "qkcmd.h"
@@ -9,15 +10,56 @@ namespace {
 
 const std::string kNoRole;
 
-// The smallest n for which "NAMEn" names no child yet.
-std::string FreeName(const CQkCmdObject& parent, const std::string& base) {
-  for (int n = 1;; ++n) {
-    std::string name = base + std::to_string(n);
-    if (!parent.FindChildByName(name)) return name;
-  }
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
 }
 
 }  // namespace
+
+// The children's names, case folded, so that a free number is found without
+// walking the children for each number tried. A base's floor is a number
+// below which every number is known to be taken; it only holds while names
+// are added, so any name that goes away clears the floors.
+struct CQkCmdObject::NameIndex {
+  std::unordered_map<std::string, int> counts;
+  std::unordered_map<std::string, int> floors;
+
+  void Add(std::string_view name) { ++counts[Folded(name)]; }
+  void Remove(std::string_view name) {
+    auto it = counts.find(Folded(name));
+    if (it != counts.end() && --it->second == 0) counts.erase(it);
+    floors.clear();
+  }
+};
+
+std::string CQkCmdObject::FreeName(const std::string& base) {
+  if (!names_) {
+    names_ = new NameIndex;
+    for (const Child& child : children_) names_->Add(child.object->name_);
+  }
+  std::string folded = Folded(base);
+  int& floor = names_->floors[folded];
+  for (int n = floor < 1 ? 1 : floor;; ++n) {
+    std::string number = std::to_string(n);
+    if (!names_->counts.count(folded + number)) {
+      floor = n;
+      return base + number;
+    }
+  }
+}
+
+void CQkCmdObject::Rename(std::string name) {
+  if (owner_ && owner_->names_) {
+    owner_->names_->Remove(name_);
+    owner_->names_->Add(name);
+  }
+  name_ = std::move(name);
+}
+
+void CQkCmdObject::SetObjectName(std::string_view name) { Rename(std::string(name)); }
 
 CQkCmdObject::CQkCmdObject() = default;
 
@@ -29,6 +71,7 @@ CQkCmdObject::~CQkCmdObject() {
     child.object->SetOwner(nullptr);
     child.object->ReleaseReference();
   }
+  delete std::exchange(names_, nullptr);
 }
 
 int CQkCmdObject::ExchangeAttribute(CQkAttrValue* record, CQkObject*, int get) {
@@ -40,7 +83,7 @@ int CQkCmdObject::ExchangeAttribute(CQkAttrValue* record, CQkObject*, int get) {
 }
 
 void CQkCmdObject::CopyBase(const CQkCmdObject& other) {
-  name_ = other.name_;
+  Rename(other.name_);
   stateFlags_ = other.stateFlags_;
   instanceState_ = other.instanceState_;
 }
@@ -92,13 +135,14 @@ int CQkCmdObject::AddChild(CQkCmdObject* child, std::string_view role, std::stri
     child->name_ = name;
   } else if (child->name_.empty()) {
     CQkTypeDefinition* type = child->GetTypeDefinition();
-    child->name_ = FreeName(*this, type && !type->IsAbstract() ? type->GetTypeName() : std::string("Object"));
+    child->name_ = FreeName(type && !type->IsAbstract() ? type->GetTypeName() : std::string("Object"));
   }
   size_t at = position < 0 || position == 0xFFFF || static_cast<size_t>(position) > children_.size()
                   ? children_.size()
                   : static_cast<size_t>(position);
   child->AddReference();
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(at), Child{child, std::string(role)});
+  if (names_) names_->Add(child->name_);
   child->SetOwner(this);
   child->SetIdentifier(static_cast<int16_t>(at + 1));
   return 1;
@@ -108,6 +152,7 @@ int CQkCmdObject::RemoveChild(CQkCmdObject* child) {
   int i = IndexOfChild(child);
   if (i < 0) return 0;
   children_.erase(children_.begin() + i);
+  if (names_) names_->Remove(child->name_);
   child->SetOwner(nullptr);
   child->ReleaseReference();
   return 1;
@@ -196,7 +241,7 @@ void CQkCmdObject::Serialize(CArchive& archive) {
     }
     return;
   }
-  name_ = archive.ReadString();
+  Rename(archive.ReadString());
   stateFlags_ |= archive.ReadUInt16();
   for (uint16_t id = archive.ReadUInt16(); id != 0; id = archive.ReadUInt16()) SerializeAttribute(archive, id);
   uint32_t count = archive.ReadUInt32();

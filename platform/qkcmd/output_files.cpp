@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "qkcmd.h"
+#include "qkframe.h"
 
 namespace {
 
@@ -35,7 +36,11 @@ CQkDocument::~CQkDocument() {
   if (CQkObject* objects = std::exchange(root, nullptr)) objects->ReleaseReference();
 }
 
-CQkDocument* CmdGetCurrentDocument() { return g_document; }
+// The editor's active document first: history runs write to what the user sees.
+CQkDocument* CmdGetCurrentDocument() {
+  if (CQkDocument* active = CmdGetActiveDocument()) return active;
+  return g_document;
+}
 
 void CmdSetCurrentDocument(CQkDocument* document) {
   if (document) document->AddReference();

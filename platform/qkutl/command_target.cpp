@@ -12,7 +12,7 @@ int CQkCmdTarget::ExecuteCommand(const QkCommandRecord* command) {
   if (!command) return 0;
   for (const QKCMDMAP* map = GetCommandMap(); map; map = map->base) {
     for (const QKCMDMAP_ENTRY* e = map->entries; e && (e->id || e->handler); ++e)
-      if (e->id == command->id && e->handler) return e->handler(this, command->value);
+      if (e->id == command->id && e->zero == 0 && e->handler) return e->handler(this, command->value);
   }
   return 0;
 }

@@ -64,7 +64,12 @@ void RunCall(PendingCall call) {
     scope.switched = true;
     UtlSetOutputTarget(output.get());
   }
-  call.routine(call.argument, call.value);
+  // Redraws and timers run here: a failed internal check, already reported,
+  // ends only its own call.
+  try {
+    call.routine(call.argument, call.value);
+  } catch (const QkInternalError&) {
+  }
 }
 
 }  // namespace

@@ -166,8 +166,17 @@ void UtlRequestUserBreak() { SetAttention(kUtlAttentionBreak, true); }
 
 bool UtlUserBreakPending() { return (g_attention.load(std::memory_order_relaxed) & kUtlAttentionBreak) != 0; }
 
+namespace {
+int g_pollsBeforeBreak = 0;  // the test hook: polls left before they break, 0 off
+}  // namespace
+
+void UtlBreakPollsAfter(int n) { g_pollsBeforeBreak = n > 0 ? n : 0; }
+
 bool UtlPollUserBreak() {
-  return (g_attention.fetch_and(~kUtlAttentionBreak, std::memory_order_relaxed) & kUtlAttentionBreak) != 0;
+  bool broken = (g_attention.fetch_and(~kUtlAttentionBreak, std::memory_order_relaxed) & kUtlAttentionBreak) != 0;
+  if (g_pollsBeforeBreak > 1) --g_pollsBeforeBreak;
+  else if (g_pollsBeforeBreak == 1) broken = true;
+  return broken;
 }
 
 const std::atomic<uint32_t>& UtlRunAttention() { return g_attention; }

@@ -71,7 +71,12 @@ void UtlAtExit(UtlExitRoutine routine) {
   routines.push_back(routine);
 }
 
-bool UtlInternalCheck(bool condition, std::string_view text) {
+bool UtlInternalReport(bool condition, std::string_view text) {
   if (!condition) UtlReportMessage(kInternalError, text, kUtlNoPosition, kUtlNoPosition);
   return condition;
+}
+
+bool UtlInternalCheck(bool condition, std::string_view text) {
+  if (!UtlInternalReport(condition, text)) throw QkInternalError(std::string(text));
+  return true;
 }

@@ -35,7 +35,10 @@ DROPEFFECT EffectOf(Qt::DropAction action) {
 
 COleDataSource::COleDataSource() : data_(new QMimeData) {}
 
-COleDataSource::~COleDataSource() { delete data_; }
+COleDataSource::~COleDataSource() {
+  if (picture_.hMF) DeleteMetaFile(picture_.hMF);
+  delete data_;
+}
 
 ULONG COleDataSource::AddRef() { return ++references_; }
 

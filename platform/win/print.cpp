@@ -19,6 +19,8 @@ QPainter& Canvas::Paint() {
       painter->begin(eps.get());
     else if (printer)
       painter->begin(printer);
+    else if (svg)
+      painter->begin(svg);
     else
       painter->begin(&image);
     painter->setRenderHint(QPainter::Antialiasing, false);

@@ -34,12 +34,13 @@ struct Canvas {
   // Page devices.
   std::unique_ptr<QPdfWriter> pdf;
   std::unique_ptr<EpsDevice> eps;  // one page: further pages draw on it too
+  QPaintDevice* svg = nullptr;     // a picture's generator, the caller's
   QPrinter* printer = nullptr;
   QSize pageSize;  // device pixels
   bool pageEnded = false;  // EndPage came; the next drawing or StartPage opens a page
   bool closed = false;
   bool failed = false;  // the document could not be written
-  bool Vector() const { return pdf || eps || printer; }
+  bool Vector() const { return pdf || eps || printer || svg; }
   int Width() const { return Vector() ? pageSize.width() : image.width(); }
   int Height() const { return Vector() ? pageSize.height() : image.height(); }
   Canvas();

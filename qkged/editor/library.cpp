@@ -1,6 +1,7 @@
 // The library's load function: one constructor runs the load steps in
 // their order, so nothing relies on the order of static objects across
 // files. Steps whose classes are not built yet keep their slot.
+#include "editor_internal.h"
 #include "qkged.h"
 #include "win/win.h"
 
@@ -11,7 +12,10 @@ unsigned g_messages[kQkGedMessageCount];
 void QkRegisterHelpContextMessage() { g_messages[kQkMessageHelpContext] = RegisterWindowMessage("GETOBJECTHELPCONTEXT"); }
 
 // The frame module: the help-context message, then the frames' run-time classes.
-void QkInitFrameModule() { QkRegisterHelpContextMessage(); }
+void QkInitFrameModule() {
+  QkRegisterHelpContextMessage();
+  QkRegisterFrameClasses();
+}
 
 void QkRegisterGedMessages() {
   g_messages[kQkMessageSnapToGridSize] = RegisterWindowMessage("SETSNAPTOGRIDSIZE");
@@ -23,7 +27,8 @@ void QkRegisterGedMessages() {
 __attribute__((constructor)) void QkGedLoad() {
   // 1, 2: the container item class and the graphics import list.
   QkInitFrameModule();
-  // 4: the template server; 5: the graph view's run-time class.
+  // 4: the template server is a plain static object here.
+  QkRegisterGraphViewClass();
   QkRegisterGedMessages();
   // 7 to 15: surfaces, dialogs, tools, the page view, the controller module, fonts.
 }

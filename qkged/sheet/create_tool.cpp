@@ -107,7 +107,7 @@ void CQkCreateTool::EndDrag(uint32_t, POINT*, int afterOle) {
 
   CQkCmdObject* parent = sheet.get();
   auto* graphs = dynamic_cast<CQkGraphSheet*>(sheet->GetGraphContainer());
-  if (UtlInternalCheck(graphs != nullptr, "CQkCreateTool: the sheet's graphs are in no graph container")) {
+  if (UtlInternalReport(graphs != nullptr, "CQkCreateTool: the sheet's graphs are in no graph container")) {
     for (int n = 1; CQkGraphObject* graph = graphs->GetChildOfKind("Graph", n); ++n) {
       CQkCmdItem* drawer = controller_->GetDrawer(graph);
       UtlRef<CQkCmdItem> hit(drawer ? drawer->HitTest(&start_) : nullptr);

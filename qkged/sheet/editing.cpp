@@ -4,9 +4,6 @@
 
 // ---------------------------------------------------------------- editing and arrangement
 
-int CQkGraphSheetController::CutSelection() { return 0; }
-int CQkGraphSheetController::CopySelection() { return 0; }
-int CQkGraphSheetController::Paste() { return 0; }
 int CQkGraphSheetController::InsertOleObject() { return 0; }
 int CQkGraphSheetController::InsertOverlay() { return 0; }
 int CQkGraphSheetController::BringForward() { return 0; }
@@ -16,9 +13,6 @@ int CQkGraphSheetController::SendToBack() { return 0; }
 
 // ---------------------------------------------------------------- clipboard, rendering and export
 
-int CQkGraphSheetController::FillClipboardData(CQkObject*, CQkGraphObject*) { return 0; }
-int CQkGraphSheetController::CacheMetafilePicture(CQkObject*, CQkGraphObject*) { return 0; }
-int CQkGraphSheetController::CopySheetToClipboard() { return 0; }
 int CQkGraphSheetController::ExportThroughMetafile(const char*, int16_t) { return 0; }
 
 void CQkGraphSheetController::ReservedOperationA() {}

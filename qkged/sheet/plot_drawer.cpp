@@ -87,7 +87,7 @@ struct SurfaceDC {
 int QkCopyMapping(HDC source, HDC first, HDC second, POINT origin) {
   int mode = GetMapMode(source);
   DWORD window = GetWindowExt(source), viewport = GetViewportExt(source);
-  if (!UtlInternalCheck(mode && LOWORD_S(window) && HIWORD_S(window) && LOWORD_S(viewport) && HIWORD_S(viewport),
+  if (!UtlInternalReport(mode && LOWORD_S(window) && HIWORD_S(window) && LOWORD_S(viewport) && HIWORD_S(viewport),
                         "a mapping without a mode or an extent"))
     return 0;
   for (HDC target : {first, second}) {
@@ -101,7 +101,7 @@ int QkCopyMapping(HDC source, HDC first, HDC second, POINT origin) {
 }
 
 int QkClipToClientArea(HWND window, HDC dc, RECT* rect, RECT* device) {
-  if (!UtlInternalCheck(window && dc && rect, "clipping without a window or a DC")) return 0;
+  if (!UtlInternalReport(window && dc && rect, "clipping without a window or a DC")) return 0;
   POINT corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
   LPtoDP(dc, corners, 2);
   RECT d{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
@@ -396,7 +396,7 @@ int CQkPlotDrawer::Draw(CQkDrawingSurface* surface) {
   POINT cell{0, 0};
   GetGridCellOrigin(&cell);
   if (!QkCopyMapping(dc.dc, imageDC.dc, maskDC.dc, cell)) return 0;
-  if (!UtlInternalCheck(image_ && mask_, "a plot image without its bitmaps")) return 0;
+  if (!UtlInternalReport(image_ && mask_, "a plot image without its bitmaps")) return 0;
   imageDC.Select(image_);
   maskDC.Select(mask_);
   if (inkFlag_) {

@@ -27,12 +27,12 @@ bool ReadUnits(CQkConverter* units, QkUnitsValue* value) {
 }  // namespace
 
 int16_t QkLengthToSheet(CQkGraphObject* object, float length) {
-  if (!UtlInternalCheck(object != nullptr, "QkLengthToSheet: no graph object")) return Truncate(length);
+  if (!UtlInternalReport(object != nullptr, "QkLengthToSheet: no graph object")) return Truncate(length);
   return QkUnitLengthToSheet(object->GetUnitObject(), length);
 }
 
 float* QkLengthFromSheet(CQkGraphObject* object, int16_t length) {
-  if (!UtlInternalCheck(object != nullptr, "QkLengthFromSheet: no graph object")) {
+  if (!UtlInternalReport(object != nullptr, "QkLengthFromSheet: no graph object")) {
     g_fromSheet = length;
     return &g_fromSheet;
   }

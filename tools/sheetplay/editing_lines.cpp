@@ -28,6 +28,8 @@ std::string Number(float v) {
   return text;
 }
 
+}  // namespace
+
 std::vector<uint8_t> HexBytes(const std::string& t) {
   if (t.size() % 2 != 0) Fail("hex bytes expected: " + t);
   std::vector<uint8_t> bytes;
@@ -42,8 +44,6 @@ std::vector<uint8_t> HexBytes(const std::string& t) {
   }
   return bytes;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- mouse lines
 

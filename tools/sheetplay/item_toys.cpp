@@ -214,6 +214,15 @@ CQkGraphObject* ToyBox::ApplyPrototype(CQkGraphObject* prototype) {
 
 int ToyBox::TrackPoint(const QkPointValue* point, int32_t, int32_t) { return PlaceAt(point, nullptr); }
 
+// Upper-left and lower-right, y up.
+int ToyBox::GetHandlePoint(QkPointValue* first, QkPointValue* second, QkRect*) {
+  if (!first || !second) return 0;
+  QkRect r = Rect();
+  *first = {static_cast<float>(r.x0), static_cast<float>(r.y1)};
+  *second = {static_cast<float>(r.x1), static_cast<float>(r.y0)};
+  return 1;
+}
+
 int BoxDrawer::GetBounds(QkRect* bounds) {
   if (bounds) *bounds = box_->Rect();
   return 1;

@@ -110,6 +110,14 @@ class ToyBox : public CQkGraphObject, public Toy {
   int PlaceAt(const QkPointValue* position, CQkChangeRecord* record) override;
   CQkGraphObject* ApplyPrototype(CQkGraphObject* prototype) override;
   int TrackPoint(const QkPointValue* point, int32_t, int32_t) override;
+  int GetHandlePoint(QkPointValue* first, QkPointValue* second, QkRect* rect) override;
+  // The clipboard (clip_lines.cpp): tag 1 for boxes, 2 for graphs; the box
+  // itself as its archive form unless it was made unstorable.
+  const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+  void Serialize(CArchive& archive) override;
+  uint32_t GetClipboardTag() override { return graph_ ? 2 : 1; }
+  CQkCmdObject* GetArchiveForm() override;
+  static const CRuntimeClass runtimeClass;  // "ToyBox"
 
   void SetUnits(int16_t code) { units_ = UtlRef<CQkUnitObject>(new CQkUnitObject({0.0f, code})); }
   QkRect Rect() const;  // corners as the position and size give them

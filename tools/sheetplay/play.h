@@ -29,6 +29,7 @@ long Whole(const std::string& t, long low, long high);
 float Real(const std::string& t);
 std::vector<std::string> Tokens(const std::string& line);
 void Need(const std::vector<std::string>& t, size_t count);
+std::vector<uint8_t> HexBytes(const std::string& t);  // pairs of hex digits
 
 // The sheet: a few 16-bit and float attributes, the edit command of each
 // object, and the right-click on empty paper.
@@ -38,6 +39,9 @@ class ToySheet : public CQkGraphSheet {
   int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
   CQkEditCommand* GetEditCommand(CQkGraphObject* object) override;
   int RightClick(int16_t mode) override;
+  // Pastes the private format's objects at their stored places.
+  int CanPasteData(COleDataObject* data) override;
+  int PasteData(COleDataObject* data) override;
   // The page: a size in a unit (as 1859's code), automatic, or none.
   struct Page {
     bool present = true;
@@ -133,6 +137,12 @@ class Play {
 
   // render_lines.cpp
   bool RunRender(const std::vector<std::string>& t);
+
+  // clip_lines.cpp
+  bool RunClipboard(const std::vector<std::string>& t);
+  void DumpClipboard();
+  void Adopt(CQkGraphObject* object, CQkGraphObject* parent);
+  friend class ToySheet;
 
   // editing_lines.cpp
   bool RunMouse(const std::vector<std::string>& t);

@@ -41,6 +41,10 @@
 // 41262 the fill colour 12 applied to the selection. With --trace the toys
 // print createtracker N, open N FLAG and rightclick N|sheet, and the sheet
 // drag's calls print as sheetdrag CALL ARGS RESULT.
+//
+// Clipboard (see clip_lines.cpp): copy; copysheet; cut; paste;
+// cachepicture; clipset MIME [HEX]; clipsave MIME; dump clipboard;
+// unstorable NAME; breakafter N.
 #include <QGuiApplication>
 #include <QImage>
 
@@ -721,6 +725,8 @@ void Play::Run(const std::string& line) {
     RunItem(t);
   } else if (op == "dump" && t.size() == 2 && (t[1] == "objects" || t[1] == "selection")) {
     RunSelection(t);
+  } else if (op == "dump" && t.size() == 2 && t[1] == "clipboard") {
+    DumpClipboard();
   } else if (op == "dump") {
     Need(t, 2);
     Dump(t[1]);
@@ -733,7 +739,8 @@ void Play::Run(const std::string& line) {
   } else if (op == "snapshot") {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
-  } else if (RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t)) {
+  } else if (RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
+             RunClipboard(t)) {
   } else {
     Fail("unknown command: " + op);
   }

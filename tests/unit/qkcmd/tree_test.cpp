@@ -18,6 +18,33 @@ TEST_F(Tree, EmptyNamesTakeTheSmallestFreeNumber) {
   EXPECT_EQ(New("TestItemSub", "")->GetObjectName(), "TestItemSub1");
 }
 
+// Free numbers fill the gaps that names given by hand, renames and
+// removals leave, whatever the case of the names.
+TEST_F(Tree, FreeNumbersFollowGapsRenamesAndRemovals) {
+  New("TestItem", "testitem1");
+  New("TestItem", "TESTITEM3");
+  New("TestItem", "TestItem03");  // not the number 3
+  EXPECT_EQ(New("TestItem", "")->GetObjectName(), "TestItem2");
+  EXPECT_EQ(New("TestItem", "")->GetObjectName(), "TestItem4");
+  CQkCmdObject* fifth = New("TestItem", "");
+  EXPECT_EQ(fifth->GetObjectName(), "TestItem5");
+  CQkCmdObject* renamed = root_->FindChildByName("TestItem2");
+  renamed->SetObjectName("Other");
+  EXPECT_EQ(New("TestItem", "")->GetObjectName(), "TestItem2");
+  root_->RemoveChild(fifth);
+  EXPECT_EQ(New("TestItem", "")->GetObjectName(), "TestItem5");
+  renamed->SetObjectName("TestItem6");
+  EXPECT_EQ(New("TestItem", "")->GetObjectName(), "TestItem7");
+}
+
+TEST_F(Tree, ManyUnnamedChildrenAreNumberedInOrder) {
+  const int count = 20000;
+  for (int i = 1; i <= count; ++i) ASSERT_EQ(New("TestItem", "")->GetObjectName(), "TestItem" + std::to_string(i));
+  root_->RemoveChild(root_->FindChildByName("TestItem777"));
+  EXPECT_EQ(New("TestItem", "")->GetObjectName(), "TestItem777");
+  EXPECT_EQ(New("TestItem", "")->GetObjectName(), "TestItem" + std::to_string(count + 1));
+}
+
 TEST_F(Tree, PathsIgnoreCaseAndOwnersDoNotOwn) {
   CQkCmdObject* graph = New("TestItem", "G1");
   CQkCmdObject* axis = New("TestItemSub", "Axis2dX1", graph);

@@ -48,6 +48,23 @@ TEST(DeferredCalls, CallsPostedWhileRunningRunInTheSamePump) {
   EXPECT_EQ(g_ran, (std::vector<int>{1, 51}));
 }
 
+int FailCheck(void*, intptr_t) {
+  UtlInternalCheck(false, "a redraw without its sheet");
+  g_ran.push_back(-1);
+  return 0;
+}
+
+TEST(DeferredCalls, AFailedInternalCheckEndsOnlyItsOwnCall) {
+  g_ran.clear();
+  UtlRef<CQkDeferredCall> call(UtlNewDeferredCall(1, 1));
+  call->Post(FailCheck, nullptr);
+  call->Post(Record, reinterpret_cast<void*>(4));
+  UtlSinkBinding quiet = UtlSetMessageSink([](const UtlMessage&, void*) {}, nullptr);
+  EXPECT_EQ(UtlPumpDeferredCalls(), 2u);
+  UtlSetMessageSink(quiet.sink, quiet.data);
+  EXPECT_EQ(g_ran, (std::vector<int>{40}));
+}
+
 class Counted : public CQkObject {
  public:
   explicit Counted(int* deleted) : deleted_(deleted) {}

@@ -169,11 +169,27 @@ TEST(Notices, GoToTheHookWhenThereIsOne) {
 TEST(InternalCheck, AFalseConditionReports75WithTheText) {
   MessageCapture messages;
   EXPECT_TRUE(UtlInternalCheck(true, "fine"));
+  EXPECT_TRUE(UtlInternalReport(true, "fine"));
   EXPECT_EQ(messages.Count(), 0u);
-  EXPECT_FALSE(UtlInternalCheck(false, "no object"));
+  EXPECT_FALSE(UtlInternalReport(false, "no object"));
   ASSERT_EQ(messages.Count(), 1u);
   EXPECT_EQ(messages.Last().number, 75);
   EXPECT_EQ(messages.Last().argument, "no object");
+}
+
+// The check itself does not go on past a failure: it reports, then raises
+// what the edges catch.
+TEST(InternalCheck, AFailedCheckReportsAndRaises) {
+  MessageCapture messages;
+  try {
+    UtlInternalCheck(false, "no current project");
+    ADD_FAILURE() << "the check went on";
+  } catch (const QkInternalError& error) {
+    EXPECT_STREQ(error.what(), "no current project");
+  }
+  ASSERT_EQ(messages.Count(), 1u);
+  EXPECT_EQ(messages.Last().number, 75);
+  EXPECT_EQ(messages.Last().argument, "no current project");
 }
 
 class Item : public CQkObject {

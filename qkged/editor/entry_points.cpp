@@ -1,0 +1,98 @@
+// The entry points the host calls to start and stop the editor's side of
+// the library, the run-time classes the graph-sheet template names, and the
+// graph system's start-up as far as the library needs it yet.
+#include "editor_internal.h"
+#include "qkframe.h"
+#include "qkged.h"
+#include "win/win.h"
+
+namespace {
+
+// The frame of a graph-sheet document, and the one used in place.
+class CQkGedFrame : public CQkMDIChildWnd {
+ public:
+  const CRuntimeClass* GetRuntimeClass() const override;
+  static const CRuntimeClass runtimeClass;
+};
+class CQkGedInPlaceFrame : public CQkInPlaceFrame {
+ public:
+  const CRuntimeClass* GetRuntimeClass() const override;
+  static const CRuntimeClass runtimeClass;
+};
+
+void* NewGedFrame() { return new CQkGedFrame; }
+void* NewGedInPlaceFrame() { return new CQkGedInPlaceFrame; }
+void* NewGraphSheetDocument() { return new CQkDocument; }
+
+const CRuntimeClass CQkGedFrame::runtimeClass = {"CQkGedFrame", sizeof(CQkGedFrame), 0, NewGedFrame,
+                                                 &CQkMDIChildWnd::runtimeClass};
+const CRuntimeClass CQkGedInPlaceFrame::runtimeClass = {"CQkGedInPlaceFrame", sizeof(CQkGedInPlaceFrame), 0,
+                                                        NewGedInPlaceFrame, &CQkInPlaceFrame::runtimeClass};
+const CRuntimeClass* CQkGedFrame::GetRuntimeClass() const { return &runtimeClass; }
+const CRuntimeClass* CQkGedInPlaceFrame::GetRuntimeClass() const { return &runtimeClass; }
+
+// The graph view is made with its window and document, so the class makes
+// no object by itself.
+const CRuntimeClass kGraphViewClass = {"CGraphView", 0, 0, nullptr, &CQkView::runtimeClass};
+
+// The graph system's part: its use-counted start-up, its graph-sheet
+// document class and the templates registered with it.
+const CRuntimeClass kGraphSheetDocumentClass = {"CQkGraphSheetDocument", sizeof(CQkDocument), 0,
+                                                NewGraphSheetDocument, nullptr};
+int g_graphSystemStartups = 0;
+int g_registeredTemplates = 0;
+
+void GraphSystemStart() { ++g_graphSystemStartups; }
+// 1 when a start-up was matched, 0 when there was none to end.
+int GraphSystemEnd() {
+  if (g_graphSystemStartups == 0) return 0;
+  --g_graphSystemStartups;
+  return 1;
+}
+void GraphSystemRegisterTemplate(CQkDocTemplate* docTemplate) {
+  if (docTemplate) ++g_registeredTemplates;
+}
+
+QkTemplateServer g_templateServer;
+
+// The user, not another program, started the application: always so here,
+// and the system registration of the server has nothing to update.
+bool UserInControl() { return true; }
+
+}  // namespace
+
+void QkRegisterFrameClasses() {
+  WinRegisterClass(&CQkGedFrame::runtimeClass);
+  WinRegisterClass(&CQkGedInPlaceFrame::runtimeClass);
+}
+
+void QkRegisterGraphViewClass() { WinRegisterClass(&kGraphViewClass); }
+
+const CRuntimeClass* QkGetGedFrameClass() { return &CQkGedFrame::runtimeClass; }
+const CRuntimeClass* QkGetGedInPlaceFrameClass() { return &CQkGedInPlaceFrame::runtimeClass; }
+const CRuntimeClass* QkGetGraphViewClass() { return &kGraphViewClass; }
+const QkTemplateServer& QkGetTemplateServer() { return g_templateServer; }
+int QkGedGraphSystemStartups() { return g_graphSystemStartups; }
+int QkGedRegisteredTemplateCount() { return g_registeredTemplates; }
+
+int INITQKEXTENSION() {
+  UtlInit();
+  GraphSystemStart();
+  QkRegisterFormatToolTips();
+  CmdAddResourceModule("qkged");
+  CQkWinApp* app = CmdGetApp();
+  if (!app) return 0;
+  UtlRef<CQkDocTemplate> docTemplate(
+      new CQkDocTemplate(2100, &kGraphSheetDocumentClass, &CQkGedFrame::runtimeClass, &kGraphViewClass));
+  docTemplate->SetServerInfo(5, 4, "CQkGedInPlaceFrame");
+  docTemplate->SetContainerInfo(2101);
+  app->AddDocTemplate(docTemplate.get());
+  GraphSystemRegisterTemplate(docTemplate.get());
+  g_templateServer = {docTemplate.get(), kQkGraphSheetClassId, false};
+  return UserInControl() ? 1 : 0;
+}
+
+int EXITQKEXTENSION() {
+  UtlExit();
+  return GraphSystemEnd();
+}

@@ -1,0 +1,44 @@
+// An extension library for the editor tests: its binding entry fills the
+// registry with two handlers, whose objects answer their command id as
+// their icon id, and it counts the handlers destroyed.
+#include <cstdint>
+
+#include "qkgsys.h"
+#include "qkview.h"
+
+namespace {
+
+int g_destroyed = 0;
+
+class TestObject : public CQkGraphObject {
+ public:
+  explicit TestObject(uint16_t id) : id_(id) {}
+  uint16_t GetIconId(int16_t) override { return id_; }
+
+ private:
+  uint16_t id_;
+};
+
+class TestHandler : public CQkExtensionHandler {
+ public:
+  explicit TestHandler(uint16_t id) : id_(id) {}
+  ~TestHandler() override { ++g_destroyed; }
+  CQkGraphObject* CreateObject() override { return new TestObject(id_); }
+
+ private:
+  uint16_t id_;
+};
+
+}  // namespace
+
+extern "C" {
+
+int BINDGEDEXTENSIONS(CQkExtensionRegistry* registry) {
+  if (!registry) return 0;
+  for (uint16_t id : {41260, 28050}) registry->SetAt(static_cast<int16_t>(id), new TestHandler(id));
+  return 1;
+}
+
+int QkTestExtensionDestroyedHandlers() { return g_destroyed; }
+
+}
