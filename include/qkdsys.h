@@ -375,8 +375,13 @@ int DsShiftRows(COL* column, int32_t row, int32_t count);
 // Rows first..last of source (cut at its end) over the destination's rows
 // from *row on, lengthening it as needed; *row then follows the last row
 // written. The two must be different columns of one type: 0, kDsInternal,
-// kDsTypeMismatch, kDsBadArgument or kDsOutOfMemory.
+// kDsTypeMismatch, kDsBadArgument or kDsOutOfMemory (the length then as it
+// was).
 int DsCopyRowsInto(COL* destination, const COL* source, int32_t first, int32_t last, int32_t* row);
+// The column made that long; new cells hold whatever their memory held, for
+// a caller that writes them before the column is read or handed on. 0,
+// kDsInternal or kDsOutOfMemory with the column as it was.
+int DsSetColumnLengthUnfilled(COL* column, int32_t length);
 // The block of a 1-based row and its 0-based position there: 0, kDsBadRow
 // for a row outside 1 to the length, kDsInternal.
 int DsLocateRow(const COL* column, int32_t row, int32_t* block, int32_t* position);
