@@ -136,3 +136,36 @@ class CQkPlotDrawer : public CQkBackgroundDrawer {
   int16_t cellWidth_ = 0, cellHeight_ = 0, gapX_ = 0, gapY_ = 0;
   int16_t cellIndex_ = 0, columns_ = 1;
 };
+
+// ---------------------------------------------------------------- graph-library drawers
+// The base of the plug-ins' plot drawers: a plot drawer that may hold one
+// outside object (counted, dropped with the drawer) and has the drawing-
+// mode routine every plot drawer answers (the base does nothing with it).
+class CQkDataPlotDrawer : public CQkPlotDrawer {
+ public:
+  CQkDataPlotDrawer(CQkPlotBase* plot, CQkSheetController* owner);
+  ~CQkDataPlotDrawer() override;
+  // The drawn bounds of the cached image; 0 while there is none.
+  int GetBounds(QkRect* bounds) override;
+  virtual void SetDrawMode(int16_t /*mode*/) {}
+  CQkPlotBase* GetPlot();
+  void SetHeldObject(CQkObject* object);  // counted; null for none
+  CQkObject* GetHeldObject() const { return held_; }
+
+ private:
+  CQkObject* held_ = nullptr;
+};
+
+// Draws a title's resolved text in its font at its position (automatic
+// coordinates from the title's default position for the text's extent).
+class CQkTitleDrawer : public CQkDrawer {
+ public:
+  CQkTitleDrawer(CQkTitleBase* title, CQkSheetController* owner);
+  int Paint(CQkDrawingSurface* surface) override;
+  int GetBounds(QkRect* bounds) override;  // of the last text drawn
+
+ private:
+  int DrawTitle(CQkDrawingSurface* surface, CQkTitleBase* title, const CString& shown);
+  QkRect drawn_{0, 0, 0, 0};
+  bool hasDrawn_ = false;
+};

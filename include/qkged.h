@@ -85,8 +85,9 @@ const CRuntimeClass* QkGetGedFrameClass();        // "CQkGedFrame"
 const CRuntimeClass* QkGetGedInPlaceFrameClass();  // "CQkGedInPlaceFrame"
 const CRuntimeClass* QkGetGraphViewClass();       // "CGraphView"
 
-// Until the graph system has its own start-up and template registration,
-// the library keeps use-counted ones of its own.
+// The graph system's start-ups (GsysStartup) INITQKEXTENSION made that no
+// EXITQKEXTENSION has ended yet; until the graph system registers templates
+// itself, the library counts the ones it registered.
 int QkGedGraphSystemStartups();  // start-ups not yet matched by a shut-down
 int QkGedRegisteredTemplateCount();
 

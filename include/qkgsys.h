@@ -200,6 +200,11 @@ class CQkGraphObject : public CQkCmdObject {
   }
   virtual int LinkOverlay(CQkGraphObject* /*other*/) { return 0; }
   virtual int CheckOverlay() { return 0; }
+  // This object takes the place of the other: what it keeps of it; the
+  // object that stays (this one here), null for no other.
+  virtual CQkGraphObject* TakeOverAttributes(CQkGraphObject* other) { return other ? this : nullptr; }
+  // The graph sheet that holds it, null for none.
+  class CQkGraphSheet* GetSheet() const;
 };
 
 // ---------------------------------------------------------------- plot data
@@ -259,6 +264,8 @@ class CQkPlotBase : public CQkGraphObject {
   virtual int32_t GetVectorColumnCount(int16_t vector);
   virtual int32_t GetVectorColumnLength(int16_t vector, int32_t column);  // 0-based
   virtual int16_t GetDerivedColumnKind(int16_t vector) { return vector < kGsysInputVectors ? 1 : 0; }
+  // A plot taking another plot's place keeps its data sheet and column texts.
+  CQkGraphObject* TakeOverAttributes(CQkGraphObject* other) override;
   // The suffix of a derived vector's column ("_V" and its number by
   // default); for an input vector the text of its columns.
   virtual std::string GetDerivedColumnName(int16_t vector);
@@ -281,8 +288,16 @@ class CQkPlotBase : public CQkGraphObject {
   // Stores a derived vector; an empty span empties it. 1, or 0 when the
   // derived-data sheet or its column cannot be made.
   int StoreDerivedVector(int16_t vector, std::span<const float> values);
+  // The derived-vector builder: the source's first rowCount rows, a row
+  // the source lacks being its number (1, 2, ... for an empty source), all
+  // of it repeatCount times. 1, or 0 for counts below 1 or a failed store.
+  int BuildDerivedVector(int16_t target, int16_t source, int32_t rowCount, int32_t repeatCount);
   // A vector's values, all its columns after one another.
   std::vector<float> ReadVector(int16_t vector);
+  // Its smallest and largest value, missing values passed over; 0 when it
+  // has none. The flag is the caller's.
+  virtual int GetVectorMinimum(int16_t vector, float* value, int16_t flag);
+  virtual int GetVectorMaximum(int16_t vector, float* value, int16_t flag);
   int16_t GetDerivedSheet() const { return derivedSheet_; }
 
  protected:
@@ -326,6 +341,203 @@ int QkParseLevelList(const char* first, const char* second, std::vector<float>* 
 // 1 when the list is finite, strictly ascending and holds at most 100.
 int QkCheckLevelList(std::span<const float> levels);
 int GsysIsPlot(CQkCmdObject* object);
+
+// ---------------------------------------------------------------- gridding
+// A contour plot's grids, kept in its derived vectors; grid values run row
+// by row, y outer. A size or range end with code 0 is fixed, any other
+// code automatic. Each answers 1, or 0 when nothing was made.
+
+// The rows of x, y and z (one length, x and y never missing) hold each pair
+// of nx distinct x by ny distinct y exactly once.
+int QkIsRegularGrid(CQkPlotBase* plot, int16_t x, int16_t y, int16_t z, int32_t* nx, int32_t* ny);
+// Automatic: round(sqrt(n)) held to 3..50; fixed: the count, at least 2.
+int QkGridSizeRule(QkCountCode xSize, QkCountCode ySize, int32_t n, int32_t* nx, int32_t* ny);
+// The fixed ends, or the vector's own (missing values passed over);
+// 0 when the minimum is not below the maximum.
+int QkGridRangeRule(CQkPlotBase* plot, int16_t vector, QkFloatCode low, QkFloatCode high, float* minimum,
+                    float* maximum);
+// A regular grid's axis: the source's distinct values, ascending, when
+// there are count of them.
+int QkBuildGridAxis(CQkPlotBase* plot, int16_t target, int16_t source, int32_t count);
+int QkCopyVector(CQkPlotBase* plot, int16_t source, int16_t target);  // all its rows
+// Scattered x, y, z (the first n rows, rows with a missing value left out)
+// onto nx by ny even nodes by inverse-distance weights of the power (2 when
+// it is 0 or less), distances taken on the unit square.
+int QkGridScattered(CQkPlotBase* plot, int32_t n, float xMinimum, float xMaximum, int32_t nx, float yMinimum,
+                    float yMaximum, int32_t ny, int16_t power, const int16_t sources[3], const int16_t targets[3]);
+// The nodes of a grid within its fixed ends (an automatic end cuts nothing).
+int QkCutGrid(CQkPlotBase* plot, const int16_t sources[3], QkFloatCode xLow, QkFloatCode xHigh, QkFloatCode yLow,
+              QkFloatCode yHigh, const int16_t targets[3]);
+// Refined sizes: code 0 the count, 1 (Auto) 2n - 1, 2 the source's own n;
+// each held to 3..200. 0 when a source has fewer than two nodes.
+int QkSplineSizeRule(QkCountCode xSize, QkCountCode ySize, int32_t nx, int32_t ny, int32_t* outX, int32_t* outY);
+// Natural cubic splines along X, then along Y, onto even nodes from the
+// first to the last source node. A line through a missing value gives
+// missing values. 0 unless the axes ascend and z holds nx * ny values.
+int QkSplineGrid(CQkPlotBase* plot, const int16_t sources[3], int32_t nxOut, int32_t nyOut, const int16_t targets[3]);
+
+// ---------------------------------------------------------------- graph, axis and title bases
+// Records of a base's own attributes, at their catalogue defaults until set.
+class CQkAttributeStore {
+ public:
+  explicit CQkAttributeStore(std::span<const uint16_t> ids);
+  // -1 when the id is not one of these; else 1, or 0 when the kinds differ.
+  int Exchange(CQkAttrValue* record, int get);
+  void Store(CArchive& archive) const;    // each as a tagged value
+  int Load(CArchive& archive, uint16_t id);  // 1 when the id is one of these
+  void CopyFrom(const CQkAttributeStore& other);
+  CQkAttrValue* Find(uint16_t id);
+
+ private:
+  std::vector<std::unique_ptr<CQkAttrValue>> records_;
+};
+
+inline constexpr uint16_t kGsysGraphPosition = 1166;
+inline constexpr uint16_t kGsysGraphSize = 1167;
+inline constexpr uint16_t kGsysPlotOrigin = 1341;
+inline constexpr uint16_t kGsysPlotSize = 1014;
+
+// The base of graphs: position, size, plot-area origin and size (sheet
+// length units), twelve settings words, the converter (made at first use)
+// and the part a tracker moves.
+class CQkGraphBase : public CQkGraphObject {
+ public:
+  CQkGraphBase();
+  ~CQkGraphBase() override;
+  int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
+  int SerializeAttribute(CArchive& archive, uint16_t id) override;
+
+  // Scales position, size, plot origin and plot size: kind 0 both
+  // components, 1 x, 2 y; the flag is the caller's. 1.
+  virtual int Rescale(float factor, int16_t flag, int16_t kind);
+  virtual void SetTrackedPart(int16_t first, int16_t second);
+  void GetTrackedPart(int16_t* first, int16_t* second) const;
+  // A range changed, or a child changed: the graph asks for a redraw.
+  virtual void OnRangeChanged();
+  virtual void OnChildUpdated(CQkGraphObject* child);
+  void RequestRedraw();
+
+  QkPointValue GetPoint(uint16_t id);  // one of the four point attributes
+  void SetPoint(uint16_t id, QkPointValue value);
+  int16_t GetWord(int index) const { return words_[index % 12]; }
+  void SetWord(int index, int16_t value) { words_[index % 12] = value; }
+  CQkCoordConverter* GetConverter();  // the graph's own; no reference for the caller
+
+ protected:
+  void CopyGraphBase(const CQkGraphBase& other);
+
+ private:
+  CQkAttributeStore store_;
+  int16_t words_[12] = {};
+  int16_t tracked_[2] = {0, 0};
+  CQkCoordConverter* converter_ = nullptr;
+};
+
+// The base of axes: line style (1019), line width (1017) and a size. Its
+// number is its 1-based place among its graph's children of its role.
+class CQkAxisBase : public CQkGraphObject {
+ public:
+  CQkAxisBase();
+  int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
+  int SerializeAttribute(CArchive& archive, uint16_t id) override;
+
+  int16_t GetLineStyle();
+  void SetLineStyle(int16_t style);
+  int16_t GetLineWidth();
+  void SetLineWidth(int16_t width);
+  float GetSize() const { return size_; }
+  void SetSize(float size) { size_ = size; }
+  virtual int GetAxisKind() const { return 0; }  // 0 X, 1 Y
+  int GetAxisNumber() const;                      // 0 when it has no graph
+  // Moves the converter to the axis's own place; the base leaves it. A
+  // drawer setting up the converter calls PrepareConverter, which calls it.
+  virtual void TranslateConverter(CQkCoordConverter* /*converter*/) {}
+  int PrepareConverter(CQkCoordConverter* converter);
+
+ protected:
+  void CopyAxisBase(const CQkAxisBase& other);
+
+ private:
+  CQkAttributeStore store_;
+  float size_ = 0;
+};
+
+// The graph's axis of the kind (0 X, 1 Y) and number (from 1), or null.
+CQkAxisBase* QkGetAxisByNumber(CQkCmdObject* graph, int number, int kind);
+
+inline constexpr uint16_t kGsysTitleText = 1918;
+inline constexpr uint16_t kGsysTitleX = 1476;
+inline constexpr uint16_t kGsysTitleY = 1500;
+
+// The base of titles: text, font (face 1157, size 1162, bold, italic and
+// underline 1150-1152, colour 1156, angle 1404) and position (1476, 1500:
+// graph values, a non-zero code placing it by GetDefaultPosition).
+class CQkTitleBase : public CQkGraphObject {
+ public:
+  CQkTitleBase();
+  int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
+  int SerializeAttribute(CArchive& archive, uint16_t id) override;
+
+  CString GetText();
+  void SetText(const CString& text);
+  // The position in sheet units for a title of length and thickness; 1
+  // when answered. A placed coordinate is kept, an automatic one asked of
+  // GetDefaultPosition (which the base does not answer).
+  int GetPosition(float length, float thickness, QkPointValue* position);
+  void SetPositionX(float x);  // placed (code 0)
+  void SetPositionY(float y);
+  virtual int GetDefaultPosition(float /*length*/, float /*thickness*/, float* /*x*/, float* /*y*/) { return 0; }
+  // The text shown: the source itself when it is not empty; 0 for an empty
+  // one or the flag 0.
+  virtual int ResolveText(CString* out, const CString& source, int flag);
+  CQkAttrValue* GetFontAttribute(uint16_t id) { return store_.Find(id); }
+
+ protected:
+  void CopyTitleBase(const CQkTitleBase& other);
+
+ private:
+  CQkAttributeStore store_;
+};
+
+// Whether a rescale of a graph reaches its symbols and its texts (both by
+// default); the setter gives the previous pair.
+int QkRescaleSymbolsQuery();
+int QkRescaleTextQuery();
+void QkSetRescaleOptions(int symbols, int text, int* previousSymbols = nullptr, int* previousText = nullptr);
+
+// A data sheet by name and the first column the text names (a name, case
+// ignored, or \N): 0 with both numbers, 1 without the sheet, 2 without the
+// column.
+int GsysResolveColumn(const char* sheetName, const char* columnText, int16_t* sheet, int16_t* column);
+
+// A block of count floats through the task's allocation hook, freed with
+// UtlTaskFree; null for a count of 0 or less, or when memory runs out.
+float* QkAllocFloatArray(int32_t count);
+
+// Tick labels from the cells of a column: the first text names the data
+// sheet, the second the column (a name, case ignored, or \N); the flag 1
+// reads every row. Text cells as they are, numbers in the C locale's %g,
+// missing cells empty. 1 with the labels, 0 without the sheet or column.
+int QkReadColumnLabels(std::vector<std::string>* labels, const char* first, const char* second, int flag);
+
+// The three value conversions of the legacy commands (the legacy
+// conversion contract): the text read as a 16-bit integer and written in
+// the target attribute's text form; B writes -1 as "Transparent" for a
+// colour. 0 leaves the attribute when the text is not an integer.
+int16_t QkGrConvertLegacyA(uint16_t legacyId, uint16_t attributeId, std::string* text);
+int16_t QkGrConvertLegacyB(uint16_t legacyId, uint16_t attributeId, std::string* text);
+int16_t QkGrConvertLegacyC(uint16_t legacyId, uint16_t attributeId, std::string* text);
+
+// Start-up and shut-down of the graph system and its bases, counted: the
+// first start-up installs the sheet's insertion and delete handlers and
+// registers the graph-sheet class; the last shut-down removes them. Each
+// may be called any number of times; shut-down gives 1, or 0 when the
+// library was not started.
+int GsysStartup();
+int GsysShutdown();
+int GsysGetStartupCount();
+int QkGrStartup();
+int QkGrShutdown();
 
 // The status of a sheet's last drawing: pending until the drawing code
 // completes it.
@@ -405,6 +617,17 @@ class CQkGraphSheet : public CQkCmdObject {
   enum StackMove { kStackForward, kStackToFront, kStackBackward, kStackToBack };
   int Restack(CQkGraphObject* object, StackMove move);
 
+  // Changes to its objects. A change record of an object here (counted,
+  // for the caller to release), null for any other; and the command proxy
+  // of an object, through which values apply as one undo step. Every value
+  // applied to an object under the sheet is an object-changed notice.
+  CQkChangeRecord* GetChangeRecord(CQkGraphObject* object);
+  class CQkCommandProxy* GetCommandProxy(CQkGraphObject* object);
+  // The sheet becomes the root that Set paths start from: its document's
+  // root, and that document the current one (the current document's root
+  // when it has none of its own).
+  void Activate();
+
   // The update switch, 1 when made; gives the previous state.
   int SetUpdating(int on);
   int IsUpdating() const { return updating_; }
@@ -451,6 +674,24 @@ class CQkGraphSheet : public CQkCmdObject {
   int ready_ = 1;
   int pendingWork_ = 0;
   int drawing_ = 0;
+};
+
+// An object's changes as its sheet's command: values applied between
+// BeginChange and EndChange make one undo step. Counted; the sheet gives
+// new ones.
+class CQkCommandProxy : public CQkCmdObject {
+ public:
+  CQkCommandProxy(CQkGraphSheet* sheet, CQkGraphObject* object);
+  ~CQkCommandProxy() override;
+  int BeginChange();
+  int Apply(CQkAttrValue* value);  // 1 when the object took it
+  int EndChange();
+  CQkGraphObject* GetObject() const { return object_; }
+
+ private:
+  CQkGraphSheet* sheet_;
+  CQkGraphObject* object_;
+  CQkChangeRecord* record_;
 };
 
 // The sheet that holds the object, null when no sheet does. Insertion and

@@ -75,9 +75,10 @@ void QkLinearAxisScaling(float dataMinimum, float dataMaximum, float* minimum, f
     if (firstTickCode != 0) first = std::ceil(first / step - tolerance) * step;
     if (lastTickCode != 0) last = std::floor(last / step + tolerance) * step;
   }
-  *minimum = static_cast<float>(lo);
-  *maximum = static_cast<float>(hi);
-  *firstTick = static_cast<float>(first);
-  *lastTick = static_cast<float>(last);
+  // Rounding up from just below 0 gives -0, which labels as "-0": adding 0 makes it 0.
+  *minimum = static_cast<float>(lo + 0.0);
+  *maximum = static_cast<float>(hi + 0.0);
+  *firstTick = static_cast<float>(first + 0.0);
+  *lastTick = static_cast<float>(last + 0.0);
   *major = static_cast<float>(step);
 }

@@ -39,11 +39,49 @@ int RunOnSheet(CQkCmdObject* object, const int16_t* words) {
   return 1;
 }
 
-// The type is known from the library's start, and so are the handlers.
+struct Startup {
+  int count = 0;
+  CmdInsertHandler previousInsert = nullptr;
+  CmdObjectCommandHandler previousCommand = nullptr;
+};
+Startup& StartupState() {
+  static Startup state;
+  return state;
+}
+
+// The type is known from the library's load, which starts the library once.
 const int32_t g_sheetType = CmdRegisterType(kGsysGraphSheetType);
-const bool g_handlers = (CmdSetInsertHandler(JoinSheet), CmdSetObjectCommandHandler(RunOnSheet), true);
+const int g_loaded = GsysStartup();
 
 }  // namespace
+
+int GsysStartup() {
+  Startup& state = StartupState();
+  if (++state.count == 1) {
+    state.previousInsert = CmdSetInsertHandler(JoinSheet);
+    state.previousCommand = CmdSetObjectCommandHandler(RunOnSheet);
+    CmdRegisterObjectClass(&CQkGraphSheet::runtimeClass);
+  }
+  return 1;
+}
+
+int GsysShutdown() {
+  Startup& state = StartupState();
+  if (state.count == 0) return 0;
+  if (--state.count == 0) {
+    // Handlers another layer put in meanwhile stay.
+    CmdInsertHandler insert = CmdSetInsertHandler(state.previousInsert);
+    if (insert != JoinSheet) CmdSetInsertHandler(insert);
+    CmdObjectCommandHandler command = CmdSetObjectCommandHandler(state.previousCommand);
+    if (command != RunOnSheet) CmdSetObjectCommandHandler(command);
+    CmdUnregisterObjectClass(&CQkGraphSheet::runtimeClass);
+  }
+  return 1;
+}
+
+int GsysGetStartupCount() { return StartupState().count; }
+
+CQkGraphSheet* CQkGraphObject::GetSheet() const { return GsysFindSheetOf(this); }
 
 CQkGraphSheet* GsysFindSheetOf(const CQkCmdObject* object) {
   auto* graphObject = dynamic_cast<const CQkGraphObject*>(object);
@@ -53,14 +91,30 @@ CQkGraphSheet* GsysFindSheetOf(const CQkCmdObject* object) {
   return nullptr;
 }
 
+namespace {
+
+// Every value applied under the sheet tells its view of the object.
+void OnValueApplied(CQkCmdObject* object, uint16_t, CQkObject*, void* data) {
+  auto* sheet = static_cast<CQkGraphSheet*>(data);
+  for (CQkCmdObject* o = object; o && o != sheet; o = o->GetOwner())
+    if (auto* changed = dynamic_cast<CQkGraphObject*>(o); changed && sheet->Contains(changed)) {
+      sheet->ReportChange(changed);
+      return;
+    }
+}
+
+}  // namespace
+
 CQkGraphSheet::CQkGraphSheet() : status_(new CQkSheetStatus) {
   status_->AddReference();
   Sheets().push_back(this);
+  CmdAddChangeListener(this, OnValueApplied, this);
 }
 
 int32_t CQkGraphSheet::GetTypeId() { return g_sheetType; }
 
 CQkGraphSheet::~CQkGraphSheet() {
+  CmdRemoveChangeListener(this, OnValueApplied, this);
   auto& sheets = Sheets();
   sheets.erase(std::remove(sheets.begin(), sheets.end(), this), sheets.end());
   places_.clear();
@@ -155,3 +209,42 @@ void CQkGraphSheet::AttachController(CQkSheetController* controller) {
 void CQkGraphSheet::DetachController(CQkSheetController* controller) {
   if (!controller || controller == controller_) controller_ = nullptr;
 }
+
+CQkChangeRecord* CQkGraphSheet::GetChangeRecord(CQkGraphObject* object) {
+  if (!Contains(object)) return nullptr;
+  auto* record = new CQkChangeRecord(object);
+  record->AddReference();
+  return record;
+}
+
+CQkCommandProxy* CQkGraphSheet::GetCommandProxy(CQkGraphObject* object) {
+  if (!Contains(object)) return nullptr;
+  auto* proxy = new CQkCommandProxy(this, object);
+  proxy->AddReference();
+  return proxy;
+}
+
+void CQkGraphSheet::Activate() {
+  CQkDocument* document = document_ ? document_ : CmdGetCurrentDocument();
+  if (!document) return;
+  CmdSetDocumentRoot(document, this);
+  if (document_) CmdSetCurrentDocument(document_);
+}
+
+CQkCommandProxy::CQkCommandProxy(CQkGraphSheet* sheet, CQkGraphObject* object)
+    : sheet_(sheet), object_(object), record_(new CQkChangeRecord(object)) {
+  sheet_->AddReference();
+  object_->AddReference();
+  record_->AddReference();
+}
+
+CQkCommandProxy::~CQkCommandProxy() {
+  record_->ReleaseReference();
+  object_->ReleaseReference();
+  sheet_->ReleaseReference();
+}
+
+int CQkCommandProxy::BeginChange() { return record_->Begin(0); }
+int CQkCommandProxy::Apply(CQkAttrValue* value) { return value ? record_->Apply(value) : 0; }
+
+int CQkCommandProxy::EndChange() { return record_->End(0); }

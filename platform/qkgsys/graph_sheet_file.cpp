@@ -24,8 +24,6 @@ constexpr uint16_t kVersion = 1;
 constexpr size_t kHead = 10, kTail = 4;
 constexpr float kLetterWidth = 8.5f, kLetterHeight = 11.0f;
 
-const int g_registered = (CmdRegisterObjectClass(&CQkGraphSheet::runtimeClass), 0);
-
 void* CreateSheet() { return static_cast<CQkCmdObject*>(new CQkGraphSheet); }
 
 void PutLittle(std::vector<BYTE>& out, uint32_t value, int size) {

@@ -96,6 +96,15 @@ CQkPlotBase::~CQkPlotBase() {
   if (derivedSheet_) CmdRemoveInvisibleSheet(derivedSheet_);
 }
 
+CQkGraphObject* CQkPlotBase::TakeOverAttributes(CQkGraphObject* other) {
+  if (!other) return nullptr;
+  if (auto* plot = dynamic_cast<CQkPlotBase*>(other); plot && plot != this) {
+    dataSheet_ = plot->dataSheet_;
+    for (int i = 0; i < kGsysInputVectors; ++i) columns_[i] = plot->columns_[i];
+  }
+  return this;
+}
+
 void CQkPlotBase::CopyPlotBase(const CQkPlotBase& other) {
   dataSheet_ = other.dataSheet_;
   for (int i = 0; i < kGsysInputVectors; ++i) columns_[i] = other.columns_[i];
@@ -174,6 +183,41 @@ std::vector<float> CQkPlotBase::ReadVector(int16_t vector) {
   std::vector<float> values;
   for (const ColumnRef& r : Columns(vector)) AppendColumn(r.sheet, r.column, values);
   return values;
+}
+
+namespace {
+
+// The smallest (or largest) value that is not missing.
+int VectorEnd(const std::vector<float>& values, float* value, bool largest) {
+  bool any = false;
+  float end = 0;
+  for (float v : values) {
+    if (GsysIsMissingValue(v)) continue;
+    if (!any || (largest ? v > end : v < end)) end = v;
+    any = true;
+  }
+  if (any && value) *value = end;
+  return any ? 1 : 0;
+}
+
+}  // namespace
+
+int CQkPlotBase::BuildDerivedVector(int16_t target, int16_t source, int32_t rowCount, int32_t repeatCount) {
+  if (rowCount < 1 || repeatCount < 1) return 0;
+  std::vector<float> from = ReadVector(source), rows(static_cast<size_t>(rowCount));
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = i < from.size() ? from[i] : static_cast<float>(i + 1);
+  std::vector<float> values;
+  values.reserve(rows.size() * static_cast<size_t>(repeatCount));
+  for (int32_t k = 0; k < repeatCount; ++k) values.insert(values.end(), rows.begin(), rows.end());
+  return StoreDerivedVector(target, values);
+}
+
+int CQkPlotBase::GetVectorMinimum(int16_t vector, float* value, int16_t) {
+  return VectorEnd(ReadVector(vector), value, false);
+}
+
+int CQkPlotBase::GetVectorMaximum(int16_t vector, float* value, int16_t) {
+  return VectorEnd(ReadVector(vector), value, true);
 }
 
 int32_t CQkPlotBase::ReadVectorRows(int32_t* first, int32_t* last, int32_t maximum, int,

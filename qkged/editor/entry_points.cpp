@@ -4,6 +4,7 @@
 #include "editor_internal.h"
 #include "qkframe.h"
 #include "qkged.h"
+#include "qkgsys.h"
 #include "win/win.h"
 
 namespace {
@@ -35,19 +36,24 @@ const CRuntimeClass* CQkGedInPlaceFrame::GetRuntimeClass() const { return &runti
 // no object by itself.
 const CRuntimeClass kGraphViewClass = {"CGraphView", 0, 0, nullptr, &CQkView::runtimeClass};
 
-// The graph system's part: its use-counted start-up, its graph-sheet
-// document class and the templates registered with it.
+// The graph system's part: its start-up, its graph-sheet document class
+// and the templates registered with it.
 const CRuntimeClass kGraphSheetDocumentClass = {"CQkGraphSheetDocument", sizeof(CQkDocument), 0,
                                                 NewGraphSheetDocument, nullptr};
 int g_graphSystemStartups = 0;
 int g_registeredTemplates = 0;
 
-void GraphSystemStart() { ++g_graphSystemStartups; }
+// The graph system's own counted start-up; an exit without a start of
+// ours ends none of the graph system's (it started itself when it loaded).
+void GraphSystemStart() {
+  GsysStartup();
+  ++g_graphSystemStartups;
+}
 // 1 when a start-up was matched, 0 when there was none to end.
 int GraphSystemEnd() {
   if (g_graphSystemStartups == 0) return 0;
   --g_graphSystemStartups;
-  return 1;
+  return GsysShutdown();
 }
 void GraphSystemRegisterTemplate(CQkDocTemplate* docTemplate) {
   if (docTemplate) ++g_registeredTemplates;

@@ -31,6 +31,8 @@
 //   graphsheet save F | load F    its file; a loaded sheet becomes the root
 //   graphsheet page               the page size in inches
 //   trace ..., gc ...             the graphics output (tools/gprobe/gc_commands.cpp)
+//   scale ..., colspec ..., legacy ...  the graph command library
+//                                 (tools/gprobe/graph_commands.cpp)
 //
 // Every reported message prints as "message N: TEXT". A line that is not a
 // command, or names what does not exist, prints "gprobe:LINE: TEXT" on
@@ -48,6 +50,7 @@
 #include "qkdsys.h"
 #include "qkgsys.h"
 #include "gc_commands.h"
+#include "graph_commands.h"
 #include "test_types.h"
 
 namespace {
@@ -125,6 +128,11 @@ class Probe {
       return Print(std::to_string(CmdRemoveInvisibleSheet(static_cast<int>(Number(w[2], 1, 32767)))));
     if (c == "trace" || c == "gc") {
       if (std::string error = RunGcCommand(w); !error.empty()) Fail(error);
+      return;
+    }
+    if (c == "scale" || c == "colspec" || c == "legacy") {
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunGraphCommand(w, find); !error.empty()) Fail(error);
       return;
     }
     if (c == "graphsheet" && w.size() == 2 && w[1] == "new") return SetRoot(new CQkGraphSheet);
@@ -307,7 +315,13 @@ class Probe {
 
   void SetRoot(CQkCmdObject* root) {
     root->AddReference();
-    CmdSetDocumentRoot(document_, root);
+    // A graph sheet makes itself the root when it is activated.
+    if (auto* sheet = dynamic_cast<CQkGraphSheet*>(root)) {
+      sheet->SetDocument(document_);
+      sheet->Activate();
+    } else {
+      CmdSetDocumentRoot(document_, root);
+    }
     root_->ReleaseReference();
     root_ = root;
   }

@@ -6,6 +6,7 @@
 
 #include "qkframe.h"
 #include "qkged.h"
+#include "qkgsys.h"
 #include "win/win.h"
 
 namespace {
@@ -55,10 +56,13 @@ TEST(EntryPoints, WithAnApplicationTheGraphSheetTemplateIsBuilt) {
 TEST(EntryPoints, WithoutAnApplicationOnlyTheStartUpsRun) {
   ASSERT_EQ(CmdGetApp(), nullptr);
   int graphs = QkGedGraphSystemStartups();
+  int system = GsysGetStartupCount();
   EXPECT_EQ(INITQKEXTENSION(), 0);
   EXPECT_EQ(QkGedGraphSystemStartups(), graphs + 1);
+  EXPECT_EQ(GsysGetStartupCount(), system + 1);  // the graph system's own start-up
   EXPECT_STREQ(UtlGetToolTip(41302), "Bold");
   EXPECT_EQ(EXITQKEXTENSION(), 1);
+  EXPECT_EQ(GsysGetStartupCount(), system);
 }
 
 TEST(EntryPoints, TheFrameClassesAreRegisteredAtLoad) {

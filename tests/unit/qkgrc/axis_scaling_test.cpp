@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "qkdsys.h"
@@ -48,6 +49,15 @@ TEST(LinearAxisScaling, NiceIntervalsOutwardEndsInwardTicks) {
     EXPECT_FLOAT_EQ(s.last, c.want.last);
     EXPECT_FLOAT_EQ(s.major, c.want.major);
   }
+}
+
+TEST(LinearAxisScaling, AZeroEndOrTickIsNeverNegativeZero) {
+  Scaled s = Scale(0, 100, 0, 0);
+  EXPECT_FALSE(std::signbit(s.minimum));
+  EXPECT_FALSE(std::signbit(s.first));
+  Scaled mirrored = Scale(-100, 0, 0, 0);
+  EXPECT_FALSE(std::signbit(mirrored.maximum));
+  EXPECT_FALSE(std::signbit(mirrored.last));
 }
 
 TEST(LinearAxisScaling, GivenIntervalOrCount) {

@@ -62,7 +62,8 @@ TEST(Converters, TheCoordinateConverterGoesBetweenInchesAndSheetUnits) {
   EXPECT_EQ(record.Fill(bare.get()), 0);
 }
 
-class Named : public CQkGraphObject {
+// A graph, so that it has attributes to change.
+class Named : public CQkGraphBase {
  public:
   explicit Named(std::string n) : name(std::move(n)) {}
   std::string name;
@@ -236,6 +237,72 @@ TEST(GraphSheet, ObjectsJoinTheCommandTree) {
   EXPECT_EQ(g->GetOwner(), nullptr);
   EXPECT_EQ(g->GetChild(0), c);  // its descendants stay its children
   EXPECT_EQ(g->ReferenceCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GraphSheet, EveryAppliedValueIsAnObjectChangedNotice) {
+  SheetFixture f;
+  Named* g = f.Add("G");
+  Named* c = f.Add("C", g);
+  UtlRef<Listener> listener(new Listener);
+  f.sheet->AttachController(listener.get());
+  listener->log.clear();
+  CQkAttrValue position(kGsysGraphPosition, QkPointValue{1, 2});
+  EXPECT_EQ(position.Apply(c, nullptr), 1);
+  UtlRef<Named> outsider(new Named("X"));
+  EXPECT_EQ(position.Apply(outsider.get(), nullptr), 1);  // not on the sheet: no notice
+  int previous = f.sheet->SetUpdating(0);
+  EXPECT_EQ(position.Apply(g, nullptr), 1);  // held
+  f.sheet->SetUpdating(previous);
+  EXPECT_EQ(listener->log, std::vector<std::string>{"change C"});
+  f.sheet->DetachController(listener.get());
+}
+
+TEST(GraphSheet, AProxyAppliesItsValuesAsOneUndoStep) {
+  SheetFixture f;
+  Named* g = f.Add("G");
+  UtlRef<Named> outsider(new Named("X"));
+  EXPECT_EQ(f.sheet->GetCommandProxy(outsider.get()), nullptr);
+  EXPECT_EQ(f.sheet->GetChangeRecord(outsider.get()), nullptr);
+  CQkCommandProxy* proxy = f.sheet->GetCommandProxy(g);
+  ASSERT_NE(proxy, nullptr);
+  int before = CmdGetUndoCount(f.sheet.get());
+  EXPECT_EQ(proxy->BeginChange(), 1);
+  CQkAttrValue position(kGsysGraphPosition, QkPointValue{1, 2}), size(kGsysGraphSize, QkPointValue{3, 4});
+  EXPECT_EQ(proxy->Apply(&position), 1);
+  EXPECT_EQ(proxy->Apply(&size), 1);
+  EXPECT_EQ(proxy->EndChange(), 1);
+  proxy->ReleaseReference();
+  EXPECT_EQ(CmdGetUndoCount(f.sheet.get()), before + 1);
+  EXPECT_FLOAT_EQ(g->GetPoint(kGsysGraphSize).x, 3);
+  EXPECT_EQ(CmdUndo(f.sheet.get()), 1);
+  EXPECT_FLOAT_EQ(g->GetPoint(kGsysGraphPosition).x, 0);
+  EXPECT_FLOAT_EQ(g->GetPoint(kGsysGraphSize).x, 0);
+
+  CQkChangeRecord* record = f.sheet->GetChangeRecord(g);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetObject(), g);
+  record->ReleaseReference();
+}
+
+TEST(GraphSheet, AnActivatedSheetIsTheRootOfSetPaths) {
+  UtlRef<CQkDocument> document(new CQkDocument);
+  CQkDocument* previous = CmdGetCurrentDocument();
+  if (previous) previous->AddReference();
+  SheetFixture f;
+  f.Add("G");
+  f.sheet->SetDocument(document.get());
+  f.sheet->Activate();
+  EXPECT_EQ(CmdGetCurrentDocument(), document.get());
+  EXPECT_EQ(CmdGetDocumentRoot(document.get()), f.sheet.get());
+  EXPECT_EQ(CmdGetCurrentRoot(), f.sheet.get());
+  CmdSetDocumentRoot(document.get(), nullptr);
+  CmdSetCurrentDocument(previous);
+  if (previous) previous->ReleaseReference();
+  f.sheet->SetDocument(nullptr);
 }
 
 }  // namespace

@@ -104,3 +104,77 @@ TEST_F(PlotData, MissingValuesByPatternMagnitudeAndFiniteness) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlotData, VectorEndsPassOverMissingValues) {
+  UtlRef<CQkPlotBase> plot(new CQkPlotBase);
+  struct Case {
+    std::vector<float> values;
+    int found;
+    float minimum, maximum;
+  } cases[] = {
+      {{3, kGsysMissing, -2, 8}, 1, -2, 8},
+      {{-kGsysMissing, 5}, 1, 5, 5},
+      {{kGsysMissing}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(plot->StoreDerivedVector(20, c.values), 1);
+    float lo = 0, hi = 0;
+    EXPECT_EQ(plot->GetVectorMinimum(20, &lo, 0), c.found);
+    EXPECT_EQ(plot->GetVectorMaximum(20, &hi, 0), c.found);
+    EXPECT_FLOAT_EQ(lo, c.minimum);
+    EXPECT_FLOAT_EQ(hi, c.maximum);
+  }
+  plot->StoreDerivedVector(20, {});
+  float lo = 0;
+  EXPECT_EQ(plot->GetVectorMinimum(20, &lo, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlotData, APlotTakingAnothersPlaceKeepsItsData) {
+  MakeSheet({1, 2, 3});
+  UtlRef<CQkPlotBase> old(new CQkPlotBase), replacement(new CQkPlotBase);
+  CString sheet = "S", column = "x";
+  old->SetDataSheet(&sheet);
+  old->SetColumnText(1, &column);
+  EXPECT_EQ(replacement->TakeOverAttributes(old.get()), replacement.get());
+  EXPECT_EQ(replacement->ReadVector(1), (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(replacement->TakeOverAttributes(nullptr), nullptr);
+  UtlRef<CQkGraphSheet> graphSheet(new CQkGraphSheet);
+  EXPECT_EQ(old->GetSheet(), nullptr);
+  graphSheet->AddObject(old.get());
+  EXPECT_EQ(old->GetSheet(), graphSheet.get());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlotData, TheBuilderRepeatsTheSourceOrCountsInPlaceOfIt) {
+  UtlRef<CQkPlotBase> plot(new CQkPlotBase);
+  ASSERT_EQ(plot->StoreDerivedVector(8, std::vector<float>{5, 6, 7}), 1);
+  struct Case {
+    int16_t source;
+    int32_t rows, repeat;
+    int result;
+    std::vector<float> values;
+  } cases[] = {
+      {8, 3, 2, 1, {5, 6, 7, 5, 6, 7}},
+      {8, 2, 1, 1, {5, 6}},
+      {8, 4, 1, 1, {5, 6, 7, 4}},
+      {0, 3, 1, 1, {1, 2, 3}},  // no data: the sequence stands in
+      {8, 0, 1, 0, {}},
+      {8, 3, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    plot->StoreDerivedVector(12, {});
+    EXPECT_EQ(plot->BuildDerivedVector(12, c.source, c.rows, c.repeat), c.result) << c.rows << " " << c.repeat;
+    EXPECT_EQ(plot->ReadVector(12), c.values) << c.rows << " " << c.repeat;
+  }
+}
+
+}  // namespace

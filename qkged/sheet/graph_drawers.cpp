@@ -1,0 +1,98 @@
+// The drawer bases the graph plug-ins build on: the data plot drawer and
+// the title drawer.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "qkdrawers.h"
+#include "qkgsys.h"
+
+CQkDataPlotDrawer::CQkDataPlotDrawer(CQkPlotBase* plot, CQkSheetController* owner) : CQkPlotDrawer(plot, owner) {}
+
+CQkDataPlotDrawer::~CQkDataPlotDrawer() { SetHeldObject(nullptr); }
+
+CQkPlotBase* CQkDataPlotDrawer::GetPlot() { return dynamic_cast<CQkPlotBase*>(GetGraphObject()); }
+
+void CQkDataPlotDrawer::SetHeldObject(CQkObject* object) {
+  if (object) object->AddReference();
+  if (held_) held_->ReleaseReference();
+  held_ = object;
+}
+
+int CQkDataPlotDrawer::GetBounds(QkRect* bounds) {
+  if (!bounds || !HasImage()) return 0;
+  const RECT& r = GetDrawnBounds();
+  *bounds = {static_cast<int16_t>(r.left), static_cast<int16_t>(r.top), static_cast<int16_t>(r.right),
+             static_cast<int16_t>(r.bottom)};
+  return 1;
+}
+
+CQkTitleDrawer::CQkTitleDrawer(CQkTitleBase* title, CQkSheetController* owner) : CQkDrawer(title, owner) {}
+
+namespace {
+
+int16_t Clamp16(double v) {
+  if (!(v > -32767)) return -32767;
+  return v < 32767 ? static_cast<int16_t>(std::lround(v)) : int16_t{32767};
+}
+
+int16_t Word(CQkTitleBase* title, uint16_t id) {
+  CQkAttrValue* value = title->GetFontAttribute(id);
+  return value ? value->Short() : int16_t{0};
+}
+
+// The title's font: its face, its size in points as a character height in
+// sheet units, bold, italic, underline and angle.
+void DescribeFont(CQkTitleBase* title, CQkLogicalFont* font) {
+  LOGFONT& f = font->font;
+  if (CQkAttrValue* face = title->GetFontAttribute(1157))
+    std::strncpy(f.lfFaceName, face->Text().c_str(), LF_FACESIZE - 1);
+  f.lfHeight = Clamp16(-Word(title, 1162) * 455.0 / 72);
+  f.lfWeight = Word(title, 1150) ? 700 : 400;
+  f.lfItalic = Word(title, 1151) ? 1 : 0;
+  f.lfUnderline = Word(title, 1152) ? 1 : 0;
+  f.lfEscapement = Clamp16(Word(title, 1404) * 10.0);
+}
+
+}  // namespace
+
+int CQkTitleDrawer::Paint(CQkDrawingSurface* surface) {
+  auto* title = dynamic_cast<CQkTitleBase*>(GetGraphObject());
+  CString shown;
+  if (!surface || !title || !title->ResolveText(&shown, title->GetText(), 1)) return 0;
+  // Measured and drawn in the title's font; the surface's own comes back after.
+  CQkLogicalFont description;
+  DescribeFont(title, &description);
+  CQkGdiFont *font = nullptr, *previous = nullptr;
+  surface->GetFont(&previous);
+  bool selected = CQkGdiFont::Create(&description, &font) && surface->SelectFont(font);
+  int drawn = DrawTitle(surface, title, shown);
+  if (selected && previous) surface->SelectFont(previous);
+  if (previous) previous->ReleaseReference();
+  if (font) font->ReleaseReference();
+  return drawn;
+}
+
+int CQkTitleDrawer::DrawTitle(CQkDrawingSurface* surface, CQkTitleBase* title, const CString& shown) {
+  SIZE extent{0, 0};
+  surface->GetTextExtent(shown, &extent, 0);
+  // The extent in the title's own units, for its default position.
+  QkPointValue origin{0, 0}, corner{static_cast<float>(extent.cx), static_cast<float>(extent.cy)}, o = origin,
+                                 c = corner;
+  TransformBackward(&origin, &o);
+  TransformBackward(&corner, &c);
+  QkPointValue at{0, 0}, sheet{0, 0};
+  if (!title->GetPosition(std::fabs(c.x - o.x), std::fabs(c.y - o.y), &at)) return 0;
+  TransformForward(&at, &sheet);
+  POINT baseline{Clamp16(sheet.x), Clamp16(sheet.y)};
+  surface->DrawText(shown, &baseline, 0);
+  drawn_ = {baseline.x, baseline.y, Clamp16(baseline.x + extent.cx), Clamp16(baseline.y + extent.cy)};
+  hasDrawn_ = true;
+  return 1;
+}
+
+int CQkTitleDrawer::GetBounds(QkRect* bounds) {
+  if (!bounds || !hasDrawn_) return 0;
+  *bounds = drawn_;
+  return 1;
+}
