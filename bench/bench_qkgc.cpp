@@ -161,7 +161,8 @@ void Contour(benchmark::State& state) {
     for (int i = 0; i < n; ++i) z[static_cast<size_t>(j) * n + i] = std::sin(6 * xs[i]) * std::cos(6 * ys[j]);
   QkGcSetLinearSystem("%g", 0, 1, 0, 0.1f, 1, "%g", 0, 1, 0, 0.1f, 1);
   for (auto _ : state) {
-    QkGcContourEven(z, n, n, xs, ys, -0.9f, 0.2f, 10, 11011);
+    const int32_t code = 11011;
+    QkGcContourEven(z, n, n, xs, ys, -0.9f, 0.2f, 10, {&code, 1});
     benchmark::DoNotOptimize(d.surface->points);
   }
   state.SetComplexityN(static_cast<int64_t>(n) * n);

@@ -31,7 +31,7 @@ int32_t FreshSheet(int32_t n, int columns, bool mask = false) {
     for (int32_t b = 0; b < DsGetBlockCount(values); ++b) {
       auto* cells = static_cast<float*>(DsLockBlock(values, b));
       const int32_t base = b * int32_t(DsGetMaxBlockBytes() / 4);
-      for (int32_t k = 0; k < DsGetBlockLength(values, b); ++k)
+      for (int32_t k = 0, length = DsGetBlockLength(values, b); k < length; ++k)
         cells[k] = c > columns ? float((base + k + 1) % 2) : float(base + k + 1);
       DsUnlockBlock(values, b);
     }
@@ -43,9 +43,7 @@ int32_t FreshSheet(int32_t n, int columns, bool mask = false) {
   return sheet;
 }
 
-// The script run once per iteration on a sheet made fresh before it. A row
-// condition is compiled into the running unit each time it runs, so those
-// cases run a fixed number of times that the unit's code has room for.
+// The script run once per iteration on a sheet made fresh before it.
 void RunOnFreshSheet(benchmark::State& state, const std::string& text, int32_t n, int columns, bool mask = false) {
   BenchScript script(text);
   for (auto _ : state) {
@@ -76,10 +74,10 @@ void DeleteBlockMasked(benchmark::State& state, int32_t n) {
 void InsertBlockMasked(benchmark::State& state, int32_t n) {
   RunOnFreshSheet(state, "InsertBlock columns = {1} rows = {if (m)};", n, 1, true);
 }
-BENCHMARK_CAPTURE(DeleteBlockMasked, small, 100000)->Name("deleteblock_mask/baseline_100000_rows")->Iterations(40);
-BENCHMARK_CAPTURE(DeleteBlockMasked, large, 1000000)->Name("deleteblock_mask/1000000_rows")->Iterations(40);
-BENCHMARK_CAPTURE(InsertBlockMasked, small, 100000)->Name("insertblock_mask/baseline_100000_rows")->Iterations(40);
-BENCHMARK_CAPTURE(InsertBlockMasked, large, 1000000)->Name("insertblock_mask/1000000_rows")->Iterations(40);
+BENCHMARK_CAPTURE(DeleteBlockMasked, small, 100000)->Name("deleteblock_mask/baseline_100000_rows");
+BENCHMARK_CAPTURE(DeleteBlockMasked, large, 1000000)->Name("deleteblock_mask/1000000_rows");
+BENCHMARK_CAPTURE(InsertBlockMasked, small, 100000)->Name("insertblock_mask/baseline_100000_rows");
+BENCHMARK_CAPTURE(InsertBlockMasked, large, 1000000)->Name("insertblock_mask/1000000_rows");
 
 // The plain loop the masked walk is held to.
 void CompactVector(benchmark::State& state, int32_t n) {
@@ -95,8 +93,8 @@ void CompactVector(benchmark::State& state, int32_t n) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK_CAPTURE(CompactVector, vector, 1000000)->Name("mask_walk/baseline_vector_1000000_rows");
-BENCHMARK_CAPTURE(DeleteBlockMasked, walk, 1000000)->Name("mask_walk/deleteblock_1000000_rows")->Iterations(40);
-BENCHMARK_CAPTURE(InsertBlockMasked, walk, 1000000)->Name("mask_walk/insertblock_1000000_rows")->Iterations(40);
+BENCHMARK_CAPTURE(DeleteBlockMasked, walk, 1000000)->Name("mask_walk/deleteblock_1000000_rows");
+BENCHMARK_CAPTURE(InsertBlockMasked, walk, 1000000)->Name("mask_walk/insertblock_1000000_rows");
 
 std::string EveryTenthRow(int32_t n) {
   std::string rows;

@@ -183,6 +183,10 @@ int DsSheetNameByNumber(int32_t sheet, char* name);  // buffer of 40 bytes or mo
 int32_t DsFindSheetByName(uint16_t dataSet, const char* name);  // the sheet, or kDsNoSuchSheet
 // 0 when the name can name a new sheet; data set 0 checks only its form.
 int DsCheckSheetName(const char* name, uint16_t dataSet);
+// The sheet takes the name, which no other sheet of the main data set may
+// hold: 0, kDsNoSuchSheet, kDsBadSheetName, kDsSheetNameTooLong or
+// kDsSheetNameInUse with the name as it was. Callers pass mode 1.
+int DsRenameSheet(int32_t sheet, const char* name, int mode);
 // Calls back for the data set's sheets in number order; a non-zero result of
 // the callback ends the walk and is returned.
 using DsSheetCallback = int (*)(int32_t sheet, void* data);
@@ -348,10 +352,16 @@ int DsGetDefaultFormat(char type, DsDisplayFormat* format, int16_t* columnCount)
 // column count (one below 1 stays); sheets made later start from it. 0, or
 // kDsBadType for a type that is not 'F' or 'S'.
 int DsSetDefaultFormat(const DsDisplayFormat& format, int16_t columnCount);
-// A float as a column shows it, into size bytes: the missing value is "." at
-// any precision and type; format type 'D' writes the value with precision
-// decimals, independently of the locale. 0, or kDsBadArgument (another
-// type, or a text that does not fit) with "" written.
+// A float as a column shows it, into size bytes, independently of the
+// locale: the missing value is "." at any precision and type, infinities
+// "Inf" and "-Inf". Format types: 'D' precision decimals (-1234.50); 'S'
+// scientific with precision decimals (1.23E+03); '$' decimals after "$" and
+// thousands commas (-$1,234.50); 'F' decimals and thousands commas,
+// negatives in parentheses ((1,234.50)); 'M' the shorter of decimal and
+// scientific with precision significant digits (0 counts as 1); 'C' and 255
+// (as is) the same with 7 digits. 0, or kDsBadArgument (another type, a
+// NaN that is not the missing value, or a text that does not fit) with ""
+// written.
 int DsFormatValue(float value, int precision, char formatType, char* buffer, uint32_t size);
 // Drops the trailing run of missing values of a float column, of empty texts
 // of a text column, by shortening it; the cells before the last value stay
@@ -375,8 +385,13 @@ int DsShiftRows(COL* column, int32_t row, int32_t count);
 // Rows first..last of source (cut at its end) over the destination's rows
 // from *row on, lengthening it as needed; *row then follows the last row
 // written. The two must be different columns of one type: 0, kDsInternal,
-// kDsTypeMismatch, kDsBadArgument or kDsOutOfMemory.
+// kDsTypeMismatch, kDsBadArgument or kDsOutOfMemory (the length then as it
+// was).
 int DsCopyRowsInto(COL* destination, const COL* source, int32_t first, int32_t last, int32_t* row);
+// The column made that long; new cells hold whatever their memory held, for
+// a caller that writes them before the column is read or handed on. 0,
+// kDsInternal or kDsOutOfMemory with the column as it was.
+int DsSetColumnLengthUnfilled(COL* column, int32_t length);
 // The block of a 1-based row and its 0-based position there: 0, kDsBadRow
 // for a row outside 1 to the length, kDsInternal.
 int DsLocateRow(const COL* column, int32_t row, int32_t* block, int32_t* position);

@@ -20,6 +20,8 @@ NumericsWork* QkGcState();
 // Sets a state field by its member name ("majorTickLength"); 0 for a name it
 // does not know.
 int QkGcSetStateField(const std::string& name, double value);
+// Reads a state field by its member name; 0 for a name it does not know.
+int QkGcGetStateField(const std::string& name, double* value);
 // The state a new graph starts from: colours 1, lines solid and 1 wide, the
 // default system on both axes ("%g", 0, 11, 1, 1, 10), scale 1.
 void QkGcResetState();
@@ -54,6 +56,10 @@ int16_t QkGcSaturate(double value);  // rounds half away from zero, held to +-32
 // frequency -f draws markers instead: a point is marked when the counter,
 // which goes up by one a point and carries across calls, is a multiple of f.
 void QkGcPolyline(std::span<const float> x, std::span<const float> y, int16_t frequency, int32_t* counter);
+// Markers every |frequency|-th point by the same counter; the order word
+// (whether the line went first) is the caller's and changes nothing here.
+void QkGcMarkers(std::span<const float> x, std::span<const float> y, int16_t frequency, int16_t order,
+                 int32_t* counter);
 // The state's symbol at a point: kinds 0-7 square, circle, triangle up,
 // triangle down, diamond, plus, cross, star; 8-12 the first five filled;
 // others the square. Its height is symbolHeight times the scale.
@@ -70,13 +76,91 @@ void QkGcDrawAxes();
 void QkGcDrawAxis(int axis);
 
 // Contours of a grid of nx by ny values (row by row, y outer) at the node
-// coordinates xs and ys: marching squares, joined into polylines. Each
-// level's line code 10000 + 1000w + 10c + s sets width, colour and style.
+// coordinates xs and ys: marching squares, joined into polylines. Level k's
+// line code (the last code serves the levels after it) 10000 + 1000w + 10c
+// + s sets width, colour and style. With labels non-zero each line gets its
+// level, formatted by the pattern, at its middle point, in the label colour
+// (-1: the line's colour). While a fill is set (QkGcSetFill) the tracers
+// fill the bands between successive levels instead, the band from level k
+// up with level k's handle.
 void QkGcContourEven(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,
-                     float first, float step, int count, int32_t lineCode);
+                     float first, float step, int count, std::span<const int32_t> lineCodes, int16_t labels = 0,
+                     const char* pattern = nullptr);
 void QkGcContourList(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,
-                     std::span<const float> levels, int32_t lineCode);
+                     std::span<const float> levels, std::span<const int32_t> lineCodes, int16_t labels = 0,
+                     const char* pattern = nullptr);
 // The same over a data-system matrix: columns first .. first + nx - 1 of the
 // sheet, ny rows each; 0 when a column is missing or short.
 int QkGcContourMatrix(int32_t sheet, int32_t firstColumn, int nx, int ny, std::span<const float> xs,
-                      std::span<const float> ys, std::span<const float> levels, int32_t lineCode);
+                      std::span<const float> ys, std::span<const float> levels, std::span<const int32_t> lineCodes,
+                      int16_t labels = 0, const char* pattern = nullptr);
+
+// ---------------------------------------------------------------- fills
+// Fill styles live in a table of the state's own; a handle is an entry's
+// number from 1, and handle 0 draws in the state's colours (lines in colour
+// 1, a solid fill in colour 2). Preparing a style gives three handles: 1
+// fills only, 2 draws the outline only, 3 both. The fill takes colour
+// fillColor in pattern (0 solid) with the pattern's lines in patternColor;
+// there is no outline when the line style is 0 or less or the width -1.
+// An equal style gets the handles it got before; a full table gives 0.
+// The option word is taken for the callers and not used.
+int QkGcPrepareFillStyle(int16_t lineStyle, int16_t lineWidth, int16_t lineColor, int16_t fillColor, int16_t pattern,
+                         int16_t patternColor, int16_t option, int16_t* fill, int16_t* outline, int16_t* both);
+// Forgets the state's fill styles and ends its fill.
+void QkGcClearFillStyles();
+// Sets up the contour fill: per level the handle to fill its band with (the
+// fill-only handle, or the other where there is none). Empty spans end the
+// fill.
+void QkGcSetFill(std::span<const int16_t> both, std::span<const int16_t> fillOnly, int16_t option);
+// 1 while a fill is set up.
+int QkGcFilling();
+// A closed outline through the points in the state's line; a fill with a
+// handle's style. Missing points are left out; fewer than three draw nothing.
+void QkGcPolygon(std::span<const float> x, std::span<const float> y);
+void QkGcFillPolygon(std::span<const float> x, std::span<const float> y, int16_t handle);
+
+// ---------------------------------------------------------------- bars
+// Bars at positions x[0 .. positions-1]; the values are series after series
+// (the columns one after another), so a position has bars / positions of
+// them. Bar (position k, series i) takes y[i·positions + k], error[the same]
+// and the handles at k·series + i. Kinds: 0 ungrouped, 1 stacked, 2 side by
+// side, and 10 more for no outline (the fill-only handle). Bars stand on 0,
+// or on the Y axis minimum when 0 is outside its range. Codes:
+//   1000  per-bar handles; widths are the fraction width of the smallest
+//         spacing of the positions (a tenth of the X range for a single
+//         one), side-by-side bars each leaving the fraction gap of their
+//         slot empty;
+//   11    adjacent histogram bars: x holds the left edges, each bar edgeWidth
+//         wide (with edgeWidth 0 it ends at the next edge, the last as wide
+//         as the one before), one set of handles for all;
+//   111   the same bars filled only, then one stepped outline, edge to edge;
+//   others the state's colours.
+// An error, where given and not missing, draws an error bar from the bar's
+// end, with caps the symbol height. Missing values draw no bar.
+struct QkGcBarStyles {
+  std::span<const int16_t> fill, outline, both;
+};
+void QkGcBarChart(int32_t positions, std::span<const float> x, std::span<const float> y,
+                  std::span<const float> error, int32_t bars, float width, int16_t kind, int16_t code,
+                  const QkGcBarStyles& styles, float gap, float edgeWidth);
+
+// ---------------------------------------------------------------- arrows
+// A shaft from begin to end in data coordinates in the state's line, with
+// heads as the code text's digits say: the first the end's head, the second
+// the start's, each 0 none, 1 open, 2 closed, 3 filled in colour 2. The head
+// is headLength sheet length units long (times the scale) and its half
+// width the length / ratio; a ratio not finite or <= 0 draws the shaft
+// alone. The option word is taken for the callers and not used.
+void QkGcArrow(float x1, float y1, float x2, float y2, float ratio, float headLength, const char* code,
+               int16_t option);
+
+// ---------------------------------------------------------------- 3D and fonts
+// The 3D set-up and its switch are recorded in the state; nothing is drawn
+// differently.
+void QkGcSetup3D(int16_t kind, int32_t view, int16_t option);
+void QkGcSwitch3D(int16_t on);
+// Selects a label font into the surface (null: the current one): its height
+// is the truncation of size / 72 times the state's units per inch, kept in
+// the state; weight 700 when bold, else 400. 0 when no font could be made.
+int QkGcSelectLabelFont(const char* face, float size, int16_t bold, int16_t italic, int16_t underline,
+                        CQkDrawingSurface* surface = nullptr);

@@ -107,6 +107,10 @@ HWND QkGetEditorMainHwnd();
 // captions show in the status bar.
 void QkAttachEditorMessages(QMainWindow* window);
 void QkDetachEditorMessages();
+// A dialog's modal run (QDialog::exec, or the driver tests and probes set):
+// its result, -1 for no dialog.
+class QDialog;
+int QkRunDialog(QDialog* dialog);
 extern "C" {
 // quva --edit: the window at 800 x 600 and its event loop; the loop's exit code.
 int QkRunEditorShell(int argc, char** argv, const char* const* files, int count);

@@ -188,6 +188,19 @@ int16_t ImportAsciiFile(const char* path, const char* sheetName, const char* col
 int16_t ImportFasciiFile(const char* path, const char* sheetName, const char* columnNames, const char* format,
                          int32_t startRow, int32_t endRow, int16_t endColumn, int16_t preview);  // 37
 
+// ---------------------------------------------------------------- text output of data sheets
+// The referenced columns (in list order) and the rows of the ranges (first
+// to last row of each) written to the file: with names a line of column
+// names first; with a delimiter every field followed by it, texts and names
+// in double quotes when quotes is set; without one each field padded to its
+// column's width and a row wrapped onto more lines where it would pass the
+// line length. The columns' widths are checked first (233), so a refused
+// write leaves an old file as it was. 0, or the message reported with the
+// file name at the current line (175, 233, -24, -25, 209; a user break,
+// 20273, with no position).
+int WriteDataSheetText(const ColumnRefList* columns, ColRowRangeList* rows, const char* fileName, int32_t lineLength,
+                       int16_t names, const char* delimiter, int16_t quotes, char mode);  // 82
+
 // Results of handlers: a new temporary pushed onto the current frame's
 // argument stack; 1, or 0 when a table cannot grow.
 int PushCOLResult(char type, COL* column);  // 98; adds a use of the column

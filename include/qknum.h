@@ -86,6 +86,14 @@ struct NumericsWork {
   int16_t contourLabels;  // 1: one label a line, at its middle
   char contourFormat[10];
   int16_t areaFillPass;   // 1: contour bands are filled
+  // Label fonts and the 3D set-up, which is recorded and not drawn.
+  float unitsPerInch;     // the sheet's logical units per inch
+  float labelFontHeight;  // the last label font's height, logical units
+  float view3D;           // above 0 when a 3D view is set
+  int32_t view3DHandle;
+  int16_t setup3DKind, setup3DOption;
+  int32_t setup3DHandle;
+  int16_t switch3D;
 };
 
 // ---------------------------------------------------------------- heap sorts

@@ -576,6 +576,18 @@ std::string UtlGetPrivateFormat(uint16_t first, uint16_t second);
 // The reverse: the data-kind key of a private format, 0 for any other text
 // (foreign formats, wrong digit count, upper-case digits).
 uint32_t UtlGetDataKindKey(std::string_view format);
+// The private format a drag's or the clipboard's data offers for a data-kind
+// key, empty when it offers none for that key.
+class QMimeData;
+std::string UtlFindOfferedFormat(const QMimeData* data, uint32_t key);
+
+// ---------------------------------------------------------------- refresh notice
+// Given after an object changed outside a command (the end of an object's
+// verb), so that menus and tools show its new state. The framework hooks its
+// update pass here while there is an application object.
+using UtlRefreshHook = void (*)();
+UtlRefreshHook UtlSetRefreshHook(UtlRefreshHook hook);  // gives the previous one
+void UtlRefreshNotice();
 
 // ---------------------------------------------------------------- tool tips
 // A library's tool-tip table: entries ended by one with id 1 and an empty

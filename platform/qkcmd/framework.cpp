@@ -146,7 +146,11 @@ int CmdHasResourceModule(const char* name) {
 }
 
 CQkWinApp* CmdGetApp() { return g_app; }
-void CmdSetApp(CQkWinApp* app) { Replace(g_app, app); }
+void CmdSetApp(CQkWinApp* app) {
+  Replace(g_app, app);
+  // Only an application shows menus and tools to bring up to date.
+  UtlSetRefreshHook(g_app ? CmdRunUpdatePass : nullptr);
+}
 
 CQkFrameWnd* CmdGetActiveFrame() {
   CQkMDIFrameWnd* main = g_app ? g_app->GetMainWnd() : nullptr;

@@ -65,8 +65,16 @@ int DsCopyRowsInto(COL* destination, const COL* source, int32_t first, int32_t l
   const int64_t count = int64_t{last} - first + 1;
   const int64_t end = int64_t{*row} - 1 + count;
   if (end > INT32_MAX) return kDsBadArgument;
+  // Rows up to the first written are filled; the written ones are left
+  // unset until the copy reaches them, and go again if it fails.
+  const int32_t length = destination->length;
+  if (*row - 1 > length)
+    if (int code = DsResizeColumn(destination, *row - 1, DsVectorFill(destination->type))) return code;
   if (end > destination->length)
-    if (int code = DsResizeColumn(destination, static_cast<int32_t>(end), DsVectorFill(destination->type))) return code;
+    if (int code = DsResizeColumn(destination, static_cast<int32_t>(end), 0x00, false)) {
+      DsResizeColumn(destination, length, 0x00);
+      return code;
+    }
   const int64_t per = DsCellsPerBlock(source->type);
   const uint32_t size = DsCellSize(source->type);
   int64_t from = first - 1;
@@ -89,7 +97,13 @@ int DsCopyRowsInto(COL* destination, const COL* source, int32_t first, int32_t l
   });
   if (!written && code == 0) code = kDsOutOfMemory;
   if (code == 0) *row = static_cast<int32_t>(end + 1);
+  else if (destination->length > length) DsResizeColumn(destination, length, 0x00);
   return code;
+}
+
+int DsSetColumnLengthUnfilled(COL* column, int32_t length) {
+  if (!column || !DsIsColumnType(column->type) || length < 0) return kDsInternal;
+  return DsResizeColumn(column, length, 0x00, false);
 }
 
 int DsLocateRow(const COL* column, int32_t row, int32_t* block, int32_t* position) {

@@ -260,6 +260,17 @@ int DsSheetNameByNumber(int32_t sheet, char* name) {
   return 0;
 }
 
+int DsRenameSheet(int32_t sheet, const char* name, int /*mode*/) {
+  DsSheet* found = DsFindSheet(sheet);
+  if (!found) return kDsNoSuchSheet;
+  if (int code = DsCheckSheetName(name, 0)) return code;
+  // Its own name in other letters is no clash.
+  DsSheet* holder = found->dataSet == kDsMainSet ? DsFindSheetNamed(kDsMainSet, name) : nullptr;
+  if (holder && holder != found) return kDsSheetNameInUse;
+  std::strcpy(found->name, name);
+  return 0;
+}
+
 int32_t DsFindSheetByName(uint16_t dataSet, const char* name) {
   if (!DsIsDataSet(dataSet) || !name || !*name) return kDsNoSuchSheet;
   DsSheet* found = DsFindSheetNamed(dataSet, name);

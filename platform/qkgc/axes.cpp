@@ -12,23 +12,6 @@ namespace {
 
 std::vector<std::string> g_custom[2];
 
-// Numbers are formatted as in the C locale whatever the host set.
-std::string FormatNumber(const char* format, double value) {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  locale_t previous = c ? uselocale(c) : static_cast<locale_t>(0);
-  char text[64];
-  // The format comes from the axis's own format builder or a stored
-  // format text; only a single number conversion is accepted.
-  std::string f = format && *format ? format : "%g";
-  size_t percent = f.find('%');
-  bool single = percent != std::string::npos && f.find('%', percent + 1) == std::string::npos &&
-                f.find_first_of("eEfgG", percent) != std::string::npos &&
-                f.find_first_of("sndiouxXcp*", percent) == std::string::npos;
-  std::snprintf(text, sizeof text, single ? f.c_str() : "%g", value);
-  if (previous) uselocale(previous);
-  return text;
-}
-
 struct Box {
   NumericsWork* s;
   void Add(POINT p) {
@@ -105,6 +88,23 @@ std::vector<double> Minors(const NumericsWork* s, int axis, const std::vector<do
 
 }  // namespace
 
+// Numbers are formatted as in the C locale whatever the host set.
+std::string QkGcFormatNumber(const char* format, double value) {
+  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  locale_t previous = c ? uselocale(c) : static_cast<locale_t>(0);
+  char text[64];
+  // The format comes from the axis's own format builder or a stored
+  // format text; only a single number conversion is accepted.
+  std::string f = format && *format ? format : "%g";
+  size_t percent = f.find('%');
+  bool single = percent != std::string::npos && f.find('%', percent + 1) == std::string::npos &&
+                f.find_first_of("eEfgG", percent) != std::string::npos &&
+                f.find_first_of("sndiouxXcp*", percent) == std::string::npos;
+  std::snprintf(text, sizeof text, single ? f.c_str() : "%g", value);
+  if (previous) uselocale(previous);
+  return text;
+}
+
 void QkGcSetCustomLabels(int axis, std::span<const std::string> texts) {
   g_custom[axis & 1].assign(texts.begin(), texts.end());
 }
@@ -145,7 +145,7 @@ void QkGcDrawAxis(int axis) {
     // A custom list labels the first majors; those after it stay bare.
     const std::vector<std::string>& custom = g_custom[axis];
     if (!custom.empty() && k >= custom.size()) continue;
-    std::string text = custom.empty() ? FormatNumber(format, majors[k]) : custom[k];
+    std::string text = custom.empty() ? QkGcFormatNumber(format, majors[k]) : custom[k];
     SIZE size{0, 0};
     surface->GetTextExtent(text, &size, 0);
     POINT at = axis == 0 ? At(s, 0, positions[k] - size.cx / 2.0, -out - s->labelGap - size.cy)

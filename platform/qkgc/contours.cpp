@@ -1,7 +1,8 @@
 // Contour lines: marching squares over a grid, crossings joined into
-// polylines level by level.
+// polylines level by level; or the bands between levels filled cell by cell.
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -28,18 +29,43 @@ Crossing Interpolate(float xa, float ya, float za, float xb, float yb, float zb,
   return {xa + t * (xb - xa), ya + t * (yb - ya)};
 }
 
-void SetLineCode(int32_t code) {
+// Sets width, colour and style from a line code; the colour it gives, or
+// -1 for a code below 10000.
+int SetLineCode(int32_t code) {
   CQkDrawingSurface* surface = QkGcSurface();
-  if (!surface || code < 10000) return;
+  if (!surface || code < 10000) return -1;
   int16_t width = static_cast<int16_t>((code - 10000) / 1000);
   QkColorIndex color = static_cast<QkColorIndex>((code % 1000) / 10);
   int16_t style = static_cast<int16_t>(code % 10);
   surface->SetLineWidth(&width);
   surface->SetLineColor(&color);
   surface->SetLineStyle(&style);
+  return color;
 }
 
-void TraceLevel(const Grid& g, float level) {
+struct Labels {
+  int16_t on;
+  const char* pattern;
+  int lineColor;
+};
+
+// The level's text centred on the line's middle point; text takes the fill
+// colour on the surfaces.
+void Label(CQkDrawingSurface* surface, const std::vector<POINT>& line, float level, const Labels& labels) {
+  NumericsWork* s = QkGcState();
+  if (!labels.on || line.empty()) return;
+  const char* pattern = labels.pattern && *labels.pattern ? labels.pattern : s->contourFormat;
+  std::string text = QkGcFormatNumber(pattern, level);
+  SIZE size{0, 0};
+  surface->GetTextExtent(text, &size, 0);
+  POINT middle = line[line.size() / 2];
+  POINT at{QkGcSaturate(middle.x - size.cx / 2.0), QkGcSaturate(middle.y - size.cy / 2.0)};
+  QkColorIndex color = static_cast<QkColorIndex>(s->labelColor == -1 ? labels.lineColor : s->labelColor);
+  if (color >= 0) surface->SetFillColor(&color);
+  surface->DrawText(text, &at, 0);
+}
+
+void TraceLevel(const Grid& g, float level, const Labels& labels) {
   // Edge ids: 2·node for the edge to the right, 2·node + 1 for the edge up.
   std::map<long, Crossing> points;
   std::vector<std::pair<long, long>> segments;
@@ -103,7 +129,10 @@ void TraceLevel(const Grid& g, float level) {
         }
       if (!found) break;
     }
-    if (line.size() >= 2 && surface) surface->DrawPolyline(line.data(), static_cast<int>(line.size()));
+    if (line.size() >= 2 && surface) {
+      surface->DrawPolyline(line.data(), static_cast<int>(line.size()));
+      Label(surface, line, level, labels);
+    }
   };
   // Open lines from their ends first, then closed ones.
   for (size_t k = 0; k < segments.size(); ++k)
@@ -113,33 +142,105 @@ void TraceLevel(const Grid& g, float level) {
     if (!used[k]) walk(k, segments[k].first);
 }
 
+// A corner or crossing of a cell's outline, with its value.
+struct Vertex {
+  float x, y, z;
+};
+
+// Keeps the part of the outline where z is at least (above) or at most the
+// level, crossings interpolated along its edges.
+std::vector<Vertex> Clip(const std::vector<Vertex>& in, float level, bool above) {
+  std::vector<Vertex> out;
+  auto inside = [&](const Vertex& v) { return above ? v.z >= level : v.z <= level; };
+  for (size_t k = 0; k < in.size(); ++k) {
+    const Vertex& a = in[k];
+    const Vertex& b = in[(k + 1) % in.size()];
+    if (inside(a)) out.push_back(a);
+    if (inside(a) != inside(b)) {
+      float t = (level - a.z) / (b.z - a.z);
+      out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), level});
+    }
+  }
+  return out;
+}
+
+// Fills, cell by cell, where lo <= z <= hi (hi NaN: no top).
+void FillBand(const Grid& g, float lo, float hi, int16_t handle) {
+  CQkDrawingSurface* surface = QkGcSurface();
+  if (!surface) return;
+  bool styled = false;
+  std::vector<POINT> points;
+  for (int j = 0; j + 1 < g.ny; ++j)
+    for (int i = 0; i + 1 < g.nx; ++i) {
+      std::vector<Vertex> cell = {{g.xs[i], g.ys[j], g.At(i, j)},
+                                  {g.xs[i + 1], g.ys[j], g.At(i + 1, j)},
+                                  {g.xs[i + 1], g.ys[j + 1], g.At(i + 1, j + 1)},
+                                  {g.xs[i], g.ys[j + 1], g.At(i, j + 1)}};
+      bool missing = false;
+      for (const Vertex& v : cell) missing = missing || GsysIsMissingValue(v.z);
+      if (missing) continue;
+      cell = Clip(cell, lo, true);
+      if (!std::isnan(hi)) cell = Clip(cell, hi, false);
+      points.clear();
+      for (const Vertex& v : cell) {
+        POINT p;
+        if (!QkGcMap(v.x, v.y, &p)) continue;
+        if (!points.empty() && points.back().x == p.x && points.back().y == p.y) continue;
+        points.push_back(p);
+      }
+      while (points.size() > 1 && points.back().x == points.front().x && points.back().y == points.front().y)
+        points.pop_back();
+      if (points.size() < 3) continue;
+      points.push_back(points.front());
+      if (!styled && !QkGcApplyFillStyle(surface, handle)) return;
+      styled = true;
+      surface->DrawPolygon(points.data(), static_cast<int>(points.size()));
+    }
+}
+
 bool Fits(const Grid& g) {
   return g.nx >= 2 && g.ny >= 2 && g.z.size() >= static_cast<size_t>(g.nx) * g.ny &&
          g.xs.size() >= static_cast<size_t>(g.nx) && g.ys.size() >= static_cast<size_t>(g.ny);
 }
 
+int32_t CodeOf(std::span<const int32_t> codes, size_t k) {
+  if (codes.empty()) return 0;
+  return codes[std::min(k, codes.size() - 1)];
+}
+
 }  // namespace
 
 void QkGcContourList(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,
-                     std::span<const float> levels, int32_t lineCode) {
+                     std::span<const float> levels, std::span<const int32_t> lineCodes, int16_t labels,
+                     const char* pattern) {
   Grid g{z, nx, ny, xs, ys};
   if (!Fits(g)) return;
-  for (float level : levels) {
+  for (size_t k = 0; k < levels.size(); ++k) {
+    float level = levels[k];
     if (GsysIsMissingValue(level)) continue;
-    SetLineCode(lineCode);
-    TraceLevel(g, level);
+    if (QkGcFilling()) {
+      float hi = NAN;
+      for (size_t next = k + 1; next < levels.size() && std::isnan(hi); ++next)
+        if (!GsysIsMissingValue(levels[next])) hi = levels[next];
+      FillBand(g, level, hi, static_cast<int16_t>(QkGcFillHandle(k)));
+      continue;
+    }
+    int color = SetLineCode(CodeOf(lineCodes, k));
+    TraceLevel(g, level, Labels{labels, pattern, color < 0 ? QkGcState()->lineColor : color});
   }
 }
 
 void QkGcContourEven(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,
-                     float first, float step, int count, int32_t lineCode) {
+                     float first, float step, int count, std::span<const int32_t> lineCodes, int16_t labels,
+                     const char* pattern) {
   std::vector<float> levels;
   for (int k = 0; k < count && k < 1000; ++k) levels.push_back(first + k * step);
-  QkGcContourList(z, nx, ny, xs, ys, levels, lineCode);
+  QkGcContourList(z, nx, ny, xs, ys, levels, lineCodes, labels, pattern);
 }
 
 int QkGcContourMatrix(int32_t sheet, int32_t firstColumn, int nx, int ny, std::span<const float> xs,
-                      std::span<const float> ys, std::span<const float> levels, int32_t lineCode) {
+                      std::span<const float> ys, std::span<const float> levels, std::span<const int32_t> lineCodes,
+                      int16_t labels, const char* pattern) {
   if (nx < 2 || ny < 2) return 0;
   std::vector<float> z(static_cast<size_t>(nx) * ny);
   for (int i = 0; i < nx; ++i) {
@@ -147,6 +248,6 @@ int QkGcContourMatrix(int32_t sheet, int32_t firstColumn, int nx, int ny, std::s
     if (!col || col->type != 'F' || col->length < ny) return 0;
     for (int j = 0; j < ny; ++j) DsGetVectorFloat(col, j + 1, &z[static_cast<size_t>(j) * nx + i]);
   }
-  QkGcContourList(z, nx, ny, xs, ys, levels, lineCode);
+  QkGcContourList(z, nx, ny, xs, ys, levels, lineCodes, labels, pattern);
   return 1;
 }

@@ -106,26 +106,32 @@ void QkGcPolyline(std::span<const float> x, std::span<const float> y, int16_t fr
     return;
   }
   const QkGcAxisMap mapX(0), mapY(1);
-  std::vector<POINT> run;
-  run.reserve(std::min<size_t>(n, 32767));
-  auto flush = [&] {
-    if (run.size() >= 2) surface->DrawPolyline(run.data(), static_cast<int>(run.size()));
-    run.clear();
-  };
+  // A count must fit its 16-bit word: a longer run goes out in pieces that
+  // share their end points.
+  constexpr size_t kLongest = 32767;
+  std::vector<POINT> run(std::min(n, kLongest));
+  size_t used = 0;
   for (size_t i = 0; i < n; ++i) {
-    double dx = mapX.Map(x[i]), dy = mapY.Map(y[i]);
-    if (!std::isnan(dx) && !std::isnan(dy)) {
-      POINT p{QkGcSaturate(dx), QkGcSaturate(dy)};
-      run.push_back(p);
-      if (run.size() == 32767) {  // a count must fit its 16-bit word
-        flush();
-        run.push_back(p);
+    int16_t px, py;
+    if (mapX.Device(x[i], &px) && mapY.Device(y[i], &py)) {
+      run[used].x = px;
+      run[used].y = py;
+      if (++used == kLongest) {
+        surface->DrawPolyline(run.data(), static_cast<int>(used));
+        run[0] = run[used - 1];
+        used = 1;
       }
     } else {
-      flush();
+      if (used >= 2) surface->DrawPolyline(run.data(), static_cast<int>(used));
+      used = 0;
     }
   }
-  flush();
+  if (used >= 2) surface->DrawPolyline(run.data(), static_cast<int>(used));
+}
+
+void QkGcMarkers(std::span<const float> x, std::span<const float> y, int16_t frequency, int16_t, int32_t* counter) {
+  if (frequency == 0 || frequency == -32768) return;
+  QkGcPolyline(x, y, static_cast<int16_t>(frequency < 0 ? frequency : -frequency), counter);
 }
 
 void QkGcSegment(float x1, float y1, float x2, float y2, int16_t) {

@@ -1,4 +1,5 @@
 // The graphics output's state and its mapping of data to device points.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -13,7 +14,7 @@ namespace {
 NumericsWork g_spare{};
 
 struct Field {
-  enum Kind { kShort, kFloat } kind;
+  enum Kind { kShort, kLong, kFloat } kind;
   size_t offset;
 };
 
@@ -30,6 +31,9 @@ const std::map<std::string, Field>& Fields() {
       QK_FIELD(kFloat, majorTickLength), QK_FIELD(kFloat, minorTickLength), QK_FIELD(kShort, minorDivisions),
       QK_FIELD(kShort, labelColor),      QK_FIELD(kShort, labelGap),        QK_FIELD(kShort, contourLabels),
       QK_FIELD(kShort, areaFillPass),
+      QK_FIELD(kFloat, unitsPerInch),    QK_FIELD(kFloat, labelFontHeight), QK_FIELD(kFloat, view3D),
+      QK_FIELD(kLong, view3DHandle),     QK_FIELD(kShort, setup3DKind),     QK_FIELD(kShort, setup3DOption),
+      QK_FIELD(kLong, setup3DHandle),    QK_FIELD(kShort, switch3D),
   };
   return fields;
 }
@@ -54,9 +58,32 @@ int QkGcSetStateField(const std::string& name, double value) {
   if (it->second.kind == Field::kFloat) {
     float f = static_cast<float>(value);
     std::memcpy(base, &f, sizeof f);
+  } else if (it->second.kind == Field::kLong) {
+    int32_t v = std::isfinite(value) ? static_cast<int32_t>(std::clamp(std::round(value), -2147483647.0, 2147483647.0)) : 0;
+    std::memcpy(base, &v, sizeof v);
   } else {
     int16_t v = QkGcSaturate(value);
     std::memcpy(base, &v, sizeof v);
+  }
+  return 1;
+}
+
+int QkGcGetStateField(const std::string& name, double* value) {
+  auto it = Fields().find(name);
+  if (it == Fields().end() || !value) return 0;
+  const char* base = reinterpret_cast<const char*>(QkGcState()) + it->second.offset;
+  if (it->second.kind == Field::kFloat) {
+    float f;
+    std::memcpy(&f, base, sizeof f);
+    *value = f;
+  } else if (it->second.kind == Field::kLong) {
+    int32_t v;
+    std::memcpy(&v, base, sizeof v);
+    *value = v;
+  } else {
+    int16_t v;
+    std::memcpy(&v, base, sizeof v);
+    *value = v;
   }
   return 1;
 }
@@ -81,7 +108,22 @@ void QkGcResetState() {
   s->majorGridX = s->majorGridY = 0;
   QkGcSetLinearSystem("%g", 0, 11, 1, 1, 10, "%g", 0, 11, 1, 1, 10);
   std::strcpy(s->contourFormat, "%g");
+  s->unitsPerInch = 455;
+  s->labelFontHeight = 0;
+  s->view3D = 0;
+  s->view3DHandle = s->setup3DHandle = 0;
+  s->setup3DKind = s->setup3DOption = s->switch3D = 0;
+  QkGcClearFillStyles();
 }
+
+void QkGcSetup3D(int16_t kind, int32_t view, int16_t option) {
+  NumericsWork* s = QkGcState();
+  s->setup3DKind = kind;
+  s->setup3DHandle = view;
+  s->setup3DOption = option;
+}
+
+void QkGcSwitch3D(int16_t on) { QkGcState()->switch3D = on; }
 
 void QkGcSetColor(int element, int16_t color) {
   NumericsWork* s = QkGcState();
@@ -138,10 +180,7 @@ void QkGcSetLinearSystem(const char* formatX, float minX, float maxX, float firs
 
 int16_t QkGcSaturate(double value) {
   if (std::isnan(value)) return 0;
-  double r = std::round(value);  // half away from zero
-  if (r >= 32767) return 32767;
-  if (r <= -32767) return -32767;
-  return static_cast<int16_t>(r);
+  return QkGcHold(QkGcRound(value));
 }
 
 QkGcAxisMap::QkGcAxisMap(int axis) {
@@ -151,6 +190,9 @@ QkGcAxisMap::QkGcAxisMap(int axis) {
   span_ = Term(s, axis, s->axisMaximum[axis]) - lo_;
   origin_ = axis ? s->frameY : s->frameX;
   extent_ = axis ? s->frameHeight : s->frameWidth;
+  valid_ = std::isfinite(lo_) && std::isfinite(span_);
+  origin16_ = axis ? s->frameY : s->frameX;
+  inverse_ = span_ != 0 ? 1 / span_ : 0;
 }
 
 double QkGcMapAxis(int axis, double v) { return QkGcAxisMap(axis).Map(v); }

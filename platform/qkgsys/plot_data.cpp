@@ -1,6 +1,7 @@
 // The plot base's data: vectors bound to data-sheet columns, derived
 // vectors in the plot's own invisible sheet, and the readers over both.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -200,6 +201,29 @@ int32_t CQkPlotBase::ReadVectorRows(int32_t* first, int32_t* last, int32_t maxim
 
 namespace {
 
+// Built also for the wider vector units, the one to run picked as the
+// library loads, so that chunk copies keep up with memcpy.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QK_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define QK_VECTOR_CLONES
+#endif
+
+// Copies n floats with the missing ones as 1.0e30. Magnitudes from 1.0e30
+// on, infinities and NaNs have their bits without the sign at or above
+// those of 1.0e30, so integer tests find them all without a branch.
+QK_VECTOR_CLONES void CopyNormalised(float* out, const float* in, size_t n) {
+  constexpr uint32_t kMissingBits = 0x7149F2CAu;  // 1.0e30f
+  static_assert(std::bit_cast<uint32_t>(kGsysMissing) == kMissingBits);
+  for (size_t k = 0; k < n; ++k) {
+    uint32_t bits;
+    std::memcpy(&bits, in + k, sizeof bits);
+    uint32_t missing = (bits & 0x7fffffffu) >= kMissingBits ? 0xffffffffu : 0u;
+    bits = (bits & ~missing) | (kMissingBits & missing);
+    std::memcpy(out + k, &bits, sizeof bits);
+  }
+}
+
 // Walks a vector's columns block by block, so chunks copy straight from the
 // data system's cells.
 class VectorCursor {
@@ -217,10 +241,7 @@ class VectorCursor {
       }
       size_t take = std::min(n, static_cast<size_t>(length_ - at_));
       if (cells_) {
-        for (size_t k = 0; k < take; ++k) {
-          float v = cells_[at_ + k];
-          out[k] = GsysIsMissingValue(v) ? kGsysMissing : v;
-        }
+        CopyNormalised(out, cells_ + at_, take);
       } else {
         std::fill(out, out + take, kGsysMissing);
       }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include <QMimeData>
+
 #include "qkutl.h"
 
 CQkIdMap::~CQkIdMap() {
@@ -59,6 +61,14 @@ uint32_t UtlGetDataKindKey(std::string_view format) {
     key = key << 4 | static_cast<uint32_t>(digit);
   }
   return key;
+}
+
+std::string UtlFindOfferedFormat(const QMimeData* data, uint32_t key) {
+  // Key 0 is what every foreign format maps to, so no data offers it.
+  if (!data || !key) return {};
+  std::string format = UtlGetPrivateFormat(static_cast<uint16_t>(key >> 16), static_cast<uint16_t>(key));
+  return data->hasFormat(QString::fromLatin1(format.data(), static_cast<qsizetype>(format.size()))) ? format
+                                                                                                   : std::string();
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// Lock tokens, the sheet wait, the host's notices, the exit list and the
+// Lock tokens, the sheet wait, the host's notices and the refresh notice, the exit list and the
 // internal-error check.
 #include <cstdlib>
 #include <vector>
@@ -11,6 +11,7 @@ constexpr int kUserBreak = 20273;
 constexpr int kInternalError = 75;
 
 UtlNoticeHook g_notice = nullptr;
+UtlRefreshHook g_refresh = nullptr;
 
 std::vector<UtlExitRoutine>& ExitList() {
   static auto* routines = new std::vector<UtlExitRoutine>;  // outlives every static
@@ -58,6 +59,12 @@ UtlNoticeHook UtlSetNoticeHook(UtlNoticeHook hook) { return std::exchange(g_noti
 
 void UtlGiveNotice(int notice, CQkObject* subject, intptr_t value) {
   if (g_notice) g_notice(notice, subject, value);
+}
+
+UtlRefreshHook UtlSetRefreshHook(UtlRefreshHook hook) { return std::exchange(g_refresh, hook); }
+
+void UtlRefreshNotice() {
+  if (g_refresh) g_refresh();
 }
 
 void UtlAtExit(UtlExitRoutine routine) {

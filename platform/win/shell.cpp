@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -56,8 +58,29 @@ void Run(QMainWindow* window, uint16_t id) {
   else if (id == kWinIdWindowTile && area) area->tileSubWindows();
 }
 
+// A menu whose mixed items (unchecked, "mixed" set) show a dashed frame
+// where a check would be.
+class CWinMenu : public QMenu {
+ public:
+  CWinMenu(const QString& title, QWidget* parent) : QMenu(title, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QMenu::paintEvent(event);
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::Text), 1, Qt::DashLine);
+    painter.setPen(pen);
+    for (QAction* action : actions()) {
+      if (!action->isVisible() || action->isChecked() || !action->property("mixed").toBool()) continue;
+      QRect item = actionGeometry(action);
+      int side = qMin(12, item.height() - 6);
+      painter.drawRect(QRect(item.left() + 7, item.center().y() - side / 2, side - 1, side - 1));
+    }
+  }
+};
+
 QMenu* AddMenu(QMainWindow* window, const char* title, const WinMenuItem* items, int count) {
-  QMenu* menu = window->menuBar()->addMenu(QString::fromUtf8(title));
+  QMenu* menu = window->menuBar()->addMenu(new CWinMenu(QString::fromUtf8(title), window->menuBar()))->menu();
   for (int i = 0; i < count; ++i) {
     const WinMenuItem& item = items[i];
     if (item.id == 0) {
@@ -230,7 +253,8 @@ void WinApplyActionState(QAction* action, bool enabled, int check, const char* t
     }
   }
   action->setEnabled(enabled);
-  if (check == 1) action->setCheckable(true);
+  // A mixed item keeps the menu's check column, where its frame is drawn.
+  if (check != 0) action->setCheckable(true);
   action->setChecked(check == 1);
   action->setProperty("mixed", check == 2);
 }

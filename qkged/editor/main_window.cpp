@@ -2,6 +2,7 @@
 // framework behind it. The window's library items are command items of the
 // update pass, and its commands route from the active view.
 #include <QAction>
+#include <QDialog>
 #include <QPointer>
 
 #include <memory>
@@ -101,6 +102,16 @@ void QkAttachEditorMessages(QMainWindow* window) {
   g_messageWindow = window;
   g_previousSink = UtlSetMessageSink(EditorSink, nullptr);
   g_previousProgress = UtlSetProgressHook(EditorProgress);
+}
+
+int QkRunDialog(QDialog* dialog) {
+  if (!dialog) return -1;
+  std::string caption = dialog->windowTitle().toStdString();
+  QkModalRun run;
+  run.caption = caption.c_str();
+  run.dialog = dialog;
+  run.exec = [](QkModalRun* self) { return static_cast<QDialog*>(self->dialog)->exec(); };
+  return QkRunModal(&run);
 }
 
 void QkDetachEditorMessages() {

@@ -12,11 +12,13 @@
 #include "engine/column_lists.h"
 #include "engine/compiler.h"
 #include "engine/context.h"
+#include "engine/core_table.h"
 #include "engine/element_loop.h"
 #include "engine/file_runner.h"
 #include "engine/opcode_handlers.h"
 #include "engine/range_lists.h"
 #include "engine/strings.h"
+#include "engine/variables.h"
 #include "qkdsys.h"
 #include "qknum.h"
 #include "qkutl.h"
@@ -111,6 +113,7 @@ COL* EvaluateCondition(const char* condition) {
     context->sheetTaken = taken;
     return column;
   }
+  RowExpressionScope scope;
   if (RunRowExpression(condition) != 1) return nullptr;
   int32_t length = 0;
   COL* column = GetCOLArg(1, &length, true, false);
@@ -146,6 +149,26 @@ int RunRowExpression(const char* text) {
   if (after > before) PopArgs(after - before);
   UtlReportMessage(kNotAFloatColumn, "");
   return 0;
+}
+
+RowExpressionScope::RowExpressionScope() : unit_(CurrentUnit()) {
+  if (!unit_) return;
+  variables_ = unit_->variables ? unit_->variables->count : 0;
+  temporaries_ = unit_->stringTemporaries ? unit_->stringTemporaries->count : 0;
+  names_ = unit_->namePool ? unit_->namePool->count : 0;
+  declared_ = unit_->declaredCount;
+}
+
+RowExpressionScope::~RowExpressionScope() {
+  if (!unit_) return;
+  if (CORE_TABLE* table = unit_->variables; table && table->count > variables_) {
+    for (uint32_t i = table->count; i-- > variables_;) ReleaseVariableValue(UnitVariable(unit_, i));
+    table->count = variables_;
+  }
+  if (unit_->stringTemporaries && unit_->stringTemporaries->count > temporaries_)
+    unit_->stringTemporaries->count = temporaries_;
+  if (unit_->namePool && unit_->namePool->count > names_) unit_->namePool->count = names_;
+  unit_->declaredCount = declared_;
 }
 
 COL* TakeRowMask(const ColumnList* list) {

@@ -9,6 +9,7 @@
 #include "qkint.h"
 
 struct COL;
+struct CodeUnit;
 struct ColumnList;
 
 // The text from the "(" of a row expression ("if" under the name compare,
@@ -19,6 +20,22 @@ const char* ParseRowExpression(const char* text, int16_t* error);
 // argument stack. 1 on success; 0 after the run's messages, or 173 when it
 // gave no float column.
 int RunRowExpression(const char* text);
+// What running a condition adds to the running unit (the records its
+// compile declares, the temporaries it makes, the names it pools) is given
+// back when the scope ends, so that a command run in a loop leaves the unit
+// as it found it. The condition's column must be off the stack by then.
+class RowExpressionScope {
+ public:
+  RowExpressionScope();
+  ~RowExpressionScope();
+  RowExpressionScope(const RowExpressionScope&) = delete;
+  RowExpressionScope& operator=(const RowExpressionScope&) = delete;
+
+ private:
+  CodeUnit* unit_;
+  uint32_t variables_ = 0, temporaries_ = 0, names_ = 0;
+  uint16_t declared_ = 0;
+};
 // The column the top argument names, or null. When the list holds that
 // column, the argument is replaced by a copy that later walks of it read
 // while the command changes the sheet; the column named is the result.

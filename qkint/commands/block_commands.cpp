@@ -129,6 +129,7 @@ class BlockParser : public CommandParser {
       DsReleaseObject(&parse_->mask);
       parse_->expression = 0;
       SheetInForce inForce(sheet_);
+      RowExpressionScope scope;
       if (RunRowExpression(expression.c_str()) == 1) {
         int32_t length = 0;
         COL* column = GetCOLArg(1, &length, false, false);
@@ -385,7 +386,14 @@ int CopyRanges(const ColumnRefList* refs, ColRowRangeList* ranges, int32_t sheet
       return 0;
     }
     const bool inserted = !overwrite && work.HadValues();
-    if (inserted) {
+    // Past the end nothing moves: the copies lengthen the column, and what
+    // they leave short of the room made is missing.
+    const bool appended = inserted && r > work.Get()->length;
+    if (appended && int64_t{r} - 1 + n > INT32_MAX) {
+      ReportWorkError(kDsBadArgument);
+      return 0;
+    }
+    if (inserted && !appended) {
       if (int code = DsShiftRows(work.Get(), r, n)) {
         ReportWorkError(code);
         return 0;
@@ -407,6 +415,11 @@ int CopyRanges(const ColumnRefList* refs, ColRowRangeList* ranges, int32_t sheet
         return 0;
       }
     }
+    if (appended && n > 0 && work.Get()->length < start - 1 + n)
+      if (int code = DsSetColumnLength(work.Get(), start - 1 + n, 1)) {
+        ReportWorkError(code);
+        return 0;
+      }
     if (int code = work.Store()) {
       ReportWorkError(code);
       return 0;
@@ -682,7 +695,9 @@ int ShiftBlockRanges(const ColumnRefList* refs, ColRowRangeList* ranges, int dir
 namespace {
 
 // The output cursor of a masked walk: the block of the new column being
-// written and the next cell in it.
+// written and the next cell in it. The column starts empty and grows a
+// block at a time, its cells unfilled: every cell is written once, and
+// Close cuts it to the cells written. A failure leaves its code in code.
 struct OutputCursor {
   COL* column;
   uint32_t size;
@@ -690,57 +705,129 @@ struct OutputCursor {
   unsigned char* cells = nullptr;
   int32_t position = 0;
   int32_t length = 0;
+  int code = 0;
 
   bool Next() {
     if (cells) DsUnlockBlock(column, block);
-    cells = static_cast<unsigned char*>(DsLockBlock(column, ++block));
+    cells = nullptr;
+    if (++block == DsGetBlockCount(column)) {
+      const int64_t grown = std::min<int64_t>(int64_t{column->length} + DsGetMaxBlockBytes() / size, INT32_MAX);
+      if (column->length == INT32_MAX || DsSetColumnLengthUnfilled(column, int32_t(grown))) {
+        code = kNoMemory;
+        return false;
+      }
+    }
+    cells = static_cast<unsigned char*>(DsLockBlock(column, block));
     position = 0;
     length = cells ? DsGetBlockLength(column, block) : 0;
+    if (!cells) code = kBadLock;
     return cells != nullptr;
+  }
+  // Cells left in the current block, moving on to the next when it is full;
+  // 0 when that block cannot be had.
+  int32_t Room() {
+    if (position == length && !Next()) return 0;
+    return length - position;
   }
   template <uint32_t Size>
   bool Put(const unsigned char* cell) {
-    if (position == length && !Next()) return false;
+    if (Room() == 0) return false;
     std::memcpy(cells + size_t(position++) * Size, cell, Size);
     return true;
   }
-  bool Put(const unsigned char* cell) { return size == 4 ? Put<4>(cell) : Put<kDsTextCellSize>(cell); }
-  bool Skip() {
-    if (position == length && !Next()) return false;
-    ++position;
+  // n cells in a row, across blocks.
+  bool PutRun(const unsigned char* from, int32_t n) {
+    while (n > 0) {
+      const int32_t room = Room();
+      if (room == 0) return false;
+      const int32_t run = std::min(n, room);
+      std::memcpy(cells + size_t(position) * size, from, size_t(run) * size);
+      position += run;
+      from += size_t(run) * size;
+      n -= run;
+    }
     return true;
   }
-  void Close() {
+  // The cells written stay; 0, or the code of a failure.
+  int Close() {
     if (cells) DsUnlockBlock(column, block);
     cells = nullptr;
+    if (code) return code;
+    const int64_t written = block < 0 ? 0 : int64_t{block} * (DsGetMaxBlockBytes() / size) + position;
+    return DsSetColumnLengthUnfilled(column, int32_t(written)) ? kNoMemory : 0;
   }
 };
+
+// Selected() on the value's bits: only +0.0 and -0.0 leave all bits but the
+// sign clear. The kernels test it this way, as integers, without a branch.
+inline uint32_t SelectedBit(const float* value) {
+  uint32_t bits;
+  std::memcpy(&bits, value, sizeof bits);
+  return (bits << 1) != 0 ? 1 : 0;
+}
 
 // The kernels: a run of n mask values and n cells.
 using MaskKernel = bool (*)(const float* mask, const unsigned char* cells, int32_t n, OutputCursor& out);
 
 // Deleting selected rows: the others are kept. Size is the cell's bytes
-// (4 for floats, kDsTextCellSize for texts).
+// (4 for floats, kDsTextCellSize for texts). Each cell is written where the
+// next kept one goes and the place taken only when the row is kept, so the
+// loop does not branch on the mask.
 template <uint32_t Size>
 bool MaskKernelKeep(const float* mask, const unsigned char* cells, int32_t n, OutputCursor& out) {
-  for (int32_t i = 0; i < n; ++i)
-    if (!Selected(mask[i]) && !out.Put<Size>(cells + size_t(i) * Size)) return false;
+  while (n > 0) {
+    const int32_t run = std::min(n, out.Room());
+    if (run == 0) return false;
+    unsigned char* to = out.cells;
+    int32_t at = out.position;
+    for (int32_t i = 0; i < run; ++i) {
+      std::memcpy(to + size_t(at) * Size, cells + size_t(i) * Size, Size);
+      at += 1 - SelectedBit(mask + i);
+    }
+    out.position = at;
+    mask += run;
+    cells += size_t(run) * Size;
+    n -= run;
+  }
   return true;
 }
 
-// Inserting before selected rows: a gap, then the value.
+// Inserting before selected rows: a gap (the missing value or the empty
+// text), then the value. The gap is written at the next place and kept
+// only when the row is selected, so the loop does not branch on the mask.
 template <uint32_t Size>
 bool MaskKernelGap(const float* mask, const unsigned char* cells, int32_t n, OutputCursor& out) {
-  for (int32_t i = 0; i < n; ++i) {
-    if (Selected(mask[i]) && !out.Skip()) return false;
-    if (!out.Put<Size>(cells + size_t(i) * Size)) return false;
+  unsigned char gap[Size];
+  std::memset(gap, Size == 4 ? 0xFF : 0x00, Size);
+  while (n > 0) {
+    const int32_t room = out.Room();
+    if (room == 0) return false;
+    if (room == 1) {  // the block's last cell: one row the plain way
+      if (Selected(mask[0]) && !out.Put<Size>(gap)) return false;
+      if (!out.Put<Size>(cells)) return false;
+      ++mask, cells += Size, --n;
+      continue;
+    }
+    // Each row writes at most two cells.
+    const int32_t run = std::min(n, room / 2);
+    unsigned char* to = out.cells;
+    int32_t at = out.position;
+    for (int32_t i = 0; i < run; ++i) {
+      std::memcpy(to + size_t(at) * Size, gap, Size);
+      at += SelectedBit(mask + i);
+      std::memcpy(to + size_t(at++) * Size, cells + size_t(i) * Size, Size);
+    }
+    out.position = at;
+    mask += run;
+    cells += size_t(run) * Size;
+    n -= run;
   }
   return true;
 }
 
 // Walks the mask and the column block by block, each run the smaller of the
 // values left in the two current blocks, then the column's rows past the
-// mask unchanged. 0, 20273 or 75.
+// mask unchanged; Close then cuts the new column. 0, 20273, 75 or 20046.
 int WalkMaskAndColumn(const COL* mask, const COL* column, MaskKernel kernel, OutputCursor& out) {
   const int32_t n = std::min(mask->length, column->length);
   const uint32_t size = CellBytes(column->type);
@@ -770,7 +857,7 @@ int WalkMaskAndColumn(const COL* mask, const COL* column, MaskKernel kernel, Out
     const int32_t run = std::min({maskLeft, dataLeft, n - done});
     const float* m = maskCells + (DsGetBlockLength(mask, maskBlock) - maskLeft);
     const unsigned char* d = dataCells + size_t(DsGetBlockLength(column, dataBlock) - dataLeft) * size;
-    if (!kernel(m, d, run, out)) code = kBadLock;
+    if (!kernel(m, d, run, out)) code = out.code ? out.code : kBadLock;
     maskLeft -= run;
     dataLeft -= run;
     done += run;
@@ -782,15 +869,14 @@ int WalkMaskAndColumn(const COL* mask, const COL* column, MaskKernel kernel, Out
       break;
     }
     const unsigned char* d = dataCells + size_t(DsGetBlockLength(column, dataBlock) - dataLeft) * size;
-    for (int32_t i = 0; i < dataLeft && code == 0; ++i)
-      if (!out.Put(d + size_t(i) * size)) code = kBadLock;
+    if (!out.PutRun(d, dataLeft)) code = out.code ? out.code : kBadLock;
     done += dataLeft;
     dataLeft = 0;
   }
   if (maskCells) DsUnlockBlock(mask, maskBlock);
   if (dataCells) DsUnlockBlock(column, dataBlock);
-  out.Close();
-  return code;
+  const int closed = out.Close();
+  return code ? code : closed;
 }
 
 }  // namespace
@@ -800,28 +886,8 @@ COL* ShiftColumnMasked(const COL* column, const COL* mask, int direction, int* c
     *code = kBadLock;
     return nullptr;
   }
-  // k: the selected rows the column holds.
-  int32_t k = 0;
-  const int32_t n = std::min(mask->length, column->length);
-  for (int32_t b = 0, base = 0; base < n; ++b) {
-    const auto* values = static_cast<const float*>(DsLockBlockForReading(mask, b));
-    if (!values) {
-      *code = kBadLock;
-      return nullptr;
-    }
-    const int32_t count = std::min(DsGetBlockLength(mask, b), n - base);
-    for (int32_t i = 0; i < count; ++i) k += Selected(values[i]) ? 1 : 0;
-    DsUnlockBlock(mask, b);
-    base += count;
-  }
-  const int64_t length = int64_t{column->length} + direction * int64_t{k};
-  if (length > INT32_MAX) {
-    *code = kNoMemory;
-    return nullptr;
-  }
-  // Inserted rows hold what a new column holds before it is written.
-  COL* made = direction < 0 ? DsNewUnfilledColumn(int32_t(length), column->type)
-                            : DsNewVector(int32_t(length), column->type);
+  // The walk lengthens the new column as it writes it.
+  COL* made = DsNewUnfilledColumn(0, column->type);
   if (!made) {
     *code = kNoMemory;
     return nullptr;

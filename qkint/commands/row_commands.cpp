@@ -51,6 +51,7 @@ class SheetInForce {
 // column: 1 with *mask, 0 when the evaluation failed (reported).
 int EvaluateMask(const char* condition, int32_t sheet, COL** mask) {
   SheetInForce inForce(sheet);
+  RowExpressionScope scope;
   if (RunRowExpression(condition) != 1) return 0;
   int32_t length = 0;
   COL* column = GetCOLArg(1, &length, false, false);

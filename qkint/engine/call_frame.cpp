@@ -288,19 +288,23 @@ void FreeCallFrames(CallFrame** frame) {
   *frame = nullptr;
 }
 
-int ReturnFromUnit(InterpContext* context, int status) {
+int ReturnFromCall(InterpContext* context, int status, bool sheetChecked) {
   CallFrame* frame = context->currentFrame;
   if (!frame) return -1;
   CallFrame* previous = frame->previous;
   CodeUnit* unit = frame->unit;
   if (frame->ownsArgStack) {
     if (frame->argStack) frame->argStack->count = 0;
-    if (unit && !ReleasePlainTemporaries(unit)) ReleaseTemporaries(unit);
+    // Releasing more than plain numbers may free what a sheet holds.
+    if (unit && !ReleasePlainTemporaries(unit)) {
+      ReleaseTemporaries(unit);
+      sheetChecked = false;
+    }
   }
   if (previous && previous->unit) {
     previous->unit->scopeStack = frame->callerScopeStack;
     previous->unit->savedSheets = frame->callerSavedSheets;
-    EnsureCurrentDataSheet(previous->unit);
+    if (!sheetChecked) EnsureCurrentDataSheet(previous->unit);
   }
   int result = previous ? 0 : 1;
   bool typed = unit && unit->resultLetter != kTypeVoid && unit->resultLetter != kTypeAny;
@@ -325,6 +329,8 @@ int ReturnFromUnit(InterpContext* context, int status) {
   }
   return result;
 }
+
+int ReturnFromUnit(InterpContext* context, int status) { return ReturnFromCall(context, status, false); }
 
 // ---------------------------------------------------------------- programs
 

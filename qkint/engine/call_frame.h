@@ -77,3 +77,8 @@ void FreeCallFrames(CallFrame** frame);
 // program's frame ended, 0 when the caller's frame is current again, -1 on
 // failure (the frame is ended all the same).
 int ReturnFromUnit(InterpContext* context, int status);
+// The same, where sheetChecked says that the current data sheet was checked
+// and found with nothing run since (leaving the call's last scope checked
+// it): the check is not made again when releasing the call's temporaries
+// can change no sheet.
+int ReturnFromCall(InterpContext* context, int status, bool sheetChecked);

@@ -179,14 +179,31 @@ void ReleaseCloneValues(CodeUnit* clone, uint16_t flags) {
   }
 }
 
-bool BindsNoCalls(CodeUnit* function) {
+namespace {
+
+// 1 when the symbols bind no function, 3 when they bind only the function
+// itself, 2 otherwise.
+uint8_t BoundCalls(CodeUnit* function) {
   if (function->boundCalls == 0) {
     function->boundCalls = 1;
-    for (uint32_t i = 0; function->symbols && i < function->symbols->count; ++i)
-      if (CoreTableAt<SymbolEntry>(function->symbols, i)->kind == kSymUserFunction) function->boundCalls = 2;
+    for (uint32_t i = 0; function->symbols && i < function->symbols->count; ++i) {
+      const SymbolEntry* entry = CoreTableAt<SymbolEntry>(function->symbols, i);
+      if (entry->kind != kSymUserFunction) continue;
+      if (entry->unit != function) {
+        function->boundCalls = 2;
+        break;
+      }
+      function->boundCalls = 3;
+    }
   }
-  return function->boundCalls == 1;
+  return function->boundCalls;
 }
+
+}  // namespace
+
+bool BindsNoCalls(CodeUnit* function) { return BoundCalls(function) == 1; }
+
+bool BindsNoOtherFunction(CodeUnit* function) { return BoundCalls(function) != 2; }
 
 bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
   // The clone's tables were made as copies of these: only their room can fall short.

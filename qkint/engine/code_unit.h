@@ -45,7 +45,8 @@ struct CodeUnit : UserFunctionKey {
   CallFrame* spareCalls = nullptr;
   uint16_t spareCallCount = 0;
   // Whether the symbols hold functions bound while compiling: 0 not looked
-  // at yet, 1 none (a clone's copy then needs no renewal between calls), 2 some.
+  // at yet, 1 none (a clone's copy then needs no renewal between calls), 2
+  // some other function, 3 only this one.
   uint8_t boundCalls = 0;
 };
 
@@ -98,6 +99,10 @@ void ReleaseCloneValues(CodeUnit* clone, uint16_t flags);
 // Whether the unit's symbols hold no functions bound while compiling (found
 // out once: a function's symbols do not change after its compile).
 bool BindsNoCalls(CodeUnit* function);
+// Whether the functions the unit's symbols bind are at most the unit itself:
+// its calls' clones may then share its symbols, since no run writes them and
+// each call's frame keeps the function alive already.
+bool BindsNoOtherFunction(CodeUnit* function);
 // Makes a kept clone of the function what CloneCodeUnit makes of it now,
 // in its own tables; false, with nothing changed, when they do not fit.
 bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags);

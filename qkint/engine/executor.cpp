@@ -726,9 +726,12 @@ int LeaveScope(CodeUnit* unit) {
   return result;
 }
 
+bool g_sheetConfirmed = false;
+
 int EnsureCurrentDataSheet(CodeUnit* unit) {
   InterpContext* context = CurrentContext();
-  if (!context || context->currentSheet == kNoSheet || DsSheetExists(context->currentSheet)) return 1;
+  g_sheetConfirmed = !context || context->currentSheet == kNoSheet || DsSheetExists(context->currentSheet);
+  if (g_sheetConfirmed) return 1;
   for (uint32_t i = unit && unit->savedSheets ? unit->savedSheets->count : 0; i-- > 0;) {
     int16_t sheet = *CoreTableAt<int16_t>(unit->savedSheets, i);
     if (DsSheetExists(sheet)) {

@@ -19,6 +19,10 @@ int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, ui
 // GOTO_INSTRUCTION: the scopes above the target's left, frame->ip at the
 // target; 1, or -1.
 int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope);
+// Whether the last check of the current data sheet found it there (or none
+// current), with nothing run since that could remove a sheet: the
+// translated steps clear it around what they do not compute.
+extern bool g_sheetConfirmed __attribute__((visibility("hidden")));
 // ENTERING_SCOPE; 1, or -1.
 int RunEnterScope(InterpContext* context, CodeUnit* unit, int16_t id);
 // CLEAR_STACK.

@@ -4,10 +4,12 @@
 
 #include "engine/arguments.h"
 #include "engine/call_frame.h"
+#include "engine/call_sites.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
 #include "engine/core_table.h"
 #include "engine/opcodes.h"
+#include "engine/plain_scalars.h"
 #include "engine/resolve.h"
 #include "engine/strings.h"
 #include "engine/user_functions.h"
@@ -79,24 +81,33 @@ int BindColumn(CodeUnit* caller, VariableRecord* parameter, VariableRecord* actu
   return 1;
 }
 
+// A number (a value or global holding f or l, set) passed for a number
+// parameter that is itself a value: its cell and letter in *number.
+bool IsNumberFor(VariableRecord* actual, char letter, const VariableRecord& parameter, ScalarRef* number) {
+  return !(actual->kindFlags & kVarFlagUninitialised) && (letter == kTypeFloat || letter == kTypeLong) &&
+         VariableKind(parameter) == kVarValue && ReadPlainScalar(actual, number) && number->cell;
+}
+
+// What the general binding below makes of such a number, directly.
+void BindNumber(VariableRecord* parameter, const ScalarRef& number, char letter) {
+  parameter->kindFlags = static_cast<uint8_t>(kVarValue | (parameter->kindFlags & kVarFlagNamed));
+  parameter->scope = kScopeArgument;
+  if (number.letter == letter)
+    std::memcpy(&parameter->longValue, number.cell, 4);
+  else if (letter == kTypeFloat)
+    parameter->floatValue = PlainFloat(number);
+  else
+    parameter->longValue = PlainLong(number);
+  parameter->type = letter;
+}
+
 int BindArgument(CodeUnit* caller, CodeUnit* clone, uint16_t i, VariableRecord* actual) {
-  // A number for a number parameter: what the steps below make of it, directly.
   char letter = clone->parameterLetters[i];
-  if (VariableKind(*actual) == kVarValue && !(actual->kindFlags & kVarFlagUninitialised) &&
-      (actual->type == kTypeFloat || actual->type == kTypeLong) && (letter == kTypeFloat || letter == kTypeLong)) {
-    VariableRecord* parameter = UnitVariable(clone, i);
-    if (parameter && VariableKind(*parameter) == kVarValue) {
-      parameter->kindFlags = static_cast<uint8_t>(kVarValue | (parameter->kindFlags & kVarFlagNamed));
-      parameter->scope = kScopeArgument;
-      if (actual->type == letter)
-        parameter->longValue = actual->longValue;
-      else if (letter == kTypeFloat)
-        parameter->floatValue = static_cast<float>(actual->longValue);
-      else
-        parameter->longValue = FloatToLong(actual->floatValue);
-      parameter->type = letter;
-      return 1;
-    }
+  VariableRecord* direct = UnitVariable(clone, i);
+  ScalarRef number;
+  if (direct && IsNumberFor(actual, letter, *direct, &number)) {
+    BindNumber(direct, number, letter);
+    return 1;
   }
   if (actual->kindFlags & kVarFlagUninitialised) return Fail(539, TextOf(caller, actual));
   if (VariableKind(*actual) == kVarNamed) {
@@ -125,6 +136,30 @@ int BindArgument(CodeUnit* caller, CodeUnit* clone, uint16_t i, VariableRecord* 
   return Fail(346, "In the function " + clone->name + ", the data type of the value being passed for the argument " +
                        (name ? name : "") + " is incorrect. The actual data type is '" + parameter->type +
                        "', while the required type is '" + declared + "'.");
+}
+
+// The arguments on the caller's stack bound as BindArgument binds numbers
+// for number parameters, when every one of them is that; false, with
+// nothing bound, otherwise.
+bool BindNumbers(CallFrame* caller, CodeUnit* clone) {
+  uint32_t count = clone->parameterCount;
+  CORE_TABLE* stack = caller->argStack;
+  CORE_TABLE* actuals = caller->unit->variables;
+  CORE_TABLE* parameters = clone->variables;
+  if (count > kMaxSiteLetters || !stack || stack->count < count || !actuals || !parameters ||
+      parameters->count < count)
+    return false;
+  ScalarRef found[kMaxSiteLetters];
+  const uint16_t* slots = CoreTableAt<uint16_t>(stack, stack->count - count);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (slots[i] >= actuals->count ||
+        !IsNumberFor(CoreTableAt<VariableRecord>(actuals, slots[i]), clone->parameterLetters[i],
+                     *CoreTableAt<VariableRecord>(parameters, i), &found[i]))
+      return false;
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    BindNumber(CoreTableAt<VariableRecord>(parameters, i), found[i], clone->parameterLetters[i]);
+  return true;
 }
 
 }  // namespace
@@ -156,8 +191,10 @@ CodeUnit* PrepareCallUnit(CodeUnit* caller, CodeUnit* function, uint16_t* flags)
     return nullptr;
   }
   // A strict unit binds its calls while compiling: its symbols never change.
-  *flags = function->typeCheck == 1 ? (kUnitVariables | kUnitScopeBindings)
-                                    : (kUnitVariables | kUnitSymbols | kUnitScopeBindings);
+  // Symbols that bind no other function hold no reference a clone must own.
+  *flags = function->typeCheck == 1 || BindsNoOtherFunction(function)
+               ? (kUnitVariables | kUnitScopeBindings)
+               : (kUnitVariables | kUnitSymbols | kUnitScopeBindings);
   CodeUnit* clone = CloneCodeUnit(function, *flags);
   if (!clone) {
     UtlReportMessage(20046, "");
@@ -182,11 +219,12 @@ int PushFunctionFrame(InterpContext* context, CodeUnit* function) {
   if (frame) {
     // A call that ended lends its clone and frame, made again as new.
     if (function->parameterCount) {
-      if (BindCallArguments(caller->unit, frame->unit) != 1) {
+      if (!BindNumbers(caller, frame->unit) && BindCallArguments(caller->unit, frame->unit) != 1) {
         FreeSpareCall(&frame);
         return -1;
       }
-      PopArgs(function->parameterCount);
+      CORE_TABLE* stack = caller->argStack;
+      stack->count = static_cast<uint16_t>(stack->count - function->parameterCount);
     }
     if (!ResumeSpareCall(frame, caller)) return -1;
   } else {

@@ -241,3 +241,5 @@ int16_t fn_CONVERTc(), fn_FILLNUMCOLc();
 int16_t fn_FORMATCOLc(), fn_DEFAULTFORMATDSc(), fn_INSERTCOLc(), fn_MODIFYCOLSPECSc();
 int16_t fn_UNSTACKCOLc();
 int16_t fn_REVERSEF(), fn_REVERSES();
+// Data sheets as text and as files: PRINTDS, EXPORTDS, RENAMEDS, SAVEDS, LOADDS.
+int16_t fn_PRINTDSc(), fn_EXPORTDSc(), fn_RENAMEDSc(), fn_SAVEDSc(), fn_LOADDSc();

@@ -180,10 +180,12 @@ __attribute__((noinline)) Stretch ClearOlder(CallFrame* frame, Stretch at) {
   uint32_t i = at.base;
   VariableRecord* records = CoreTableAt<VariableRecord>(at.variables, 0);
   while (i > declared && IsPlainTemporary(records[i - 1])) --i;
-  if (i > declared)
+  if (i > declared) {
     ClearFrameStack(frame);
-  else
+    g_sheetConfirmed = false;
+  } else {
     at.variables->count = static_cast<uint16_t>(declared);
+  }
   at.base = at.variables->count;
   return at;
 }
@@ -322,6 +324,9 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
 
   if (!reload(true) || !room(step)) return toWords(static_cast<uint32_t>(frame->ip - frame->codeStart));
   bool returns = false;
+  // Whether the last check of the current sheet found it with nothing run
+  // since that could remove a sheet: steps that run other routines clear it.
+  g_sheetConfirmed = false;
   for (;;) {
     switch (step->kind) {
       case Kind::kKeyed:
@@ -386,9 +391,11 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
       }
       case Kind::kEnterScope:
       case Kind::kLeaveScope: {
+        // Leaving a scope checks the current sheet last.
         int status = step->kind == Kind::kEnterScope
                          ? RunEnterScope(context, unit, static_cast<int16_t>(step->value))
                          : (LeaveScope(unit) == 1 ? 1 : -1);
+        if (step->kind == Kind::kEnterScope) g_sheetConfirmed = false;
         if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
           at = WriteOut(*code, *step, at, values);
           return finish(-1);
@@ -420,6 +427,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         break;
       }
       case Kind::kGoto: {
+        g_sheetConfirmed = false;
         int status = RunGoto(context, frame, static_cast<uint16_t>(step->value), static_cast<int16_t>(step->temp));
         if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
           at = WriteOut(*code, *step, at, values);
@@ -463,6 +471,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         } else {
           status = RunInstruction(context, frame, step->word);
         }
+        g_sheetConfirmed = false;
         // A stopped run has its attention word set.
         if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) return finish(-1);
         if (context->currentFrame != frame) {
@@ -500,7 +509,8 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         // function, and this translation with it.
         --code->active;
         code = nullptr;
-        if (ReturnFromUnit(context, 1) != 0) return -1;
+        if (ReturnFromCall(context, 1, g_sheetConfirmed) != 0) return -1;
+        g_sheetConfirmed = false;
         if (attention.load(std::memory_order_relaxed) != 0 || !resume(true)) return finish(kTranslatedFrameChanged);
         break;
     }

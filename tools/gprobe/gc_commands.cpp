@@ -15,6 +15,18 @@
 //   gc contour list CODE LEVEL...
 //   gc contour matrix SHEET CODE LEVEL...  the grid's Z from the sheet's
 //                                 first NX columns
+//   (CODE: a line code, or codes a level joined by commas)
+//   gc contour labels N [PATTERN] the label control and pattern of later
+//                                 contour commands
+//   gc get FIELD                  prints a state field
+//   gc fillstyle LS LW LC FC PAT PC   prints the handles: fill outline both
+//   gc fill H... | gc fill off    the contour fill, a fill handle a level
+//   gc polygon N X... Y..., gc fillpolygon H N X... Y...
+//   gc barstyle [H1 H2 H3]        adds a bar's handles; alone, clears them
+//   gc bars KIND CODE WIDTH GAP EDGEWIDTH P X... B Y... [E...]
+//   gc arrow X1 Y1 X2 Y2 RATIO LENGTH CODE OPTION
+//   gc setup3d KIND VIEW OPTION, gc switch3d ON
+//   gc font FACE SIZE BOLD ITALIC UNDERLINE
 //
 // The trace prints calls in logical units as drawscript writes them; a text
 // measures 10 units a character by 20.
@@ -61,6 +73,15 @@ class TraceSurface : public CQkDrawingSurface {
   int SetLineStyle(const int16_t* v) override { return Put("SetLineStyle " + Num(*v)), 1; }
   int SetFillColor(const QkColorIndex* v) override { return Put("SetFillColor " + Num(*v)), 1; }
   int SetFillPattern(const int16_t* v) override { return Put("SetFillPattern " + Num(*v)), 1; }
+  int SetPatternColor(const QkColorIndex* v) override { return Put("SetPatternColor " + Num(*v)), 1; }
+  int SelectFont(CQkGdiFont* font) override {
+    const LOGFONT& f = font->description.font;
+    Put("SelectFont LogicalFont " + Num(f.lfHeight) + " " + Num(f.lfWidth) + " " + Num(f.lfEscapement) + " " +
+        Num(f.lfOrientation) + " " + Num(f.lfWeight) + " " + Num(f.lfItalic) + " " + Num(f.lfUnderline) + " " +
+        Num(f.lfStrikeOut) + " " + Num(f.lfCharSet) + " " + Num(f.lfOutPrecision) + " " + Num(f.lfClipPrecision) +
+        " " + Num(f.lfQuality) + " " + Num(f.lfPitchAndFamily) + " \"" + f.lfFaceName + "\"");
+    return 1;
+  }
   void DrawText(const std::string& text, const POINT* p, int markup) override {
     Put("DrawText \"" + text + "\" " + Num(p->x) + " " + Num(p->y) + " " + Num(markup));
   }
@@ -81,6 +102,9 @@ struct State {
   int32_t counter = 0;
   int nx = 0, ny = 0;
   std::vector<float> xs, ys, z;
+  int16_t labels = 0;
+  std::string pattern;
+  std::vector<int16_t> barFill, barOutline, barBoth;
 };
 
 State& S() {
@@ -130,25 +154,122 @@ void EnsureWork() {
   QkGcResetState();
 }
 
+std::vector<int32_t> Codes(const std::string& text) {
+  std::vector<int32_t> codes;
+  size_t at = 0;
+  while (true) {
+    size_t comma = text.find(',', at);
+    codes.push_back(static_cast<int32_t>(Whole(text.substr(at, comma - at), 0, 99999)));
+    if (comma == std::string::npos) return codes;
+    at = comma + 1;
+  }
+}
+
 void Contour(const std::vector<std::string>& w) {
   State& s = S();
-  if (w.size() < 3) throw Bad{"gc contour even|list|matrix ..."};
+  if (w.size() < 3) throw Bad{"gc contour even|list|matrix|labels ..."};
+  if (w[2] == "labels" && (w.size() == 4 || w.size() == 5)) {
+    s.labels = static_cast<int16_t>(Whole(w[3], -32767, 32767));
+    s.pattern = w.size() == 5 ? Unquoted(w[4]) : "";
+    return;
+  }
   if (s.nx < 2 || s.ny < 2) throw Bad{"no grid"};
+  const char* pattern = s.pattern.empty() ? nullptr : s.pattern.c_str();
   if (w[2] == "even") {
     Need(w, 7);
     QkGcContourEven(s.z, s.nx, s.ny, s.xs, s.ys, static_cast<float>(Number(w[3])), static_cast<float>(Number(w[4])),
-                    static_cast<int>(Whole(w[5], 0, 1000)), static_cast<int32_t>(Whole(w[6], 0, 99999)));
+                    static_cast<int>(Whole(w[5], 0, 1000)), Codes(w[6]), s.labels, pattern);
   } else if (w[2] == "list" && w.size() >= 4) {
-    QkGcContourList(s.z, s.nx, s.ny, s.xs, s.ys, Floats(w, 4, w.size() - 4), static_cast<int32_t>(Whole(w[3], 0, 99999)));
+    QkGcContourList(s.z, s.nx, s.ny, s.xs, s.ys, Floats(w, 4, w.size() - 4), Codes(w[3]), s.labels, pattern);
   } else if (w[2] == "matrix" && w.size() >= 5) {
     int sheet = CmdFindDataSheet(w[3].c_str());
     if (!sheet) throw Bad{"no sheet " + w[3]};
-    if (!QkGcContourMatrix(sheet, 1, s.nx, s.ny, s.xs, s.ys, Floats(w, 5, w.size() - 5),
-                           static_cast<int32_t>(Whole(w[4], 0, 99999))))
+    if (!QkGcContourMatrix(sheet, 1, s.nx, s.ny, s.xs, s.ys, Floats(w, 5, w.size() - 5), Codes(w[4]), s.labels,
+                           pattern))
       throw Bad{"the sheet does not hold the grid"};
   } else {
-    throw Bad{"gc contour even|list|matrix ..."};
+    throw Bad{"gc contour even|list|matrix|labels ..."};
   }
+}
+
+int16_t Short(const std::string& text) { return static_cast<int16_t>(Whole(text, -32767, 32767)); }
+
+// gc fillstyle, fill, polygon, fillpolygon, barstyle, bars, arrow, setup3d,
+// switch3d, font and get; false for another command.
+bool FillsAndShapes(const std::vector<std::string>& w) {
+  State& s = S();
+  const std::string& op = w[1];
+  if (op == "get") {
+    Need(w, 3);
+    double v = 0;
+    if (!QkGcGetStateField(w[2], &v)) throw Bad{"no state field " + w[2]};
+    std::printf("%s %g\n", w[2].c_str(), v);
+  } else if (op == "fillstyle") {
+    Need(w, 8);
+    int16_t h[3] = {0, 0, 0};
+    QkGcPrepareFillStyle(Short(w[2]), Short(w[3]), Short(w[4]), Short(w[5]), Short(w[6]), Short(w[7]), 1, &h[0], &h[1],
+                         &h[2]);
+    std::printf("handles %d %d %d\n", h[0], h[1], h[2]);
+  } else if (op == "fill") {
+    std::vector<int16_t> handles;
+    if (!(w.size() == 3 && w[2] == "off")) {
+      if (w.size() < 3) throw Bad{"gc fill H... | gc fill off"};
+      for (size_t i = 2; i < w.size(); ++i) handles.push_back(Short(w[i]));
+    }
+    QkGcSetFill({}, handles, 0);
+  } else if (op == "polygon" || op == "fillpolygon") {
+    size_t at = op == "polygon" ? 2 : 3;
+    if (w.size() < at + 1) throw Bad{"gc " + op + " [H] N X... Y..."};
+    size_t n = static_cast<size_t>(Whole(w[at], 0, 10000));
+    if (w.size() != at + 1 + 2 * n) throw Bad{"gc " + op + " [H] N X... Y..."};
+    std::vector<float> x = Floats(w, at + 1, n), y = Floats(w, at + 1 + n, n);
+    if (op == "polygon") QkGcPolygon(x, y);
+    else QkGcFillPolygon(x, y, Short(w[2]));
+  } else if (op == "barstyle") {
+    if (w.size() == 2) {
+      s.barFill.clear();
+      s.barOutline.clear();
+      s.barBoth.clear();
+      return true;
+    }
+    Need(w, 5);
+    s.barFill.push_back(Short(w[2]));
+    s.barOutline.push_back(Short(w[3]));
+    s.barBoth.push_back(Short(w[4]));
+  } else if (op == "bars") {
+    const char* usage = "gc bars KIND CODE WIDTH GAP EDGEWIDTH P X... B Y... [E...]";
+    if (w.size() < 8) throw Bad{usage};
+    size_t p = static_cast<size_t>(Whole(w[7], 1, 10000));
+    if (w.size() < 9 + p) throw Bad{usage};
+    size_t b = static_cast<size_t>(Whole(w[8 + p], 1, 10000));
+    size_t rest = w.size() - 9 - p;
+    if (rest != b && rest != 2 * b) throw Bad{usage};
+    std::vector<float> x = Floats(w, 8, p), y = Floats(w, 9 + p, b);
+    std::vector<float> e = rest == 2 * b ? Floats(w, 9 + p + b, b) : std::vector<float>();
+    std::vector<float> v = Floats(w, 4, 3);
+    QkGcBarChart(static_cast<int32_t>(p), x, y, e, static_cast<int32_t>(b), v[0], Short(w[2]), Short(w[3]),
+                 QkGcBarStyles{s.barFill, s.barOutline, s.barBoth}, v[1], v[2]);
+  } else if (op == "arrow") {
+    Need(w, 10);
+    std::vector<float> v = Floats(w, 2, 6);
+    std::string code = Unquoted(w[8]);
+    QkGcArrow(v[0], v[1], v[2], v[3], v[4], v[5], code.c_str(), Short(w[9]));
+  } else if (op == "setup3d") {
+    Need(w, 5);
+    QkGcSetup3D(Short(w[2]), static_cast<int32_t>(Whole(w[3], -2147483647, 2147483647)), Short(w[4]));
+  } else if (op == "switch3d") {
+    Need(w, 3);
+    QkGcSwitch3D(Short(w[2]));
+  } else if (op == "font") {
+    Need(w, 7);
+    std::string face = Unquoted(w[2]);
+    if (face.size() >= LF_FACESIZE) throw Bad{"a face name has at most 31 characters"};
+    if (!QkGcSelectLabelFont(face.c_str(), static_cast<float>(Number(w[3])), Short(w[4]), Short(w[5]), Short(w[6])))
+      std::printf("no font\n");
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void Gc(const std::vector<std::string>& w) {
@@ -217,7 +338,7 @@ void Gc(const std::vector<std::string>& w) {
     s.z = Floats(w, 4 + static_cast<size_t>(nx + ny), static_cast<size_t>(nx * ny));
   } else if (op == "contour") {
     Contour(w);
-  } else {
+  } else if (!FillsAndShapes(w)) {
     throw Bad{"unknown gc command " + op};
   }
 }

@@ -171,6 +171,18 @@ TEST_F(Framework, UpdateEntriesAreNotCommandsOfTheMap) {
   EXPECT_EQ(CmdFindRouteHandler(view_.get(), 103, 0), nullptr);
 }
 
+TEST_F(Framework, TheRefreshNoticeRunsAnUpdatePassWhileThereIsAnApplication) {
+  CQkCmdUI item(103);
+  CmdAddCommandUI(&item);
+  UtlRefreshNotice();
+  EXPECT_EQ(item.GetCheck(), 2);
+  // Without an application there are no menus to bring up to date.
+  item.SetCheck(0);
+  CmdSetApp(nullptr);
+  UtlRefreshNotice();
+  EXPECT_EQ(item.GetCheck(), 0);
+}
+
 int g_driven = 0;
 int AnswerYes(QkModalRun* run) {
   ++g_driven;

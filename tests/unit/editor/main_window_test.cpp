@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "../support/screenshot.h"
 #include "../support/widget_app.h"
@@ -82,6 +85,36 @@ TEST_F(MainWindow, ActionsShowTheStateTheUpdateHandlersGive) {
   EXPECT_EQ(g_ran, 1);
 }
 
+// The pixels darker than mid-grey in the check column of an item's row.
+int DarkPixelsInCheckColumn(QMenu* menu, QAction* action) {
+  QImage image = menu->grab().toImage();
+  QRect row = menu->actionGeometry(action);
+  int dark = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x < row.left() + 24; ++x)
+      if (qGray(image.pixel(x, y)) < 128) ++dark;
+  return dark;
+}
+
+TEST_F(MainWindow, AMixedItemShowsADashedFrameWhereTheCheckWouldBe) {
+  ShowSheetMenus();
+  CmdRunUpdatePass();
+  QAction* redraw = WinFindAction(window_, 41400);
+  QMenu* menu = nullptr;
+  for (QObject* owner : redraw->associatedObjects())
+    if (auto* found = qobject_cast<QMenu*>(owner)) menu = found;
+  ASSERT_NE(menu, nullptr);
+  menu->adjustSize();
+  int mixed = DarkPixelsInCheckColumn(menu, redraw);
+  // A frame of side 12 in dashes: a good part of its 44 pixels, not all.
+  EXPECT_GT(mixed, 12);
+  EXPECT_LT(mixed, 44);
+  EXPECT_EQ(DarkPixelsInCheckColumn(menu, WinFindAction(window_, 41401)), 0);
+  // Once the item is plainly unchecked the frame goes.
+  WinApplyActionState(redraw, true, 0, nullptr);
+  EXPECT_EQ(DarkPixelsInCheckColumn(menu, redraw), 0);
+}
+
 TEST_F(MainWindow, TheBarHoldsTheHostMenusAroundALibraryTable) {
   auto titles = [this] {
     std::vector<std::string> names;
@@ -147,6 +180,31 @@ TEST_F(MainWindow, ErrorsAndNoticesOpenBoxesAndWarningsGoToTheStatusBar) {
   EXPECT_NE(g_boxes[1].find("no current project"), std::string::npos);
   // Every message still reaches the sink it went to before.
   EXPECT_EQ(g_sunk, (std::vector<std::string>{"10246", "75", "10185", "10246"}));
+}
+
+// What the driver was asked: kind, caption and dialog (the run's texts last
+// only as long as the run).
+std::string g_dialogAsked;
+void* g_dialogGiven = nullptr;
+int AnswerDialog(QkModalRun* run) {
+  g_dialogAsked = std::string(run->kind) + " " + run->caption;
+  g_dialogGiven = run->dialog;
+  return QDialog::Accepted;
+}
+
+TEST(Dialogs, RunThroughTheDriverOrTheirOwnModalLoop) {
+  QDialog dialog;
+  dialog.setWindowTitle(QStringLiteral("Export Graph"));
+  QkModalDriver previous = QkSetModalDriver(AnswerDialog);
+  EXPECT_EQ(QkRunDialog(&dialog), QDialog::Accepted);
+  QkSetModalDriver(previous);
+  EXPECT_EQ(g_dialogAsked, "dialog Export Graph");
+  EXPECT_EQ(g_dialogGiven, &dialog);
+  EXPECT_FALSE(dialog.isVisible());  // the driver answered; nothing showed
+  // Without a driver the dialog's own loop runs until it is done.
+  QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(7); });
+  EXPECT_EQ(QkRunDialog(&dialog), 7);
+  EXPECT_EQ(QkRunDialog(nullptr), -1);
 }
 
 TEST_F(MainWindow, ScreenshotOfTheEmptyWindow) {

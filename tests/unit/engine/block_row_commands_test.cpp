@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "commands/block_commands.h"
 #include "engine/context.h"
 #include "qkdsys.h"
 #include "qkint.h"
@@ -101,6 +103,69 @@ TEST_F(BlockRowCommands, CopyBlockReportsWhenRoomCannotBeMade) {
   EXPECT_EQ(output_.Text(), "");
   int32_t sheet = FetchCurrentDataSheet();
   EXPECT_EQ(Values(sheet, 1), "1 2 3 4 5 6 7 8 9 10");
+}
+
+// The masked walk against a row-by-row rebuild, on columns that span
+// several blocks (16128 floats, 2016 texts a block) so that runs of the
+// mask, the column and the new column's blocks end in every order. Missing
+// mask values select, -0.0 does not; rows past the mask's end stay.
+TEST_F(BlockRowCommands, MaskedShiftsMatchARowByRowRebuild) {
+  struct Case {
+    char type;
+    int32_t rows;
+    int32_t maskRows;
+  };
+  const Case cases[] = {{'F', 40000, 40000}, {'F', 40000, 25000}, {'F', 20000, 30000},
+                        {'S', 5000, 5000}, {'S', 5000, 3000}};
+  float missing;
+  std::memset(&missing, 0xFF, sizeof missing);
+  for (const Case& c : cases) {
+    // Runs of 1 to 4 rows that select or not, from a small generator.
+    uint32_t seed = 12345;
+    std::vector<float> selection;
+    for (bool selected = false; int32_t(selection.size()) < c.maskRows; selected = !selected) {
+      seed = seed * 1103515245u + 12345u;
+      for (uint32_t k = (seed >> 16) % 4 + 1; k > 0; --k)
+        selection.push_back(selected ? (k == 2 ? missing : 1.0f) : (k == 3 ? -0.0f : 0.0f));
+    }
+    selection.resize(size_t(c.maskRows));
+    COL* mask = DsNewVector(c.maskRows, 'F');
+    COL* column = DsNewVector(c.rows, c.type);
+    ASSERT_TRUE(mask && column);
+    for (int32_t row = 1; row <= c.maskRows; ++row) DsSetVectorFloat(mask, row, selection[size_t(row - 1)]);
+    for (int32_t row = 1; row <= c.rows; ++row)
+      c.type == 'F' ? DsSetVectorFloat(column, row, float(row))
+                    : DsSetVectorString(column, row, std::to_string(row).c_str());
+    for (int direction : {-1, 1}) {
+      // Each row as text, "M" or "" for a new one.
+      std::vector<std::string> expected;
+      for (int32_t row = 1; row <= c.rows; ++row) {
+        const bool selected = row <= c.maskRows && selection[size_t(row - 1)] != 0.0f;
+        if (selected && direction > 0) expected.push_back(c.type == 'F' ? "M" : "");
+        if (!selected || direction > 0) expected.push_back(std::to_string(row));
+      }
+      int code = 0;
+      COL* made = ShiftColumnMasked(column, mask, direction, &code);
+      ASSERT_NE(made, nullptr) << code;
+      ASSERT_EQ(made->length, int32_t(expected.size())) << c.type << c.rows << ' ' << direction;
+      for (int32_t row = 1; row <= made->length; ++row) {
+        std::string got;
+        if (c.type == 'F') {
+          float value = 0;
+          DsGetVectorFloat(made, row, &value);
+          got = std::isnan(value) ? "M" : std::to_string(int(value));
+        } else {
+          char text[kDsTextCellSize + 1] = "";
+          DsGetVectorString(made, row, text);
+          got = text;
+        }
+        ASSERT_EQ(got, expected[size_t(row - 1)]) << c.type << c.rows << ' ' << direction << " row " << row;
+      }
+      DsFreeColumn(&made);
+    }
+    DsFreeColumn(&mask);
+    DsFreeColumn(&column);
+  }
 }
 
 }  // namespace

@@ -109,6 +109,15 @@ TEST_F(RowShifts, CopyRowsIntoWritesOverAndLengthens) {
   COL* texts = DsNewColumn(1, 'S');
   EXPECT_EQ(DsCopyRowsInto(texts, source, 1, 2, &row), kDsTypeMismatch);
   DsFreeColumn(&texts);
+  // A source block that cannot be read leaves the length as it was.
+  COL* shorter = Floats({0, 0, 0});
+  row = 5;
+  DsFailAfter(DsFault::kLockBlock, 1);
+  EXPECT_EQ(DsCopyRowsInto(shorter, source, 1, 12, &row), kDsInternal);
+  DsFailAfter(DsFault::kLockBlock, -1);
+  EXPECT_EQ(row, 5);
+  EXPECT_EQ(Values(shorter), "0 0 0");
+  DsFreeColumn(&shorter);
   DsFreeColumn(&destination);
   DsFreeColumn(&source);
 }

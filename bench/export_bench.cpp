@@ -1,0 +1,124 @@
+// EXPORTDS of 10^6 rows of 8 float columns (QUVA_EXPORT_BENCH_ROWS changes
+// the row count) shown as 'M' with precision 7, into a file in a private
+// directory under the temporary directory. The baseline writes the same
+// floats with std::to_chars (general, precision 7), each followed by a
+// comma, into one buffer that it then writes to a file at once; the export
+// should keep at least half of that throughput. Both report the bytes they
+// write.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "commands/sheet_text.h"
+#include "engine_context.h"
+#include "qkdsys.h"
+#include "qkint.h"
+#include "qkproj.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kColumns = 8;
+
+int32_t Rows() {
+  const char* text = std::getenv("QUVA_EXPORT_BENCH_ROWS");
+  const long rows = text ? std::atol(text) : 1000000;
+  return int32_t(rows > 0 ? rows : 1000000);
+}
+
+// The sheet "Export" and the floats it holds, column by column; the
+// directory the files go to, gone at exit.
+struct ExportData {
+  ExportData() {
+    std::string pattern = std::string(ProjGetDirectory(kProjTempDir)) + "/quva_export_bench_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data())) dir = name.data();
+    rows = Rows();
+    InterpContext* context = BenchContext();
+    DsNewDataSheet(context->dataSet, "Export", &sheet, -1);
+    std::mt19937 random(20261227u);
+    values.resize(size_t(rows) * kColumns);
+    for (int c = 0; c < kColumns; ++c) {
+      COL* column = DsNewUnfilledColumn(rows, 'F');
+      for (int32_t b = 0; column && b < DsGetBlockCount(column); ++b) {
+        auto* cells = static_cast<float*>(DsLockBlock(column, b));
+        const int32_t first = b * int32_t(DsGetMaxBlockBytes() / 4);
+        for (int32_t i = 0; i < DsGetBlockLength(column, b); ++i) {
+          // 1 to 7 significant digits, a third of them negative, scaled
+          // from 1e-4 to 1e4.
+          const int digits = 1 + int(random() % 7);
+          int32_t mantissa = 1 + int32_t(random() % 9);
+          for (int k = 1; k < digits; ++k) mantissa = mantissa * 10 + int32_t(random() % 10);
+          float value = float(mantissa) * std::pow(10.0f, float(int(random() % 9) - 4 - digits + 1));
+          if (random() % 3 == 0) value = -value;
+          cells[i] = value;
+          values[size_t(first + i) * kColumns + size_t(c)] = value;
+        }
+        DsUnlockBlock(column, b);
+      }
+      DsCreateColumn(sheet, c + 1, 'F');
+      DsStoreColumn(sheet, c + 1, column);
+      DsReleaseObject(&column);
+      DsSetColumnFormat(sheet, c + 1, 12, 'R', 'M', 7);
+    }
+  }
+  ~ExportData() {
+    std::error_code ignored;
+    if (!dir.empty()) fs::remove_all(dir, ignored);
+  }
+
+  std::string dir;
+  int32_t rows = 0;
+  int16_t sheet = -1;
+  std::vector<float> values;  // row by row
+};
+
+ExportData& Data() {
+  static ExportData data;
+  return data;
+}
+
+void BaselineToChars(benchmark::State& state) {
+  ExportData& data = Data();
+  const std::string path = data.dir + "/baseline.csv";
+  std::vector<char> buffer(data.values.size() * 16 + data.values.size() / kColumns);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    char* at = buffer.data();
+    for (size_t i = 0; i < data.values.size(); ++i) {
+      at = std::to_chars(at, at + 16, double{data.values[i]}, std::chars_format::general, 7).ptr;
+      *at++ = ',';
+      if (i % kColumns == kColumns - 1) *at++ = '\n';
+    }
+    bytes = size_t(at - buffer.data());
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file || std::fwrite(buffer.data(), 1, bytes, file) != bytes) state.SkipWithError("the write failed");
+    if (file) std::fclose(file);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BaselineToChars)->Name("export/baseline_to_chars")->Unit(benchmark::kMillisecond);
+
+void ExportFloats(benchmark::State& state) {
+  ExportData& data = Data();
+  const std::string path = data.dir + "/export.csv";
+  const std::string text = "datasheet = Export quotes = N to " + path;
+  for (auto _ : state)
+    if (PrintExportCommand(text.c_str(), -1, -1, 'E') != 1) state.SkipWithError("the export failed");
+  std::error_code ignored;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(path, ignored)));
+}
+BENCHMARK(ExportFloats)->Name("export/exportds_floats")->Unit(benchmark::kMillisecond);
+
+}  // namespace
