@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "builtins/toolbox.h"
 
@@ -84,10 +85,18 @@ void ReportReaderStatus(int status);
 // The reader's sheet name or the path, as the messages that follow show it.
 void SetReaderMessageText(const char* text);
 
-// Readers that are still to come: each reports that its file type is not
-// supported and gives -1.
+// The old-format worksheet reader is still to come: it reports that its
+// file type is not supported and gives -1.
 int ImportLotusFile(const char* path, const char* sheetName, int32_t nameRow, int16_t startColumn, int16_t endColumn,
                     int16_t startRow, int16_t endRow, int16_t preview, char* buffer, uint16_t size);
+// Other programs' files through the data-translation library: the result
+// sheet's number, or -1 when it stopped before making it.
 int ImportTranslatedFile(int code, const char* path, const char* sheetName, int32_t nameRow, int16_t startColumn,
                          int16_t endColumn, int32_t startRow, int32_t endRow, int16_t preview, char* buffer,
                          uint16_t size);
+
+// The worksheet column letters ('f' number, 's' text, 'd' date) as column
+// types: 'd' gives three float columns (year, month, day).
+ColumnTypeList* LotusTypesToColumnTypes(const char* letters);
+// "A,B,...,Z,AA,..." for count columns.
+std::string MakeLetterColumnNames(int32_t count);

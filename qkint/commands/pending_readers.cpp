@@ -1,5 +1,5 @@
-// File types whose readers are still to come: the old-format worksheet
-// reader and the data-translation library. Each says so and reads nothing.
+// The old-format worksheet reader is still to come: it says so and reads
+// nothing.
 #include <fmt/format.h>
 
 #include "commands/import.h"
@@ -18,11 +18,4 @@ int NotSupported(const char* type) {
 
 int ImportLotusFile(const char*, const char*, int32_t, int16_t, int16_t, int16_t, int16_t, int16_t, char*, uint16_t) {
   return NotSupported(kImportFileTypes[kImportOldLotus]);
-}
-
-int ImportTranslatedFile(int code, const char*, const char*, int32_t, int16_t, int16_t, int32_t, int32_t, int16_t,
-                         char*, uint16_t) {
-  for (int type = 0; kImportFileTypes[type]; ++type)
-    if (ImportTypeToTranslatorCode(type) == code) return NotSupported(kImportFileTypes[type]);
-  return NotSupported("");
 }

@@ -1,0 +1,104 @@
+#include "stattran.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Fixture(const char* name) { return std::string(STATTRAN_TEST_DIR) + "/" + name; }
+
+struct Opened {
+  explicit Opened(int code, const std::string& path) { result = ST_OPENINPUTFILE(code, path.c_str()); }
+  ~Opened() { ST_CLOSEFILES(); }
+  int result;
+};
+
+// Every record of the open file as texts: numbers "%g", dates "y-m-d",
+// missing values "M".
+std::vector<std::string> Records(int variables) {
+  std::vector<std::string> rows;
+  while (ST_READRECORD() == 0) {
+    std::string row;
+    for (int i = 0; i < variables; ++i) {
+      const void* data = nullptr;
+      int type = 0;
+      int got = ST_GETVARDATA(i, &data, &type);
+      char cell[64] = "M";
+      if (got == 0 && type == ST_NUMBER) std::snprintf(cell, sizeof cell, "%g", *static_cast<const double*>(data));
+      if (got == 0 && type == ST_TEXT) std::snprintf(cell, sizeof cell, "%s", static_cast<const char*>(data));
+      int m, d, y;
+      if (got == 0 && type == ST_DATE && ST_IDATETOMDY(data, &m, &d, &y) == 0)
+        std::snprintf(cell, sizeof cell, "%d-%d-%d", y, m, d);
+      row += (i ? "|" : "") + std::string(cell);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct Case {
+  int code;
+  const char* file;
+};
+
+class ReadsFixture : public testing::TestWithParam<Case> {};
+
+TEST_P(ReadsFixture, GivesVariablesTypesAndRecords) {
+  Opened f(GetParam().code, Fixture(GetParam().file));
+  ASSERT_EQ(f.result, 0);
+  ASSERT_EQ(ST_READDICT(), 3);
+  ST_SELECTALLVARS();
+  ASSERT_EQ(ST_INITREADONLY(), 0);
+  EXPECT_EQ(ST_GETVARTYPE(0), ST_NUMBER);
+  EXPECT_EQ(ST_GETVARTYPE(1), ST_DATE);
+  EXPECT_EQ(ST_GETVARTYPE(2), ST_TEXT);
+  EXPECT_EQ(ST_GETNCASES(), 3);
+  EXPECT_EQ(ST_GETWKSSTARTROW(), -1);
+  char name[8];
+  EXPECT_EQ(ST_COPYVARNAME(2, name, sizeof name), 4);
+  EXPECT_STREQ(name, "name");
+  EXPECT_EQ(ST_VARNAMEMADEUP(2), 0);
+  EXPECT_EQ(Records(3), (std::vector<std::string>{"1.5|1994-12-31|Ann", "1e+30|1995-1-2|Bob", "-2|M|Cy"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadsFixture, testing::Values(Case{ST_SPSS, "s.sav"}, Case{ST_STATA, "s.dta"}));
+
+TEST(Stattran, CopyVarNameStopsAtTheBufferAndGivesTheFullLength) {
+  Opened f(ST_SPSS, Fixture("s.sav"));
+  ASSERT_EQ(ST_READDICT(), 3);
+  char name[3] = {'#', '#', '#'};
+  EXPECT_EQ(ST_COPYVARNAME(2, name, sizeof name), 4);
+  EXPECT_STREQ(name, "na");
+  EXPECT_EQ(ST_COPYVARNAME(3, name, sizeof name), -1);
+}
+
+TEST(Stattran, PicksTheParserByTheFirstBytesNotTheName) {
+  EXPECT_EQ(Opened(ST_SPSS, Fixture("s.dta")).result, ST_WRONGTYPE);
+  EXPECT_EQ(Opened(ST_STATA, Fixture("s.sav")).result, ST_WRONGTYPE);
+  EXPECT_EQ(Opened(ST_SAS, Fixture("s.sav")).result, ST_WRONGTYPE);
+  EXPECT_EQ(Opened(ST_SPSS, Fixture("nosuch.sav")).result, ST_CANNOTOPEN);
+}
+
+TEST(Stattran, TypesWithoutABackEndAreUnsupported) {
+  for (int code : {ST_GAUSS, ST_SYSTAT, ST_KORVEL}) {
+    EXPECT_FALSE(ST_TYPESUPPORTED(code)) << code;
+    EXPECT_EQ(Opened(code, Fixture("s.sav")).result, ST_UNSUPPORTED) << code;
+  }
+}
+
+TEST(Stattran, DatesSplitProlepticGregorian) {
+  struct {
+    int32_t days;
+    int y, m, d;
+  } cases[] = {{0, 1960, 1, 1}, {12783, 1994, 12, 31}, {-1, 1959, 12, 31}, {-137775, 1582, 10, 14}, {14669, 2000, 2, 29}};
+  for (auto c : cases) {
+    int m = 0, d = 0, y = 0;
+    EXPECT_EQ(ST_IDATETOMDY(&c.days, &m, &d, &y), 0);
+    EXPECT_EQ(y * 10000 + m * 100 + d, c.y * 10000 + c.m * 100 + c.d) << c.days;
+  }
+}
+
+}  // namespace
