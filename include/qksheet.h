@@ -292,6 +292,19 @@ class CQkGraphSheetController : public CQkSheetController {
   void DrawFeedback();
   bool TakeSelectionLock();
   void ReleaseSelectionLock(bool taken);
+  // Holds the selection lock for a scope when it could be taken, and lets
+  // it go on every way out.
+  class SelectionLock {
+   public:
+    explicit SelectionLock(CQkGraphSheetController* owner) : owner_(owner), taken_(owner->TakeSelectionLock()) {}
+    ~SelectionLock() { owner_->ReleaseSelectionLock(taken_); }
+    SelectionLock(const SelectionLock&) = delete;
+    SelectionLock& operator=(const SelectionLock&) = delete;
+
+   private:
+    CQkGraphSheetController* owner_;
+    bool taken_;
+  };
   int ShowFeedback(int on);
   void DrawTrackerOnce(CQkTracker* tracker);
   static void Forget(std::unordered_map<CQkGraphObject*, CQkTracker*>& map, CQkTracker* tracker);

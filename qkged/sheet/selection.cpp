@@ -90,8 +90,8 @@ int CQkGraphSheetController::Select(CQkCmdItem* entry) {
     SelectionNotice();
     return 1;
   }
-  bool locked = TakeSelectionLock();
-  try {
+  {
+    SelectionLock lock(this);
     if (auto it = highlighted_.find(object); it != highlighted_.end()) {
       // The highlight tracker moves over; no second tracker is made.
       UtlRef<CQkTracker> tracker(it->second);
@@ -109,11 +109,7 @@ int CQkGraphSheetController::Select(CQkCmdItem* entry) {
         selected_[object] = tracker;
       }
     }
-  } catch (...) {
-    ReleaseSelectionLock(locked);
-    throw;
   }
-  ReleaseSelectionLock(locked);
   SelectionNotice();
   return 1;
 }
@@ -124,8 +120,8 @@ int CQkGraphSheetController::Deselect(CQkCmdItem* entry) {
     SelectionNotice();
     return 1;
   }
-  bool locked = TakeSelectionLock();
-  try {
+  {
+    SelectionLock lock(this);
     if (auto it = selected_.find(object); it != selected_.end()) {
       UtlRef<CQkTracker> tracker(it->second);
       if (tracker->QueryTrackerState() == 0) {
@@ -141,36 +137,34 @@ int CQkGraphSheetController::Deselect(CQkCmdItem* entry) {
         DrawTrackerOnce(tracker.get());  // erases its handles
       }
     }
-  } catch (...) {
-    ReleaseSelectionLock(locked);
-    throw;
   }
-  ReleaseSelectionLock(locked);
   SelectionNotice();
   return 1;
 }
 
 int CQkGraphSheetController::ClearSelection() {
-  bool locked = TakeSelectionLock();
-  int saved = SetSheetUpdating(0);
-  UtlRef<CQkDrawingSurface> surface(GetSheetSurface());
-  CQkGdiObject* clip = nullptr;
-  if (surface) {
-    surface->GetClipRegion(&clip);
-    surface->SelectClipRegion(nullptr);
+  int saved = 0;
+  {
+    SelectionLock lock(this);
+    saved = SetSheetUpdating(0);
+    UtlRef<CQkDrawingSurface> surface(GetSheetSurface());
+    CQkGdiObject* clip = nullptr;
+    if (surface) {
+      surface->GetClipRegion(&clip);
+      surface->SelectClipRegion(nullptr);
+    }
+    UtlRef<CQkGdiObject> hold(clip);
+    QkHandOut<CQkGdiObject>(&clip, nullptr);
+    while (!selection_.IsEmpty()) {
+      auto* head = static_cast<CQkTracker*>(selection_.GetHead());
+      if (!head) break;
+      UtlRef<CQkTracker> tracker(head);
+      selection_.RemoveHead();
+      Forget(selected_, tracker.get());
+      DrawSelectionFeedback(tracker.get(), this);
+    }
+    if (surface) surface->SelectClipRegion(hold.get());
   }
-  UtlRef<CQkGdiObject> hold(clip);
-  QkHandOut<CQkGdiObject>(&clip, nullptr);
-  while (!selection_.IsEmpty()) {
-    auto* head = static_cast<CQkTracker*>(selection_.GetHead());
-    if (!head) break;
-    UtlRef<CQkTracker> tracker(head);
-    selection_.RemoveHead();
-    Forget(selected_, tracker.get());
-    DrawSelectionFeedback(tracker.get(), this);
-  }
-  if (surface) surface->SelectClipRegion(hold.get());
-  ReleaseSelectionLock(locked);
   SetSheetUpdating(saved);
   SelectionNotice();
   return 1;
@@ -194,8 +188,8 @@ int CQkGraphSheetController::SelectAll() {
 int CQkGraphSheetController::Highlight(CQkCmdItem* entry) {
   CQkGraphObject* object = ObjectOf(entry);
   if (!object) return 1;
-  bool locked = TakeSelectionLock();
-  try {
+  {
+    SelectionLock lock(this);
     if (auto it = selected_.find(object); it != selected_.end()) {
       it->second->SetTrackerState(0);
       InvalidateTracker(it->second);
@@ -209,28 +203,25 @@ int CQkGraphSheetController::Highlight(CQkCmdItem* entry) {
         highlighted_[object] = tracker;
       }
     }
-  } catch (...) {
-    ReleaseSelectionLock(locked);
-    throw;
   }
-  ReleaseSelectionLock(locked);
   return 1;
 }
 
 int CQkGraphSheetController::Unhighlight(CQkCmdItem* entry) {
   CQkGraphObject* object = ObjectOf(entry);
   if (!object) return 1;
-  bool locked = TakeSelectionLock();
-  if (auto it = selected_.find(object); it != selected_.end()) {
-    it->second->SetTrackerState(1);
-    InvalidateTracker(it->second);
-  } else if (auto h = highlighted_.find(object); h != highlighted_.end()) {
-    UtlRef<CQkTracker> tracker(h->second);
-    InvalidateTracker(tracker.get());
-    highlighted_.erase(h);
-    highlights_.RemoveAt(highlights_.Find(tracker.get()));
+  {
+    SelectionLock lock(this);
+    if (auto it = selected_.find(object); it != selected_.end()) {
+      it->second->SetTrackerState(1);
+      InvalidateTracker(it->second);
+    } else if (auto h = highlighted_.find(object); h != highlighted_.end()) {
+      UtlRef<CQkTracker> tracker(h->second);
+      InvalidateTracker(tracker.get());
+      highlighted_.erase(h);
+      highlights_.RemoveAt(highlights_.Find(tracker.get()));
+    }
   }
-  ReleaseSelectionLock(locked);
   return 1;
 }
 
@@ -246,11 +237,12 @@ int CQkGraphSheetController::ClearHighlights() {
     UtlRef<CQkTracker> tracker(head);
     Unhighlight(tracker->GetItem());
     if (highlights_.GetHead() != tracker.get()) continue;
-    bool locked = TakeSelectionLock();
-    highlights_.RemoveHead();
-    Forget(highlighted_, tracker.get());
-    InvalidateTracker(tracker.get());
-    ReleaseSelectionLock(locked);
+    {
+      SelectionLock lock(this);
+      highlights_.RemoveHead();
+      Forget(highlighted_, tracker.get());
+      InvalidateTracker(tracker.get());
+    }
   }
   return 1;
 }
@@ -393,11 +385,12 @@ int CQkGraphSheetController::DeleteSelection() {
       if (object) CmdRunObjectCommand(object.get(), kCmdDeleteWords);
       // New entries go to the tail, so a tracker still listed is the head.
       if (selection_.GetHead() != tracker.get()) continue;
-      bool locked = TakeSelectionLock();
-      selection_.RemoveHead();
-      Forget(selected_, tracker.get());
-      DrawTrackerOnce(tracker.get());
-      ReleaseSelectionLock(locked);
+      {
+        SelectionLock lock(this);
+        selection_.RemoveHead();
+        Forget(selected_, tracker.get());
+        DrawTrackerOnce(tracker.get());
+      }
     }
   } catch (...) {
     SetSheetUpdating(saved);
