@@ -1461,6 +1461,8 @@ void Script::Surface(Args& a, const std::string& op, CQkDrawingSurface* s, bool 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A headless probe: without a display Qt would abort, so draw offscreen.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   Options options;
   std::string text;

@@ -54,6 +54,7 @@
 // cachepicture; clipset MIME [HEX]; clipsave MIME; dump clipboard;
 // unstorable NAME; breakafter N.
 #include <QGuiApplication>
+#include <cstdlib>
 #include <QImage>
 
 #include <algorithm>
@@ -787,6 +788,8 @@ void PrintNotice(int notice, CQkObject*, intptr_t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A headless probe: without a display Qt would abort, so draw offscreen.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   Options options;
   std::string text;
