@@ -82,6 +82,16 @@ void CQkPageView::SetPageSize(float width, float height, float top, float bottom
 void CQkPageView::SetPageMapping(CDC* dc, int) {
   if (!dc || !dc->m_hDC) return;
   QkPageDevice device = DeviceOf(dc);
+  // The controller asks once per object it draws: a mapping in place stays.
+  QkPageMap wanted = mapping_.Map(device);
+  HDC attrib = dc->m_hAttribDC;
+  if (attrib == dc->m_hDC && GetMapMode(attrib) == MM_ANISOTROPIC && GetWindowOrg(attrib) == MAKELONG(0, 0) &&
+      GetWindowExt(attrib) == MAKELONG(wanted.windowExtX, wanted.windowExtY) &&
+      GetViewportExt(attrib) == MAKELONG(wanted.viewportExtX, wanted.viewportExtY) &&
+      GetViewportOrg(attrib) == MAKELONG(wanted.viewportOrgX, wanted.viewportOrgY)) {
+    if (!device.printing) lastMap_ = wanted;
+    return;
+  }
   dc->SetMapMode(MM_TEXT);
   dc->SetViewportOrg(0, 0);
   dc->SetWindowOrg(0, 0);

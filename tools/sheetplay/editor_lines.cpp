@@ -3,7 +3,8 @@
 // Qt events), pixel, count, expose and scribble take client pixels.
 //
 // Lines: margins T B L R; showmargins 0|1; zoom Z; client W H; hint
-// doc|other; dump pagemap; scroll h|v CODE [POS]; expose X0 Y0 X1 Y1;
+// doc|other; dump pagemap; scroll h|v CODE [POS]; scroll DX DY (the device
+// scroll position moved); expose X0 Y0 X1 Y1;
 // scribble X0 Y0 X1 Y1 RRGGBB; key NAME; palette ID; command ID; message
 // NAME [W L]; wm N [W L]; proxy none|held|active; cursor; printerase;
 // close; grab F.png; answer yes|no|ok|cancel.
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -245,6 +247,13 @@ bool Play::RunEditor(const std::vector<std::string>& t) {
     auto code = static_cast<int>(whole(2, 0, 8));
     auto position = static_cast<int>(t.size() == 4 ? whole(3, -32768, 32767) : 0);
     SendMessage(window_, t[1] == "h" ? WM_HSCROLL : WM_VSCROLL, MAKELONG(code, position), 0);
+  } else if (op == "scroll") {
+    // scroll DX DY: the view's device scroll position moves by that much.
+    Need(t, 3);
+    POINT at = view_->GetDeviceScrollPos();
+    at.x = static_cast<int16_t>(std::clamp<long>(at.x + whole(1, -32768, 32767), -32768, 32767));
+    at.y = static_cast<int16_t>(std::clamp<long>(at.y + whole(2, -32768, 32767), -32768, 32767));
+    view_->ScrollToDevicePos(at);
   } else if (op == "expose" || op == "scribble") {
     Need(t, op == "expose" ? 5 : 6);
     RECT r{static_cast<int16_t>(whole(1, -32768, 32767)), static_cast<int16_t>(whole(2, -32768, 32767)),

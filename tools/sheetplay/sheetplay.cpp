@@ -901,6 +901,7 @@ int main(int argc, char** argv) {
   }
   if (options.trace) WinSetTraceSink(PrintTrace, nullptr);
   sheetplay::TraceOn() = options.trace;
+  sheetplay::EventLinesOn() = !options.editor || options.trace;
   UtlRef<CQkExtensionRegistry> registry(sheetplay::NewToyRegistry());
   QkSetExtensionRegistry(registry.get());
   if (options.notices) UtlSetNoticeHook(PrintNotice);
