@@ -117,6 +117,14 @@ TEST(PaintProtocol, ScrollingMovesTheImageAndExposesTheStrip) {
   EXPECT_EQ(Box(box), "0 26 40 30");
   Pump();
   EXPECT_EQ(window.seen, (std::vector<std::string>{"erase 0 26 40 30", "paint 0 26 40 30"}));
+  // Sideways too: the column moves, the uncovered edge is white.
+  ValidateRect(hwnd, nullptr);
+  ASSERT_EQ(ScrollWindow(hwnd, 3, 0, nullptr, nullptr), 1);
+  image = WinWindowImage(hwnd);
+  EXPECT_EQ(image->pixel(8, 6) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image->pixel(1, 6) & 0xFFFFFF, 0xFFFFFFu);
+  GetUpdateRect(hwnd, &box, FALSE);
+  EXPECT_EQ(Box(box), "0 0 3 30");
   RECT some{0, 0, 1, 1};
   EXPECT_EQ(ScrollWindow(hwnd, 1, 0, &some, nullptr), 0);  // only the whole client scrolls
 }
