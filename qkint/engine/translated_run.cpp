@@ -279,16 +279,17 @@ constexpr int kCallWordsAfter = 2;  // the state is written out and the word aft
 __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame, CallSites* sites, TranslatedCode* code,
                                        TranslatedStep* step, Stretch at, PlainValue* values,
                                        const std::atomic<uint32_t>& attention) {
-  ScalarRef refs[kMaxSiteLetters + 1];
+  // The numbers for parameter i, the deepest first (operand 1 is the top).
+  ScalarRef numbers[kMaxSiteLetters];
   const TranslatedOperand* own = code->operands.data() + step->operandBegin;
   uint32_t argc = step->argc;
   uint64_t key = DivisionBitOf(context->floatDivision);
   for (uint32_t i = 0; i < argc; ++i) {
-    uint32_t n = argc - i;
-    if (!ReadOperand(own[n - 1], at, values, &refs[n]) ||
-        (refs[n].record && (refs[n].record->kindFlags & kVarFlagUninitialised)))
+    ScalarRef& number = numbers[i];
+    if (!ReadOperand(own[argc - 1 - i], at, values, &number) ||
+        (number.record && (number.record->kindFlags & kVarFlagUninitialised)))
       return kCallGeneral;
-    key |= uint64_t{static_cast<uint8_t>(refs[n].letter)} << (8 * i);
+    key |= uint64_t{static_cast<uint8_t>(number.letter)} << (8 * i);
   }
   uint32_t generation = ResolutionGeneration();
   if ((step->generation != generation || step->key != key) && !TakeCallChoice(*sites, step, key, generation)) {
@@ -301,8 +302,6 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   if (step->functionTable != CurrentUserFunctionTable() || g_nestedCalls >= kMaxNestedCalls ||
       (g_nestedCalls % kNestedCallsMeasured == 0 && StackSpaceIsLow()))
     return kCallGeneral;
-  ScalarRef numbers[kMaxSiteLetters];
-  for (uint32_t i = 0; i < argc; ++i) numbers[i] = refs[argc - i];
   // Where the word loop would be while the call runs.
   frame->ip = frame->codeStart + step->offset + 2;
   frame->codeWord = step->word;
