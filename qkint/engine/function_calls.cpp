@@ -245,18 +245,25 @@ int PushFunctionFrame(InterpContext* context, CodeUnit* function) {
   return 1;
 }
 
-int PushNumberCall(InterpContext* context, CodeUnit* function, const ScalarRef* numbers) {
-  CallFrame* caller = context->currentFrame;
+bool TakesAndGivesNumbers(const CodeUnit* function) {
   uint32_t count = function->parameterCount;
-  if (!caller || !caller->unit || caller->functionDepth >= kMaxFunctionDepth || function->prototype ||
-      !function->spareCalls || count > kMaxSiteLetters || !function->variables || function->variables->count < count)
-    return 0;
+  if (function->prototype || (function->resultLetter != kTypeFloat && function->resultLetter != kTypeLong) ||
+      count > kMaxSiteLetters || function->parameterLetters.size() < count || !function->variables ||
+      function->variables->count < count)
+    return false;
   for (uint32_t i = 0; i < count; ++i) {
     char letter = function->parameterLetters[i];
     if ((letter != kTypeFloat && letter != kTypeLong) ||
         VariableKind(*CoreTableAt<VariableRecord>(function->variables, i)) != kVarValue)
-      return 0;
+      return false;
   }
+  return true;
+}
+
+int PushNumberCall(InterpContext* context, CodeUnit* function, const ScalarRef* numbers) {
+  CallFrame* caller = context->currentFrame;
+  uint32_t count = function->parameterCount;
+  if (!caller || !caller->unit || caller->functionDepth >= kMaxFunctionDepth || !function->spareCalls) return 0;
   CallFrame* frame = TakeSpareCall(function);
   if (!frame) return 0;
   CORE_TABLE* parameters = frame->unit->variables;

@@ -255,13 +255,9 @@ bool TakeCallChoice(const CallSites& sites, TranslatedStep* step, uint64_t key, 
       site.count != step->argc || site.action != Resolution::kUserFunction || !site.function)
     return false;
   const CodeUnit* function = site.function;
-  if ((function->resultLetter != kTypeFloat && function->resultLetter != kTypeLong) ||
-      function->parameterCount != step->argc || (function->scopeBindings && function->scopeBindings->count))
+  if (function->parameterCount != step->argc || (function->scopeBindings && function->scopeBindings->count) ||
+      !TakesAndGivesNumbers(function))
     return false;
-  for (uint32_t i = 0; i < step->argc; ++i) {
-    char letter = function->parameterLetters[i];
-    if (letter != kTypeFloat && letter != kTypeLong) return false;
-  }
   step->key = key;
   step->generation = generation;
   step->function = site.function;
