@@ -253,7 +253,7 @@ int ImportTranslatedFile(int code, const char* path, const char* sheetName, int3
                          int16_t endColumn, int32_t startRow, int32_t endRow, int16_t preview, char* buffer,
                          uint16_t size) {
   const int line = GetCurrentLine();
-  const int column = GetCurrentColumn();
+  const int column = ImportCommandColumn();
   if (!ST_TYPESUPPORTED(code)) {
     UtlReportMessage(346, fmt::format("ERROR: The file type {} is not supported.", TypeWord(code)), line, column);
     return -1;
@@ -360,9 +360,10 @@ int ImportTranslatedFile(int code, const char* path, const char* sheetName, int3
                                    nameText.c_str(), nullptr, types, &sheet, &status);
     if (!typeText || status) return;
     if ((status = OpenImportFrame(&frame, sheet, typeText, rows))) return;
-    int32_t startAt = skip;
-    if (preview && worksheet) startAt = std::max(ST_GETWKSSTARTROW(), 0);
-    ReadTranslatedRecords(&frame, firstColumn, lastColumn, startAt, rows, letters, types->count, &status);
+    // A worksheet read to its end starts with columns of one value.
+    frame.grow = rows < 0;
+    // A worksheet's records begin at its first data row (ST_GETWKSSTARTROW).
+    ReadTranslatedRecords(&frame, firstColumn, lastColumn, skip, rows, letters, types->count, &status);
   }();
 
   ReportReaderStatus(status);
