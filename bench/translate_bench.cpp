@@ -149,6 +149,8 @@ const BenchFile& OldWorksheet() {
   return file;
 }
 
+int KeepVariable(int, readstat_variable_t*, const char*, void*) { return READSTAT_HANDLER_OK; }
+
 int SumValue(int, readstat_variable_t*, readstat_value_t value, void* sum) {
   *static_cast<double*>(sum) += readstat_double_value(value);
   return READSTAT_HANDLER_OK;
@@ -159,6 +161,8 @@ void BaselineParse(benchmark::State& state) {
   for (auto _ : state) {
     double sum = 0;
     readstat_parser_t* parser = readstat_parser_init();
+    // The parser hands values over only for variables a handler has seen.
+    readstat_set_variable_handler(parser, KeepVariable);
     readstat_set_value_handler(parser, SumValue);
     if (readstat_parse_dta(parser, file.path.c_str(), &sum) != READSTAT_OK) state.SkipWithError("the parse failed");
     readstat_parser_free(parser);
