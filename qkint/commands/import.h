@@ -102,5 +102,8 @@ int ImportTranslatedFile(int code, const char* path, const char* sheetName, int3
 // The worksheet column letters ('f' number, 's' text, 'd' date) as column
 // types: 'd' gives three float columns (year, month, day).
 ColumnTypeList* LotusTypesToColumnTypes(const char* letters);
+// Whether the list holds an entry for every letter (three for a date): a
+// range too wide for one record does not.
+bool CoversLotusTypes(const ColumnTypeList* types, const char* letters);
 // "A,B,...,Z,AA,..." for count columns.
 std::string MakeLetterColumnNames(int32_t count);

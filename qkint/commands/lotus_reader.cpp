@@ -297,6 +297,10 @@ int ImportLotusFile(const char* path, const char* sheetName, int32_t nameRow, in
       status = 20046;
       return;
     }
+    if (!CoversLotusTypes(types, letters)) {
+      status = 75;
+      return;
+    }
     std::string nameText;
     BuildLotusColumnNames(file, &names, &nameText, firstColumn, lastColumn, &status, letters, preview,
                           lastColumn - firstColumn + 1);

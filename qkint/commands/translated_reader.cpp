@@ -75,6 +75,12 @@ ColumnTypeList* LotusTypesToColumnTypes(const char* letters) {
   return list;
 }
 
+bool CoversLotusTypes(const ColumnTypeList* types, const char* letters) {
+  size_t entries = 0;
+  for (const char* c = letters; c && *c; ++c) entries += *c == 'd' ? 3 : 1;
+  return types && static_cast<size_t>(types->count) == entries;
+}
+
 std::string MakeLetterColumnNames(int32_t count) {
   std::string text;
   for (int32_t i = 0; i < count; ++i) {
@@ -343,6 +349,10 @@ int ImportTranslatedFile(int code, const char* path, const char* sheetName, int3
     if (!(letters = TranslatedColumnTypes(firstColumn, lastColumn, &status, preview))) return;
     if (!(types = LotusTypesToColumnTypes(letters))) {
       status = 20046;
+      return;
+    }
+    if (!CoversLotusTypes(types, letters)) {
+      status = 75;
       return;
     }
     // Worksheets are cut to the range by the library; other files skip the

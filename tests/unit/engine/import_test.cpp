@@ -481,6 +481,16 @@ TEST_F(Imports, OldWorksheetsFillTheRangeAndItsGaps) {
   EXPECT_EQ(Numbers(), std::vector<int>{-350});
 }
 
+TEST_F(Imports, AWorksheetTooWideForARecordIsRefused) {
+  // A column for each of 40001 worksheet columns is more than a record holds.
+  Write("w.wk1", Worksheet({{0, 0, 1}, {0, 40000, 2}}));
+  for (int16_t type : {12, 2}) {
+    Clear();
+    EXPECT_EQ(ImportDataFile(type, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 1, 1), -1);
+    EXPECT_EQ(Numbers(), (std::vector<int>{75, -350})) << type;
+  }
+}
+
 TEST_F(Imports, AUserBreakStopsAWorksheetRead) {
   Write("w.wk1", Worksheet({{0, 0, 1}, {1, 0, 2}}));
   UtlRequestUserBreak();
