@@ -11,6 +11,8 @@
 
 // Record data bytes the reader holds; a longer record is a read error.
 inline constexpr int kWorksheetRecordArea = 2063;
+// The largest sheet of these releases; a cell outside it is a read error.
+inline constexpr int kWorksheetRows = 8192, kWorksheetColumns = 256;
 
 struct WorksheetFile {
   int handle = -1;
@@ -35,13 +37,15 @@ int CloseWorksheetFile(WorksheetFile* file);
 // record longer than the area.
 int ReadWorksheetRecord(WorksheetFile* file);
 // 0 at the next cell record, -1 at the end, 216 for a cell before the last
-// one in row-major order, 208.
+// one in row-major order, 208 (also for a cell outside the largest sheet).
 int NextWorksheetCell(WorksheetFile* file);
 // 0 at the first cell at or after (row, column), -1 when the file ends
 // first (no error), else the status (208, 153 when the file holds no BOF
 // record to start from, 216).
 int SeekWorksheetCell(WorksheetFile* file, int row, int column, int* status);
 
+// Whether the current cell record lies inside the largest sheet.
+bool WorksheetCellInBounds(const WorksheetFile* file);
 // The current record's opcode and, for a cell, its row and column.
 int WorksheetOpcode(const WorksheetFile* file);
 int WorksheetCellRow(const WorksheetFile* file);

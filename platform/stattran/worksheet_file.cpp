@@ -170,6 +170,10 @@ int ReadWorksheetRecord(WorksheetFile* f) {
   return 0;
 }
 
+bool WorksheetCellInBounds(const WorksheetFile* f) {
+  return Length(f) >= 5 && WorksheetCellRow(f) < kWorksheetRows && WorksheetCellColumn(f) < kWorksheetColumns;
+}
+
 int WorksheetOpcode(const WorksheetFile* f) { return f->started ? Word(Current(f)) : -1; }
 int WorksheetCellRow(const WorksheetFile* f) { return Word(Data(f) + 3); }
 int WorksheetCellColumn(const WorksheetFile* f) { return Word(Data(f) + 1); }
@@ -179,7 +183,7 @@ int NextWorksheetCell(WorksheetFile* f) {
     if (int r = ReadWorksheetRecord(f)) return r;
     const int opcode = WorksheetOpcode(f);
     if (opcode == kString || !IsCell(opcode)) continue;
-    if (Length(f) < 5) return f->status = 208;
+    if (Length(f) < 5 || !WorksheetCellInBounds(f)) return f->status = 208;
     const int row = WorksheetCellRow(f), column = WorksheetCellColumn(f);
     if (row < f->lastRow || (row == f->lastRow && column < f->lastColumn)) return f->status = 216;
     return 0;

@@ -40,6 +40,8 @@ bool LooksLikeNames(const Row* names, const Row* next, int32_t first, int32_t la
   return !next && anyText && allText;
 }
 
+bool IsCellRecord(int opcode) { return opcode == 13 || opcode == 14 || opcode == 15 || opcode == 16; }
+
 }  // namespace
 
 void ArrangeWorksheet(Grid grid, const SheetOptions& o, Table* table) {
@@ -57,8 +59,10 @@ void ArrangeWorksheet(Grid grid, const SheetOptions& o, Table* table) {
     maxColumn = std::max(maxColumn, cell.column);
   }
   const int32_t firstRow = std::max(o.firstRow, 0), firstColumn = std::max(o.firstColumn, 0);
-  const int32_t lastRow = o.lastRow < 0 ? maxRow : o.lastRow;
-  const int32_t lastColumn = o.lastColumn < 0 ? maxColumn : o.lastColumn;
+  // Rows past the last cell hold nothing to deliver; columns stop at the
+  // largest sheet's.
+  const int32_t lastRow = o.lastRow < 0 ? maxRow : std::min(o.lastRow, maxRow);
+  const int32_t lastColumn = std::min(o.lastColumn < 0 ? maxColumn : o.lastColumn, kWorksheetColumns - 1);
   auto rowAt = [&](int32_t r) -> const Row* {
     auto it = rows.find(r);
     return it == rows.end() ? nullptr : &it->second;
@@ -133,6 +137,10 @@ int OldWorksheetOpen(const char* path, const unsigned char* head, size_t headSiz
     GridCell g;
     g.row = WorksheetCellRow(file);
     g.column = WorksheetCellColumn(file);
+    if (IsCellRecord(WorksheetOpcode(file)) && !WorksheetCellInBounds(file)) {
+      r = 208;
+      break;
+    }
     WorksheetCell cell;
     if (DecodeWorksheetCell(file, &cell) != 0) continue;
     switch (cell.kind) {

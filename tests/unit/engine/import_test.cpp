@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "commands/import.h"
@@ -481,14 +482,21 @@ TEST_F(Imports, OldWorksheetsFillTheRangeAndItsGaps) {
   EXPECT_EQ(Numbers(), std::vector<int>{-350});
 }
 
-TEST_F(Imports, AWorksheetTooWideForARecordIsRefused) {
-  // A column for each of 40001 worksheet columns is more than a record holds.
-  Write("w.wk1", Worksheet({{0, 0, 1}, {0, 40000, 2}}));
-  for (int16_t type : {12, 2}) {
+TEST_F(Imports, CellsOutsideTheLargestSheetAreReadErrors) {
+  // Else a cell far out would make a range of millions of empty values.
+  for (auto [row, column] : {std::pair{0, 256}, std::pair{8192, 0}, std::pair{65535, 65535}}) {
+    Write("w.wk1", Worksheet({{0, 0, 1}, {row, column, 2}}));
     Clear();
-    EXPECT_EQ(ImportDataFile(type, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 1, 1), -1);
-    EXPECT_EQ(Numbers(), (std::vector<int>{75, -350})) << type;
+    EXPECT_EQ(ImportDataFile(12, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 1, 1), -1);
+    EXPECT_EQ(Numbers(), (std::vector<int>{208, -350})) << row << " " << column;
+    Clear();
+    EXPECT_EQ(ImportDataFile(2, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 1, 1), -1);
+    EXPECT_EQ(Numbers(), (std::vector<int>{75, -350})) << row << " " << column;
   }
+  // The last row and column are inside.
+  Write("w.wk1", Worksheet({{8191, 255, 2}}));
+  EXPECT_GE(ImportDataFile(12, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 8192, 0, nullptr, 0, 1, 0, 1, 1), 1);
+  EXPECT_EQ(Layout("S").substr(0, 5), "#1=M ");
 }
 
 TEST_F(Imports, AUserBreakStopsAWorksheetRead) {
