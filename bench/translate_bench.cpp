@@ -112,8 +112,8 @@ void PutWord(std::string& out, int v) {
   out += static_cast<char>((v >> 8) & 0xFF);
 }
 
-// The same kind of values as NUMBER cells, row by row (rows are 16-bit, so
-// at most 65535 of them).
+// The same kind of values as NUMBER cells, row by row, in as many rows as a
+// sheet of the old releases holds (8192).
 const BenchFile& OldWorksheet() {
   static BenchFile file = [] {
     BenchFile made;
@@ -122,7 +122,7 @@ const BenchFile& OldWorksheet() {
     PutWord(bytes, 0);
     PutWord(bytes, 2);
     PutWord(bytes, 1030);
-    const int32_t rows = std::min<int32_t>(Rows(), 65535);
+    const int32_t rows = std::min<int32_t>(Rows(), 8192);
     std::mt19937 random(20261227u);
     for (int32_t r = 0; r < rows; ++r) {
       for (int v = 0; v < kVariables; ++v) {
