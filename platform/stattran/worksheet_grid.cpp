@@ -83,7 +83,8 @@ void ArrangeWorksheet(Grid grid, const SheetOptions& o, Table* table) {
 
   const Row* typeRow = dataRows.empty() ? nullptr : rowAt(dataRows.front());
   const Row* names = nameRow >= 0 ? rowAt(nameRow) : nullptr;
-  for (int32_t c = firstColumn; c <= lastColumn && lastColumn >= 0; ++c) {
+  // A variable's index is its column: the reader asks for the range's own.
+  for (int32_t c = 0; c <= lastColumn; ++c) {
     Column column;
     if (typeRow) {
       auto it = typeRow->find(c);

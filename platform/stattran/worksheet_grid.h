@@ -23,7 +23,8 @@ struct Grid {
   std::string error;  // why the file could not be read whole, empty when it was
 };
 
-// A variable per column of the range (empty ones too), typed by the cell
+// A variable per column up to the range's last (empty ones too; a
+// variable's index is its column), typed by the cell
 // in its first data row (number or empty: number); every value keeps its
 // own type. Names by the options' mode: 2 from the given row, 1 none, 0
 // from the range's first row when it looks like a row of names. Names that
