@@ -168,18 +168,23 @@ TEST(GroupStatsCounters, OtherLibrariesReachTheCountedEntries) {
 }
 
 TEST_F(GroupStats, AUsersSheetOfATemporaryNameSurvives) {
-  CheckData();
-  Bind(*plot_.get(), "S", {"x", "a b c"});
-  ASSERT_EQ(Run(0, 0, 0.95f), 1);
-  const int user = Sheet("__TRN__");
-  Floats(user, "kept", {42});
-  EXPECT_EQ(Run(0, 0, 0.95f), 0);
-  EXPECT_EQ(CmdFindDataSheet("__TRN__"), user);
-  ExpectValues(Column(user, "kept"), {42}, 0);
-  // A failure leaves no curve of earlier data.
-  EXPECT_TRUE(Vector(*plot_.get(), 4).empty());
-  EXPECT_TRUE(Vector(*plot_.get(), 5).empty());
-  ExpectNoTemporarySheets();
+  // One stacked column, so that every temporary sheet is needed.
+  const int s = Sheet("S");
+  Floats(s, "a", {1, 2, 3, 3, 4, 5, 5, 9, 7});
+  Bind(*plot_.get(), "S", {"", "a"});
+  for (const char* name : {"__TRN__", "__RES__", "__UNS__"}) {
+    ASSERT_EQ(Run(0, 0, 0.95f), 1) << name;
+    const int user = Sheet(name);
+    Floats(user, "kept", {42});
+    EXPECT_EQ(Run(0, 0, 0.95f), 0) << name;
+    EXPECT_EQ(CmdFindDataSheet(name), user);
+    ExpectValues(Column(user, "kept"), {42}, 0, name);
+    // A failure leaves no values of earlier data.
+    EXPECT_TRUE(Vector(*plot_.get(), 4).empty()) << name;
+    EXPECT_TRUE(Vector(*plot_.get(), 5).empty()) << name;
+    ExpectNoTemporarySheets();
+    DsRemoveDataSheet(user, 0);
+  }
 }
 
 TEST_F(GroupStats, CopiesToTheUsersSheetReplacingItsColumns) {
