@@ -116,10 +116,11 @@ TEST_F(GroupStats, CentreAndErrorOfEachPosition) {
 TEST_F(GroupStats, EveryLevelFindsItsIntervalColumn) {
   CheckData();
   Bind(*plot_.get(), "S", {"x", "a b c"});
-  for (int step = 1; step < 1000; step += 7) {
-    const float level = static_cast<float>(step) / 1000.0f;
-    EXPECT_EQ(Run(0, 2, level), 1) << level;
-  }
+  // Half percents are where a level printed and rounded again misses.
+  std::vector<float> levels;
+  for (int k = 0; k < 100; ++k) levels.push_back((static_cast<float>(k) + 0.5f) / 100.0f);
+  for (int step = 1; step < 1000; step += 7) levels.push_back(static_cast<float>(step) / 1000.0f);
+  for (float level : levels) EXPECT_EQ(Run(0, 2, level), 1) << level;
 }
 
 TEST_F(GroupStats, OneColumnLongerThanThePositionsIsStacked) {
