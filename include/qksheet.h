@@ -253,6 +253,18 @@ class CQkGraphSheetController : public CQkSheetController {
   // 0 when a user break ends a wait.
   int ShowFullScreen();
 
+  // The view's side: the display-resolution word, the full-screen delay
+  // (ms), busy while the loop runs, activation (nothing to do here), the
+  // tool's cursor, and the paint's request for the pending drawing.
+  int16_t displayResolution = 0;
+  int32_t fullScreenDelay = 0;
+  int IsSheetBusy() const { return inLoop_; }
+  void OnViewActivated() {}
+  void OnViewDeactivated() {}
+  int SetToolCursor() { return ActivateTool(); }
+  int IsArrowTool() { return GetToolId() == kQkPointerTool; }
+  void DrawPending() { ScheduleRedraw(); }
+
   // Read-only views for the view, probes and tests.
   int GetOutputKind() const { return outputKind_; }
   int IsInvalid() const { return invalid_; }

@@ -5,38 +5,94 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "qkcmd.h"
+#include "qkpagemap.h"
 #include "qksheet.h"
 #include "qkutl.h"
+#include "win/paint.h"
 #include "win/win.h"
 
-// ---------------------------------------------------------------- page views
-// A view that shows a page of the sheet in its window.
-class CQkPageView {
- public:
-  virtual ~CQkPageView() = default;
-  // Maps sheet coordinates, 455 per inch with y up, onto the DC: here the
-  // page at the device's resolution, its lower-left corner at the client's.
-  virtual void SetPageMapping(CDC* dc, int flag);
-  // The page in the surface's logical units: here the client area. Non-zero
-  // when the four values were given.
-  virtual int GetPageExtent(CQkDrawingSurface* surface, int16_t* left, int16_t* top, int16_t* right,
-                            int16_t* bottom);
-  // Paints the page in its colour; does nothing and answers 1 for a missing
-  // or printing DC.
-  virtual int DrawPageBackground(CDC* dc);
-  virtual void OnPageChanged(CDC* /*dc*/) {}
+// The sheet's page attributes the graph view reads besides 1859-1861: the
+// margins and the switch that shows them; the busy cursor's resource.
+inline constexpr uint16_t kQkAttrMarginBottom = 1350;
+inline constexpr uint16_t kQkAttrMarginLeft = 1351;
+inline constexpr uint16_t kQkAttrMarginRight = 1352;
+inline constexpr uint16_t kQkAttrMarginTop = 1353;
+inline constexpr uint16_t kQkAttrShowMargins = 1099;
+inline constexpr int kQkBusyCursor = 10000;
 
-  HWND GetWindow() const { return window_; }
+// ---------------------------------------------------------------- page views
+// A window that shows one page of paper, at a zoom or fitted, with the
+// desktop around it, the page and its dotted margins; it maps the page for
+// screen and printer DCs, keeps the scroll bars and scrolls. The window is
+// the caller's (made with CreateClientWindow); its messages come here.
+class CQkPageView : public CWinWindow {
+ public:
+  ~CQkPageView() override;
+  HWND GetWindow() const { return GetSafeHwnd(); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Stores the page (inches; a negative size reverses its axis), maps it,
+  // sets the scroll sizes and bars and repaints.
+  virtual void SetPageSize(float width, float height, float top, float bottom, float left, float right,
+                           float unitsPerInch, float zoom, int16_t showMargins);
+  // The page's mapping on the DC (its printer mapping when it prints).
+  virtual void SetPageMapping(CDC* dc, int flag);
+  virtual void EndPageMapping(CDC* /*dc*/) {}
+  void OnPageChanged(CDC* dc) { EndPageMapping(dc); }
+  virtual void PreparePageDC(CDC* dc);
+  // Around the page, the page and the margin outline; 1. Nothing on a
+  // printer DC.
+  virtual int DrawPageBackground(CDC* dc);
+  // The printable rectangle in page units, drawn filled on the surface; the
+  // out-words are left, bottom, right, top (a rectangle's order, y up). 1.
+  virtual int GetPageExtent(CQkDrawingSurface* surface, int16_t* left, int16_t* bottom, int16_t* right,
+                            int16_t* top);
+  virtual void SetZoom(float /*zoom*/) {}
+
+  void SetFitToWindow(SIZE logical);
+  POINT GetDeviceScrollPos() const;
+  void ScrollToDevicePos(POINT device);
+  POINT GetLogicalScrollPos();
+  void ScrollToLogicalPos(POINT logical);
+  void CenterOnDevicePoint(POINT device);
+  // The client with the bars' room given back, and the bars' sizes; false
+  // when the bars would not fit.
+  bool GetClientSizeWithoutBars(SIZE* client, SIZE* bars) const;
+  void UpdateScrollBars();
+  void ScrollByCode(int bar, int code, int position);
+
+  // The in-place frame's switch: set only where a sheet is edited in place.
+  void SetInPlace(bool inPlace) { inPlace_ = inPlace; }
+  bool IsInPlace() const { return inPlace_; }
+  const QkPageMapping& GetMapping() const { return mapping_; }
+  QkPageMap GetLastMap() const { return lastMap_; }  // the last screen mapping
+
+  // The page appearance the graph view fills at each paint.
   void SetPageColor(COLORREF color) { pageColor_ = color; }
   COLORREF GetPageColor() const { return pageColor_; }
+  void SetPageFillIndex(int16_t index) { pageFillIndex_ = index; }
+  int16_t GetPageFillIndex() const { return pageFillIndex_; }
+  void SetPageOption(int16_t option) { pageOption_ = option; }
 
  protected:
-  explicit CQkPageView(HWND window) : window_(window) {}
+  explicit CQkPageView(HWND window);
+  virtual void OnSize(UINT type, int cx, int cy);
+  virtual LRESULT OnEraseBkgnd(CDC* dc);
+  // Sends a message on the view's behalf (probes trace it).
+  virtual LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  HWND window_;
-  COLORREF pageColor_ = RGB(255, 255, 255);
+  QkPageDevice DeviceOf(CDC* dc) const;
+  QkPageMapping mapping_;
+  QkPageMap lastMap_;
+  int16_t updateGuard_ = 0;
+  bool inPlace_ = false;
+  COLORREF pageColor_ = 0;
+  int16_t pageFillIndex_ = 0;
+  int16_t pageOption_ = 0;
 };
 
 class CGraphView;
@@ -70,6 +126,8 @@ class CQkInPlaceEditor {
   virtual int SetPointSize(int16_t size) = 0;
   virtual int GetTextColor() = 0;
   virtual int SetTextColor(int16_t colour) = 0;
+  // The editor's own window, where the view forwards commands; 0 for none.
+  virtual HWND GetWindow() { return 0; }
 };
 
 class CQkItemProxy;
@@ -124,7 +182,8 @@ class CQkItemProxy : public CQkCmdItem {
 
 // ---------------------------------------------------------------- the graph view
 // A view of a graph sheet: it owns one controller (counted, made with the
-// view) and hands it its window and its paints.
+// view), hands it its paints, mouse and tool clicks, and keeps the item
+// proxy of the object edited in place.
 class CGraphView : public CQkPageView {
  public:
   CGraphView(HWND window, CQkDocument* document);  // the document is counted
@@ -134,29 +193,69 @@ class CGraphView : public CQkPageView {
 
   CQkGraphSheetController* GetController() const { return controller_; }
   CQkDocument* GetDocument() const { return document_; }
+  CQkGraphSheet* GetSheet() const;  // the document's graph sheet, or null
   CQkItemProxy* GetItemProxy() const { return itemProxy_; }
   void SetItemProxy(CQkItemProxy* proxy);  // counted, replacing the old one
 
-  // The page in the colour the controller gives.
-  int DrawPageBackground(CDC* dc) override;
-  // The paint message: the update rectangle (device units) goes to the
-  // controller's feedback region; drawing comes later, from the loop.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The sheet, the proxy, the arrow tool, the fitted page, then the view.
+  virtual void OnInitialUpdate();
+  virtual void OnActivateView(int activate);
+  // The document as hint applies the stored zoom again.
+  virtual void OnUpdate(CQkObject* sender, int hint, CQkObject* object);
+  // Reads the page from the sheet; nothing when an attribute cannot be read.
+  void SetZoom(float zoom) override;
+  float GetZoomSetting() const { return zoomSetting_; }
+  int RenderToDC(CDC* dc, SIZE* size) { return controller_ ? controller_->RenderToDC(dc, size) : 0; }
+  // No object of a sheet carries a container item yet.
+  virtual int IsSelected(CQkObject* /*item*/) { return 0; }
+  // Printing and export come with their commands: nothing is done yet.
+  virtual int PrintSheet() { return 0; }
+  virtual int ExportGraph() { return 0; }
+  virtual int ExportEpsThroughDriver() { return 0; }
+  virtual int ExportToFile() { return 0; }
+  virtual int PrepareDirectPrinting() { return 0; }
+  virtual int PreparePostScriptPrinting() { return 0; }
+
+  // The paint message: the update rectangle goes to the controller's
+  // feedback region in sheet units; drawing comes later, from the loop.
   void OnPaint(const RECT* update);
-  // The mouse messages: key flags (MK_SHIFT, MK_CONTROL) and a point in
-  // device units, handed to the controller in sheet units with the key
-  // state 1 for Shift and 2 for Ctrl.
+  void OnDraw(CDC* /*dc*/) { controller_->DrawPending(); }
+  // The mouse messages: MK_ key flags and a point in device units.
   void OnLButtonDown(UINT flags, POINT point);
   void OnLButtonUp(UINT flags, POINT point);
   void OnLButtonDblClk(UINT flags, POINT point);
   void OnRButtonDown(UINT flags, POINT point);
   void OnMouseMove(UINT flags, POINT point);
+  LRESULT OnSetCursor(int hitTest);
+  void OnPaletteCommand(uint16_t id);
+
+  // The private messages the view answers (registered at load).
+  static UINT SnapGridMessage();
+  static UINT FullScreenViewMessage();
+  static UINT RenderDelayMessage();
+  static UINT CopyMessage();
+
+ protected:
+  // A controller made by the caller (probes), counted like the view's own.
+  CGraphView(HWND window, CQkDocument* document, CQkGraphSheetController* controller);
+  LRESULT OnEraseBkgnd(CDC* dc) override;
 
  private:
   POINT ToSheet(POINT device);
+  void TakePageAppearance();
   CQkGraphSheetController* controller_;
   CQkDocument* document_;
   CQkItemProxy* itemProxy_ = nullptr;
+  int16_t snapToGrid_ = 0;
+  int16_t gridX_ = 0, gridY_ = 0;
+  float zoomSetting_ = 0;
+  HCURSOR busyCursor_ = 0;
+  int16_t wasActive_ = 0;
 };
+
+// The views of a document, oldest first (the first view of a document).
+std::vector<CGraphView*> QkGetDocumentViews(CQkDocument* document);
 
 // ---------------------------------------------------------------- OLE
 // The view's drop target: its own count, made with the controller and the

@@ -30,12 +30,16 @@ class CWinWindow {
   // Makes the client window of the size; 0 when it cannot (a size below 1,
   // or the object already has one).
   BOOL Create(int width, int height);
+  // Takes the messages of a window made elsewhere, which stays its maker's
+  // to destroy; 0 when it cannot (no window, or the object has one).
+  BOOL Adopt(HWND window);
   HWND GetSafeHwnd() const { return window_; }
   // 0 for messages it does not handle.
   virtual LRESULT WindowProc(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
 
  private:
   HWND window_ = 0;
+  bool owned_ = false;
 };
 
 CWinWindow* WinFromHandle(HWND window);  // null for a window without an object
@@ -55,8 +59,9 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC routine);
 BOOL KillTimer(HWND window, UINT_PTR id);  // 0 for an unknown timer
 
 // The screen: SM_CXSCREEN and SM_CYSCREEN the primary screen's size,
-// SM_CXFULLSCREEN and SM_CYFULLSCREEN its available area; 0 for other
-// indexes and without a screen. Tests answer through the hook (null: the
+// SM_CXFULLSCREEN and SM_CYFULLSCREEN its available area, the bars 16 and
+// the sizing frame 4 (see win/paint.h); 0 for other indexes and without a
+// screen. Tests answer through the hook (null: the
 // screen's).
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;

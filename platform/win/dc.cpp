@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "win/paint.h"
 #include "win_internal.h"
 
 namespace win {
@@ -51,6 +52,7 @@ COLORREF FromQRgb(QRgb p) { return RGB(qRed(p), qGreen(p), qBlue(p)); }
 
 void Accumulate(DCObj& d, const QRect& box) {
   if ((d.boundsFlags & DCB_ENABLE) && !box.isEmpty()) d.bounds = d.bounds.united(box);
+  if (d.window && !box.isEmpty()) NoteDrawn(d.window, box);
 }
 
 int DCObj::Width() const { return canvas ? canvas->Width() : meta ? kScreenWidth : 0; }
@@ -268,6 +270,7 @@ BOOL DeleteDC(HDC dc) {
 }
 
 HDC GetDC(HWND window) {
+  if (!window) return NewScreenDC();
   auto* w = Get<WindowObj>(window, Kind::Window);
   if (!w) return 0;
   HDC handle;
@@ -275,10 +278,12 @@ HDC GetDC(HWND window) {
   if (!d) return 0;
   d->window = window;
   d->canvas = w->canvas;
+  d->dpi = WinScreenDpi();
   return handle;
 }
 
 int ReleaseDC(HWND window, HDC dc) {
+  if (!window) return ReleaseScreenDC(dc);
   DCObj* d = DCOf(dc);
   if (!d || !d->window || d->window != window) return 0;
   DropDC(dc);

@@ -500,6 +500,7 @@ HWND CreateClientWindow(int width, int height) {
 
 BOOL DestroyWindow(HWND window) {
   if (KindOf(window) != Kind::Window) return 0;
+  ForgetWindowPaint(window);
   FreeHandle(window);
   return 1;
 }

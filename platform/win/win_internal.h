@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+class QAbstractScrollArea;
 class QPdfWriter;
 class QPrinter;
 
@@ -245,6 +246,14 @@ size_t DibBitsBytes(const BITMAPINFOHEADER& header);
 QImage ImageFromDib(const BITMAPINFOHEADER& header, const BYTE* colors, const BYTE* bits, bool bitsOnly);
 // A packed DIB (header, colours, rows) of the image: 1 bit black and white when mono, else 24.
 std::vector<BYTE> DibFromImage(const QImage& image, bool mono);
+
+// Windows' paint records: a window gone, a box drawn on its DC (its widget
+// repaints it), the screen's DCs, the widget showing a window.
+void ForgetWindowPaint(HWND window);
+void NoteDrawn(HWND window, const QRect& box);
+HDC NewScreenDC();
+int ReleaseScreenDC(HDC dc);  // 0 for no screen DC
+void AttachWindowView(HWND window, QAbstractScrollArea* view);
 
 // The size of a screen, as DCs without a device answer.
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "qkutl.h"
+#include "win_internal.h"
 
 namespace {
 
@@ -56,14 +57,23 @@ CWinWindow::~CWinWindow() {
   if (!window_) return;
   auto& timers = Timers();
   for (auto it = timers.begin(); it != timers.end();) it = it->first.first == window_ ? timers.erase(it) : ++it;
-  Windows().erase(window_);
-  DestroyWindow(window_);
+  auto found = Windows().find(window_);
+  if (found != Windows().end() && found->second == this) Windows().erase(found);
+  if (owned_) DestroyWindow(window_);
+}
+
+BOOL CWinWindow::Adopt(HWND window) {
+  if (window_ || win::KindOf(window) != win::Kind::Window) return 0;
+  window_ = window;
+  Windows()[window_] = this;
+  return 1;
 }
 
 BOOL CWinWindow::Create(int width, int height) {
   if (window_) return 0;
   window_ = CreateClientWindow(width, height);
   if (!window_) return 0;
+  owned_ = true;
   Windows()[window_] = this;
   return 1;
 }
@@ -104,6 +114,13 @@ WinMetricsHook WinSetMetricsHook(WinMetricsHook hook) { return std::exchange(g_m
 
 int GetSystemMetrics(int index) {
   if (g_metrics) return g_metrics(index);
+  switch (index) {
+    case 2:  // SM_CXVSCROLL, SM_CYHSCROLL
+    case 3: return 16;
+    case 32:  // SM_CXFRAME, SM_CYFRAME
+    case 33: return 4;
+    default: break;
+  }
   QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen()
                                                                                    : nullptr;
   if (!screen) return 0;

@@ -39,8 +39,6 @@ std::map<IUnknown*, int>& Locks() {
 
 }  // namespace
 
-BOOL ValidateRect(HWND window, const RECT*) { return KindOf(window) == Kind::Window ? 1 : 0; }
-
 UINT RegisterWindowMessage(const char* name) {
   if (!name || !*name) return 0;
   auto& names = Messages();

@@ -65,10 +65,14 @@ bool Play::RunMouse(const std::vector<std::string>& t) {
     else
       Fail("unexpected argument: " + t[i]);
   }
-  POINT first = view_->ToDevice(Point(t, 1));
-  POINT second = points == 2 ? view_->ToDevice(Point(t, 3)) : first;
+  POINT first = options_.editor ? Point(t, 1) : view_->ToDevice(Point(t, 1));
+  POINT second = points == 2 ? (options_.editor ? Point(t, 3) : view_->ToDevice(Point(t, 3))) : first;
   auto send = [&](const std::string& kind, POINT at) {
     Pump();
+    if (options_.editor) {
+      SendPointer(kind, at, keys);
+      return;
+    }
     SetCursorPos(at.x, at.y);
     if (kind == "press")
       view_->OnLButtonDown(keys | MK_LBUTTON, at);

@@ -5,6 +5,11 @@
 
 namespace sheetplay {
 
+bool& EventLinesOn() {
+  static bool on = true;
+  return on;
+}
+
 bool& TraceOn() {
   static bool on = false;
   return on;
@@ -229,10 +234,12 @@ int BoxDrawer::GetBounds(QkRect* bounds) {
   return 1;
 }
 
-void BoxDrawer::DrawContents() { std::printf("contents %s\n", box_->Name().c_str()); }
+void BoxDrawer::DrawContents() {
+  if (EventLinesOn()) std::printf("contents %s\n", box_->Name().c_str());
+}
 
 int BoxDrawer::Paint(CQkDrawingSurface* surface) {
-  std::printf("paint %s\n", box_->Name().c_str());
+  if (EventLinesOn()) std::printf("paint %s\n", box_->Name().c_str());
   int16_t fill = box_->Colour(), line = 0, style = 1;
   surface->SetFillColor(&fill);
   surface->SetLineColor(&line);
@@ -269,7 +276,7 @@ int PlotDrawer::GetBounds(QkRect* bounds) {
 }
 
 int PlotDrawer::Paint(CQkDrawingSurface* surface) {
-  std::printf("paint %s\n", plot_->Name().c_str());
+  if (EventLinesOn()) std::printf("paint %s\n", plot_->Name().c_str());
   const PlotSpec& spec = plot_->Spec();
   if (!surface || !spec.hasLine) return 1;
   int16_t colour = spec.colour, width = 0, style = 1;
@@ -358,7 +365,7 @@ int LineDrawer::GetBounds(QkRect* bounds) {
 }
 
 int LineDrawer::Paint(CQkDrawingSurface*) {
-  std::printf("paint %s\n", line_->Name().c_str());
+  if (EventLinesOn()) std::printf("paint %s\n", line_->Name().c_str());
   return 1;
 }
 

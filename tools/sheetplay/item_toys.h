@@ -19,6 +19,9 @@ namespace sheetplay {
 // With --trace the toys print what they are asked: "createtracker N",
 // "open N FLAG", "rightclick N|sheet" and the listeners' lines.
 bool& TraceOn();
+// The drawing lines (contents, paint): always, but only with --trace in the
+// editor's mode.
+bool& EventLinesOn();
 
 // What every toy answers: its name, and a label that the label command
 // reads and sets.

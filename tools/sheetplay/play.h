@@ -17,6 +17,8 @@
 #include "qkview.h"
 
 class QImage;
+class QWidget;
+class QMainWindow;
 
 namespace sheetplay {
 
@@ -57,35 +59,102 @@ class ToySheet : public CQkGraphSheet {
   std::map<uint16_t, double> values_;
 };
 
+// A controller that prints the view's calls with --trace.
+class TraceController : public CQkGraphSheetController {
+ public:
+  int OnButtonDown(uint32_t flags, POINT* point) override;
+  int OnButtonUp(uint32_t flags, POINT point) override;
+  int OnDoubleClick(uint32_t flags, POINT point) override;
+  int OnRightButtonDown(uint32_t flags, POINT* point) override;
+  int OnMouseMove(uint32_t flags, POINT point) override;
+  int SelectTool(uint16_t id) override;
+  int ActivateTool() override;
+  int CopySheetToClipboard() override;
+};
+
 // The view: the sheet map at the probe's resolution, and what it is asked.
+// In the editor's mode it is the real graph view over a document, its
+// controller tracing.
 class ProbeView : public CGraphView {
  public:
   ProbeView(HWND window, int dpi, int height, bool trace)
       : CGraphView(window, nullptr), dpi_(dpi), height_(height), trace_(trace) {}
+  ProbeView(HWND window, CQkDocument* document, bool trace)
+      : CGraphView(window, document, trace ? new TraceController : new CQkGraphSheetController),
+        editor_(true),
+        trace_(trace) {}
   void SetPageMapping(CDC* dc, int) override;
+  void SetPageSize(float width, float height, float top, float bottom, float left, float right, float unitsPerInch,
+                   float zoom, int16_t showMargins) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  bool IsEditor() const { return editor_; }
   void Scroll(int dx, int dy) {
     scrollX_ += dx;
     scrollY_ += dy;
   }
   void SetHeight(int height) { height_ = height; }
   int DrawPageBackground(CDC* dc) override;
-  void OnPageChanged(CDC*) override { ++pageChanges_; }
+  void EndPageMapping(CDC*) override { ++pageChanges_; }
   int Mappings() const { return mappings_; }
   int PageChanges() const { return pageChanges_; }
   POINT ToDevice(POINT sheet);  // where the mouse is for a sheet point
 
+ protected:
+  LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
  private:
-  int dpi_;
-  int height_;
+  bool editor_ = false;
+  int dpi_ = 96;
+  int height_ = 0;
   bool trace_;
   int scrollX_ = 0, scrollY_ = 0;
   int mappings_ = 0;
   int pageChanges_ = 0;
 };
 
+// The object the item proxy holds in the editor's mode: a window of its
+// own (its messages print as held lines with --trace), editing or not.
+class ToyEditor : public CQkInPlaceEditor {
+ public:
+  ToyEditor(bool trace);
+  int EditCall1(int32_t, int16_t) override { return 0; }
+  void BeginEdit(int32_t) override { editing_ = true; }
+  int EditCall3(int32_t) override { return 0; }
+  int EditCall4(int32_t) override { return 0; }
+  int EditCall5(int32_t, int32_t) override { return 0; }
+  void EndEdit() override { editing_ = false; }
+  int IsEditing() override { return editing_ ? 1 : 0; }
+  int GetBoldState() override { return 0; }
+  int GetItalicState() override { return 0; }
+  int GetUnderlineState() override { return 0; }
+  int GetSuperscriptState() override { return 0; }
+  int GetSubscriptState() override { return 0; }
+  const char* GetFaceName() override { return "Arial"; }
+  int GetPointSize() override { return 10; }
+  int DoBold() override { return 0; }
+  int DoItalic() override { return 0; }
+  int DoUnderline() override { return 0; }
+  int DoSuperscript() override { return 0; }
+  int DoSubscript() override { return 0; }
+  int SetFaceName(const char*) override { return 0; }
+  int SetPointSize(int16_t) override { return 0; }
+  int GetTextColor() override { return 0; }
+  int SetTextColor(int16_t) override { return 0; }
+  HWND GetWindow() override { return window_.GetSafeHwnd(); }
+
+ private:
+  class Window : public CWinWindow {
+   public:
+    bool trace = false;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  } window_;
+  bool editing_ = false;
+};
+
 struct Options {
   int width = 640, height = 480, dpi = 96;
   bool output = true, trace = false, notices = false;
+  bool editor = false;  // the real graph view in a widget, pointer lines in client pixels
 };
 
 // One view: its window, its controller's view and the sheet it shows.
@@ -146,6 +215,19 @@ class Play {
   void DumpClipboard();
   void Adopt(CQkGraphObject* object, CQkGraphObject* parent);
   friend class ToySheet;
+
+  // editor_lines.cpp
+  void MakeEditorView(View& view);
+  bool RunEditor(const std::vector<std::string>& t);
+  void SendPointer(const std::string& kind, POINT at, UINT keys);
+  void DumpPageMap();
+ public:
+  static int NextAnswer();  // the next modal run's answer (OK when none is queued)
+ private:
+  std::unique_ptr<QWidget> widget_;  // the editor mode's view widget
+  QMainWindow* main_ = nullptr;  // the editor's main window, with its application object
+  UtlRef<CQkDocument> document_;
+  std::deque<int> answers_;  // the next modal runs' answers
 
   // editing_lines.cpp
   bool RunMouse(const std::vector<std::string>& t);

@@ -1,8 +1,10 @@
 // sheetplay: a headless graph view over a sheet of toy boxes, driven by
 // commands, printing what the sheet controller draws and holds.
 //
-//   sheetplay [--window WxH] [--dpi N] [--setting N=V]... [--no-output]
-//             [--trace] [--notices] [-e TEXT]
+//   sheetplay [--editor] [--window WxH] [--dpi N] [--setting N=V]...
+//             [--no-output] [--trace] [--notices] [-e TEXT]
+//
+// --editor shows the toy sheet in the real graph view (editor_lines.cpp).
 //
 // Lines come from TEXT or standard input; ";" also ends a line. The client
 // is W x H pixels (640x480) at N dots per inch (96), all page, mapped 455
@@ -53,7 +55,9 @@
 // Clipboard (see clip_lines.cpp): copy; copysheet; cut; paste;
 // cachepicture; clipset MIME [HEX]; clipsave MIME; dump clipboard;
 // unstorable NAME; breakafter N.
+#include <QApplication>
 #include <QGuiApplication>
+#include <QWidget>
 #include <cstdlib>
 #include <QImage>
 
@@ -69,6 +73,8 @@
 
 #include "play.h"
 #include "qknum.h"
+#include "qkframe.h"
+#include "qkged.h"
 #include "qkproj.h"
 
 namespace sheetplay {
@@ -118,8 +124,10 @@ struct AttributeKind {
   bool isFloat;
 };
 constexpr AttributeKind kAttributes[] = {
-    {kQkAttrPageColor, false},  {kQkAttrIncludePage, false}, {kQkAttrAutoRedraw, false},
-    {kQkAttrTextScale, true},   {kQkAttrScriptOffset, true}, {kQkAttrUnitLength, true},
+    {kQkAttrPageColor, false},   {kQkAttrIncludePage, false},  {kQkAttrAutoRedraw, false},
+    {kQkAttrTextScale, true},    {kQkAttrScriptOffset, true},  {kQkAttrUnitLength, true},
+    {kQkAttrMarginBottom, true}, {kQkAttrMarginLeft, true},    {kQkAttrMarginRight, true},
+    {kQkAttrMarginTop, true},    {kQkAttrShowMargins, false},
 };
 
 const AttributeKind* FindAttribute(uint16_t id) {
@@ -175,10 +183,14 @@ int ToySheet::RightClick(int16_t) {
 
 // ---------------------------------------------------------------- the view
 
-void ProbeView::SetPageMapping(CDC* dc, int) {
+void ProbeView::SetPageMapping(CDC* dc, int flag) {
   ++mappings_;
   if (!dc) return;
   if (trace_) WinTraceDC(dc->m_hDC, true);
+  if (editor_) {
+    CGraphView::SetPageMapping(dc, flag);
+    return;
+  }
   dc->SetMapMode(MM_ANISOTROPIC);
   dc->SetWindowOrg(0, 0);
   dc->SetWindowExt(455, -455);
@@ -187,7 +199,25 @@ void ProbeView::SetPageMapping(CDC* dc, int) {
 }
 
 int ProbeView::DrawPageBackground(CDC* dc) {
-  std::printf("background\n");
+  if (!editor_ || trace_) std::printf("background\n");
+  if (!editor_) {
+    // The probe's page is the whole client, in the sheet's page colour.
+    if (!dc || !dc->m_hDC || dc->IsPrinting()) return 1;
+    COLORREF color = GetPageColor();
+    GetController()->GetPageColor(&color, nullptr, nullptr);
+    RECT client{0, 0, 0, 0};
+    GetClientRect(GetWindow(), &client);
+    HDC out = dc->m_hDC;
+    int saved = SaveDC(out);
+    SetMapMode(out, MM_TEXT);
+    SetWindowOrg(out, 0, 0);
+    SetViewportOrg(out, 0, 0);
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(out, &client, brush);
+    DeleteObject(brush);
+    RestoreDC(out, saved);
+    return 1;
+  }
   return CGraphView::DrawPageBackground(dc);
 }
 
@@ -207,14 +237,18 @@ Play* Play::current = nullptr;
 
 Play::Play(const Options& options) : options_(options) {
   View& first = views_[1];
-  first.window = CreateClientWindow(options.width, options.height);
-  if (!first.window) Fail("cannot make the window");
-  first.view = std::make_unique<ProbeView>(first.window, options.dpi, options.height, options.trace);
-  first.sheet = UtlRef<ToySheet>(new ToySheet);
-  first.ownsSheet = true;
-  first.view->GetController()->SetHandlesShown(1);  // views start with their selection feedback on
-  Use(1);
   current = this;
+  if (options.editor) {
+    MakeEditorView(first);
+  } else {
+    first.window = CreateClientWindow(options.width, options.height);
+    if (!first.window) Fail("cannot make the window");
+    first.view = std::make_unique<ProbeView>(first.window, options.dpi, options.height, options.trace);
+    first.sheet = UtlRef<ToySheet>(new ToySheet);
+    first.ownsSheet = true;
+    first.view->GetController()->SetHandlesShown(1);  // views start with their selection feedback on
+  }
+  Use(1);
   previousInsert_ = CmdSetInsertHandler(InsertToy);
   previousObjectCommand_ = CmdSetObjectCommandHandler(DeleteToy);
   WinSetDragDriver(PlayDrag, this);
@@ -233,11 +267,17 @@ Play::~Play() {
   }
   surfaces_.clear();
   trackers_.clear();
+  widget_.reset();
   for (auto& [number, view] : views_) view.view.reset();
   for (auto& [number, view] : views_) view.sheet->edits.clear();
   listeners_.clear();
   objects_.clear();
   for (auto& [number, view] : views_) DestroyWindow(view.window);
+  if (document_) CmdSetCurrentDocument(nullptr);
+  if (main_) {
+    QkDestroyEditorWindow(main_);
+    CmdSetApp(nullptr);
+  }
 }
 
 void Play::Use(int number) {
@@ -732,6 +772,8 @@ void Play::Run(const std::string& line) {
       std::printf("lengthback: %g\n", *QkLengthFromSheet(box, static_cast<int16_t>(Whole(t[2], -32768, 32767))));
   } else if (op == "dump" && t.size() == 3 && t[1] == "cache") {
     RunItem(t);
+  } else if (op == "dump" && t.size() == 2 && t[1] == "pagemap" && options_.editor) {
+    DumpPageMap();
   } else if (op == "dump" && t.size() == 2 && (t[1] == "objects" || t[1] == "selection")) {
     RunSelection(t);
   } else if (op == "dump" && t.size() == 2 && t[1] == "clipboard") {
@@ -748,7 +790,7 @@ void Play::Run(const std::string& line) {
   } else if (op == "snapshot") {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
-  } else if (RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
+  } else if ((options_.editor && RunEditor(t)) || RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
              RunClipboard(t) || RunArrange(t)) {
   } else {
     Fail("unknown command: " + op);
@@ -772,6 +814,11 @@ void PrintMessage(const UtlMessage& m, void*) {
                m.text.c_str());
 }
 
+// The editor's boxes: every message on standard output.
+void PrintEditorMessage(const UtlMessage& m, void*) { std::printf("message %d: %s\n", m.number, m.text.c_str()); }
+
+int AnswerModal(QkModalRun*) { return Play::NextAnswer(); }
+
 void PrintTrace(const char* line, void*) { std::printf("%s\n", line); }
 
 void PrintNotice(int notice, CQkObject*, intptr_t) {
@@ -790,8 +837,12 @@ void PrintNotice(int notice, CQkObject*, intptr_t) {
 int main(int argc, char** argv) {
   // A headless probe: without a display Qt would abort, so draw offscreen.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
   Options options;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--editor") options.editor = true;
+  std::unique_ptr<QGuiApplication> app(options.editor ? new QApplication(argc, argv)
+                                                      : new QGuiApplication(argc, argv));
+  bool sized = false;
   std::string text;
   bool haveText = false;
   for (int i = 1; i < argc; ++i) {
@@ -813,6 +864,7 @@ int main(int argc, char** argv) {
       if (x == std::string::npos) Usage("--window takes WxH");
       options.width = whole(v.substr(0, x), 4096);
       options.height = whole(v.substr(x + 1), 4096);
+      sized = true;
     } else if (arg == "--dpi") {
       options.dpi = whole(next(), 32767);
     } else if (arg == "--setting") {
@@ -820,6 +872,7 @@ int main(int argc, char** argv) {
       if (!ProjSetSettingFromText(v.c_str())) Usage("--setting takes N=V");
     } else if (arg == "--no-output") {
       options.output = false;
+    } else if (arg == "--editor") {
     } else if (arg == "--trace") {
       options.trace = true;
     } else if (arg == "--notices") {
@@ -837,7 +890,9 @@ int main(int argc, char** argv) {
     text = in.str();
   }
 
-  UtlSetMessageSink(PrintMessage, nullptr);
+  if (options.editor && !sized) options.width = 800, options.height = 600;
+  UtlSetMessageSink(options.editor ? PrintEditorMessage : PrintMessage, nullptr);
+  if (options.editor) QkSetModalDriver(AnswerModal);
   static NumericsWork numericsWork{};
   UtlGetTaskData()->pSharedContext = &numericsWork;
   if (options.output) {
@@ -846,6 +901,7 @@ int main(int argc, char** argv) {
   }
   if (options.trace) WinSetTraceSink(PrintTrace, nullptr);
   sheetplay::TraceOn() = options.trace;
+  sheetplay::EventLinesOn() = !options.editor || options.trace;
   UtlRef<CQkExtensionRegistry> registry(sheetplay::NewToyRegistry());
   QkSetExtensionRegistry(registry.get());
   if (options.notices) UtlSetNoticeHook(PrintNotice);

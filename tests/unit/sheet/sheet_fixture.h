@@ -93,13 +93,22 @@ class Host : public CQkSheetController {
   std::vector<std::string>* log = nullptr;
 };
 
-// A view that counts its page mappings.
+// A view that counts its page mappings. Its page is the client itself:
+// sheet units at the device's resolution, y up from the lower-left corner.
 class CountingView : public CGraphView {
  public:
   CountingView(HWND window) : CGraphView(window, nullptr) {}
-  void SetPageMapping(CDC* dc, int flag) override {
+  void SetPageMapping(CDC* dc, int) override {
     ++mappings;
-    CGraphView::SetPageMapping(dc, flag);
+    if (!dc) return;
+    RECT client{0, 0, 0, 0};
+    GetClientRect(GetWindow(), &client);
+    int dpi = dc->GetDeviceCaps(LOGPIXELSX);
+    dc->SetMapMode(MM_ANISOTROPIC);
+    dc->SetWindowOrg(0, 0);
+    dc->SetWindowExt(455, -455);
+    dc->SetViewportOrg(0, client.bottom);
+    dc->SetViewportExt(dpi, dpi);
   }
   int mappings = 0;
 };
