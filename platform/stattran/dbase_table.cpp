@@ -153,9 +153,10 @@ DBaseFile* OpenDBaseFile(DBaseFile* file, const char* path, const char*) {
   if (std::fseek(file->handle, file->headerLength, SEEK_SET) != 0) return Fail(file, kDBaseNoFirstRecord);
   // A count beyond what the file holds would only ask for memory.
   struct stat info;
-  if (fstat(fileno(file->handle), &info) == 0 && info.st_size >= file->headerLength) {
-    const uint64_t room = static_cast<uint64_t>(info.st_size - file->headerLength) / file->recordLength;
-    if (file->records > room && S_ISREG(info.st_mode)) file->records = static_cast<uint32_t>(room);
+  if (fstat(fileno(file->handle), &info) == 0 && S_ISREG(info.st_mode)) {
+    const uint64_t data = info.st_size > file->headerLength ? static_cast<uint64_t>(info.st_size) - file->headerLength : 0;
+    const uint64_t room = data / file->recordLength;
+    if (file->records > room) file->records = static_cast<uint32_t>(room);
   }
   return file;
 }

@@ -266,6 +266,12 @@ TEST_F(DBaseHeaders, TheRecordCountIsHeldToWhatTheFileHolds) {
   EXPECT_EQ(records_, 1u);
   EXPECT_EQ(Open(Table(1, 5) + " abcd xyz"), 0);
   EXPECT_EQ(records_, 1u);
+  // A header length past the end of the file leaves room for none.
+  std::string past = Table(1000, 5) + " abcd";
+  past[8] = 0;
+  past[9] = 0x10;
+  EXPECT_EQ(Open(past), 0);
+  EXPECT_EQ(records_, 0u);
 }
 
 }  // namespace
