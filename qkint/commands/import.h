@@ -74,8 +74,8 @@ struct ImportFrame {
 };
 // 0, or the status (75 no columns to fill, 20046).
 int OpenImportFrame(ImportFrame* frame, int sheet, const char* typeText, int32_t rows);
-// Writes the first count records of the buffer from the next row on; 0, or
-// -1 after a reported failure.
+// Writes the first count records of the buffer from the next row on,
+// lengthening columns that end before; 0, or -1 after a failure.
 int WriteImportRecords(ImportFrame* frame, int32_t count);
 void CloseImportFrame(ImportFrame* frame);
 
