@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "stattran.h"
-#include "worksheet.h"
+#include "worksheet_grid.h"
 
 namespace stattran {
 namespace {
@@ -33,7 +33,7 @@ bool ReadTime(const char* text, double* seconds) {
 
 }  // namespace
 
-int FreeXLOpen(const char* path, const unsigned char* head, size_t headSize, SheetGrid* grid) {
+int FreeXLOpen(const char* path, const unsigned char* head, size_t headSize, Grid* grid) {
   if (!IsWorkbook(head, headSize)) return ST_WRONGTYPE;
   const void* book = nullptr;
   const int opened = freexl_open(path, &book);
@@ -54,7 +54,7 @@ int FreeXLOpen(const char* path, const unsigned char* head, size_t headSize, She
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue value;
       if (freexl_get_cell_value(book, r, c, &value) != FREEXL_OK) continue;
-      SheetCell cell;
+      GridCell cell;
       cell.row = static_cast<int32_t>(r);
       cell.column = c;
       int year = 0, month = 0, day = 0;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "table.h"
-#include "worksheet.h"
+#include "worksheet_grid.h"
 
 namespace stattran {
 
@@ -59,7 +59,7 @@ using stattran::Table;
 
 struct State {
   std::unique_ptr<Table> table;
-  std::unique_ptr<stattran::SheetGrid> grid;  // a worksheet's cells until the dictionary is read
+  std::unique_ptr<stattran::Grid> grid;  // a worksheet's cells until the range is known
   stattran::SheetOptions sheet;
   int64_t row = -1;
   bool selected = false;
@@ -75,8 +75,8 @@ State& Current() {
 extern "C" {
 
 int ST_TYPESUPPORTED(int code) {
-  return code == ST_SAS || code == ST_SPSS || code == ST_STATA || code == ST_DBASE || code == ST_EXCEL ||
-         code == ST_PARADOX;
+  return code == ST_SAS || code == ST_SPSS || code == ST_STATA || code == ST_DBASE || code == ST_PARADOX ||
+         stattran::WorksheetTypeSupported(code);
 }
 
 int ST_OLENOINIT(void) { return 0; }
@@ -94,18 +94,19 @@ int ST_OPENINPUTFILE(int code, const char* path) {
   size_t got = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
   auto table = std::make_unique<Table>();
+  if (stattran::WorksheetTypeSupported(code)) {
+    auto grid = std::make_unique<stattran::Grid>();
+    int result = stattran::WorksheetOpen(code, path, head, got, grid.get());
+    if (result == 0) s.table = std::move(table), s.grid = std::move(grid);
+    return result;
+  }
   int result;
   switch (code) {
     case ST_DBASE: result = stattran::DBaseOpen(path, head, got, table.get()); break;
     case ST_PARADOX: result = stattran::ParadoxOpen(path, head, got, table.get()); break;
-    case ST_EXCEL:
-      s.grid = std::make_unique<stattran::SheetGrid>();
-      result = stattran::FreeXLOpen(path, head, got, s.grid.get());
-      break;
     default: result = stattran::ReadStatOpen(code, path, head, got, table.get());
   }
   if (result == 0) s.table = std::move(table);
-  else s.grid.reset();
   return result;
 }
 
@@ -128,8 +129,8 @@ int ST_SETWKSMINSTRWIDTH(int) { return 0; }
 
 int ST_READDICT(void) {
   State& s = Current();
-  if (s.table && s.grid) {
-    stattran::BuildWorksheetTable(*s.grid, s.sheet, s.table.get());
+  if (s.grid && s.table) {
+    stattran::ArrangeWorksheet(std::move(*s.grid), s.sheet, s.table.get());
     s.grid.reset();
   }
   const Table* t = s.table.get();

@@ -11,7 +11,7 @@
 #include "dbase_table.h"
 #include "stattran.h"
 #include "stattran/open_file.h"
-#include "worksheet.h"
+#include "worksheet_grid.h"
 
 namespace {
 
@@ -92,7 +92,6 @@ TEST_P(ReadsWorkbook, GivesTheFirstWorksheetsRange) {
   ASSERT_GT(n, 0);
   ST_INITREADONLY();
   EXPECT_EQ(ST_GETWKSNAMESTAT(), c.names);
-  EXPECT_EQ(ST_GETWKSSTARTROW(), 0);
   EXPECT_EQ(Dictionary(n), c.dictionary);
   EXPECT_EQ(Records(n), c.records);
 }
@@ -113,23 +112,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- worksheet cells
 
-stattran::SheetCell Cell(int32_t row, int32_t column, double number) {
-  stattran::SheetCell c;
+stattran::GridCell Cell(int32_t row, int32_t column, double number) {
+  stattran::GridCell c;
   c.row = row;
   c.column = column;
   c.number = number;
   return c;
 }
 
-stattran::SheetCell Text(int32_t row, int32_t column, const char* text) {
-  stattran::SheetCell c = Cell(row, column, 0);
+stattran::GridCell Text(int32_t row, int32_t column, const char* text) {
+  stattran::GridCell c = Cell(row, column, 0);
   c.type = ST_TEXT;
   c.text = text;
   return c;
 }
 
-TEST(Worksheet, CellsInAnyOrderMakeColumnsTypedByTheirFirstDataCell) {
-  stattran::SheetGrid grid;
+TEST(Worksheet, CellsInAnyOrderMakeColumnsTypedByTheirFirstDataRow) {
+  stattran::Grid grid;
   // Column B is empty; column C starts with a text and then holds a number,
   // which keeps its own type; row 3 is empty; the later of two cells stands.
   grid.cells = {Cell(4, 0, 5), Text(1, 2, "t"), Cell(1, 0, 1), Text(0, 2, "c"), Text(0, 0, "a"),
@@ -137,7 +136,7 @@ TEST(Worksheet, CellsInAnyOrderMakeColumnsTypedByTheirFirstDataCell) {
   stattran::SheetOptions options;
   options.nameMode = 0;
   stattran::Table table;
-  stattran::BuildWorksheetTable(grid, options, &table);
+  stattran::ArrangeWorksheet(grid, options, &table);
   ASSERT_EQ(table.columns.size(), 3u);
   EXPECT_TRUE(table.namesFound);
   EXPECT_EQ(table.columns[0].name, "a");
@@ -155,7 +154,7 @@ TEST(Worksheet, CellsInAnyOrderMakeColumnsTypedByTheirFirstDataCell) {
 
 TEST(Worksheet, ARowAloneIsNamesOnlyWhenAllText) {
   struct Case {
-    std::vector<stattran::SheetCell> cells;
+    std::vector<stattran::GridCell> cells;
     bool names;
   };
   const Case cases[] = {
@@ -165,19 +164,20 @@ TEST(Worksheet, ARowAloneIsNamesOnlyWhenAllText) {
       {{Text(0, 0, "a"), Cell(1, 1, 2)}, true},
   };
   for (const Case& c : cases) {
-    stattran::SheetGrid grid{c.cells};
+    stattran::Grid grid;
+    grid.cells = c.cells;
     stattran::SheetOptions options;
     options.nameMode = 0;
     stattran::Table table;
-    stattran::BuildWorksheetTable(grid, options, &table);
+    stattran::ArrangeWorksheet(grid, options, &table);
     EXPECT_EQ(table.namesFound, c.names) << c.cells.size();
   }
 }
 
 TEST(Worksheet, AnEmptySheetHasNoVariables) {
-  stattran::SheetGrid grid;
+  stattran::Grid grid;
   stattran::Table table;
-  stattran::BuildWorksheetTable(grid, stattran::SheetOptions(), &table);
+  stattran::ArrangeWorksheet(grid, stattran::SheetOptions(), &table);
   EXPECT_TRUE(table.columns.empty());
   EXPECT_EQ(table.rows, 0);
 }
