@@ -75,7 +75,8 @@ State& Current() {
 extern "C" {
 
 int ST_TYPESUPPORTED(int code) {
-  return code == ST_SAS || code == ST_SPSS || code == ST_STATA || stattran::WorksheetTypeSupported(code);
+  return code == ST_SAS || code == ST_SPSS || code == ST_STATA || code == ST_DBASE || code == ST_PARADOX ||
+         stattran::WorksheetTypeSupported(code);
 }
 
 int ST_OLENOINIT(void) { return 0; }
@@ -99,7 +100,12 @@ int ST_OPENINPUTFILE(int code, const char* path) {
     if (result == 0) s.table = std::move(table), s.grid = std::move(grid);
     return result;
   }
-  int result = stattran::ReadStatOpen(code, path, head, got, table.get());
+  int result;
+  switch (code) {
+    case ST_DBASE: result = stattran::DBaseOpen(path, head, got, table.get()); break;
+    case ST_PARADOX: result = stattran::ParadoxOpen(path, head, got, table.get()); break;
+    default: result = stattran::ReadStatOpen(code, path, head, got, table.get());
+  }
   if (result == 0) s.table = std::move(table);
   return result;
 }

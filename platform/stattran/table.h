@@ -46,6 +46,9 @@ struct SheetOptions {
 // the type, ST_CANNOTOPEN when it cannot be read at all, else 0 with the
 // table filled (or its error set).
 int ReadStatOpen(int code, const char* path, const unsigned char* head, size_t headSize, Table* table);
+// dBASE III tables, Paradox tables.
+int DBaseOpen(const char* path, const unsigned char* head, size_t headSize, Table* table);
+int ParadoxOpen(const char* path, const unsigned char* head, size_t headSize, Table* table);
 
 // Days from 1960-01-01 of a proleptic Gregorian date and back.
 int32_t DaysFromCivil(int year, int month, int day);

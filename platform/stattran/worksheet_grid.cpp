@@ -171,9 +171,10 @@ int OldWorksheetOpen(const char* path, const unsigned char* head, size_t headSiz
 
 namespace stattran {
 
-int WorksheetTypeSupported(int code) { return code == ST_LOTUS; }
+int WorksheetTypeSupported(int code) { return code == ST_LOTUS || code == ST_EXCEL; }
 
 int WorksheetOpen(int code, const char* path, const unsigned char* head, size_t headSize, Grid* grid) {
+  if (code == ST_EXCEL) return FreeXLOpen(path, head, headSize, grid);
   if (code != ST_LOTUS) return ST_UNSUPPORTED;
   return OldWorksheetOpen(path, head, headSize, grid);
 }

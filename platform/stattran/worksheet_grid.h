@@ -42,5 +42,8 @@ int WorksheetOpen(int code, const char* path, const unsigned char* head, size_t 
 // The old-format worksheet records (BOF 1028 or 1030) into the grid:
 // ST_WRONGTYPE when the file does not begin so, ST_CANNOTOPEN, else 0.
 int OldWorksheetOpen(const char* path, const unsigned char* head, size_t headSize, Grid* grid);
+// An Excel workbook's first worksheet: ST_WRONGTYPE when the first bytes
+// are no workbook, ST_CANNOTOPEN, else 0.
+int FreeXLOpen(const char* path, const unsigned char* head, size_t headSize, Grid* grid);
 
 }  // namespace stattran
