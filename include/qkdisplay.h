@@ -50,6 +50,7 @@ class CQkRecordingSurface : public CQkDrawingSurface {
   int SetLineColor(const QkColorIndex* color) override;
   int SetLineStyle(const int16_t* style) override;
   int SetFillColor(const QkColorIndex* color) override;
+  int SetTextColor(const QkColorIndex* color) override;
   int SetFillPattern(const int16_t* pattern) override;
   int SetPatternLineStyle(const int16_t* style) override;
   int SetPatternLineWidth(const int16_t* width) override;
@@ -258,6 +259,7 @@ class CQkCompositeSurface : public CQkDrawingSurface {
   int SetLineColor(const QkColorIndex* color) override;
   int SetLineStyle(const int16_t* style) override;
   int SetFillColor(const QkColorIndex* color) override;
+  int SetTextColor(const QkColorIndex* color) override;
   int SetFillPattern(const int16_t* pattern) override;
   int SetPatternLineStyle(const int16_t* style) override;
   int SetPatternLineWidth(const int16_t* width) override;

@@ -341,6 +341,24 @@ int DsColumnListFromRefs(const ColumnRefList* refs, ColumnList** list);
 // column, the length is 0 or the lengths differ; kDsBadArgument for no list.
 int32_t DsGetCommonLength(const ColumnList* list, int* status);
 
+// ---------------------------------------------------------------- result holders
+// The columns a plot's computation gathers before it stores them. The holder
+// keeps copies of its own (values shared until either side is written, each
+// with one use), so growing one never changes the column it came from.
+struct DsResultHolder {
+  ColumnList* columns;
+};
+// A holder of copies of the list's columns, null entries passed over; an
+// empty holder for a null list. Null when memory is short.
+DsResultHolder* DsNewResultHolder(const ColumnList* list);
+// Copies of the list's columns (null entries passed over) after the
+// holder's own: 0, kDsInternal (no holder), or kDsOutOfMemory with the
+// holder as it was. A holder's own list may be joined to it.
+int DsJoinResultHolder(DsResultHolder* holder, const ColumnList* list);
+// Drops the holder's uses of its columns, frees it and clears the pointer;
+// null accepted.
+void DsFreeResultHolder(DsResultHolder** holder);
+
 // ---------------------------------------------------------------- display formats and import help
 // The system's default display format of new columns of a type: floats
 // R 12 D 2, texts L 12 C 0 (display formats are declared above). One column

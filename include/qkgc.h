@@ -37,6 +37,9 @@ void QkGcSetOutputMode(int16_t mode);
 void QkGcSetFrame(int16_t x, int16_t y, int16_t width, int16_t height);
 void QkGcSetCrossing(int16_t on);
 void QkGcSetMajorGrid(int16_t horizontal, int16_t vertical);
+// The position an outline ended at (whole data units, as the area drawer
+// gives it): recorded in the state for what follows; nothing is drawn.
+void QkGcSetPosition(int16_t x, int16_t y);
 // Texts for successive major labels of an axis (0 X, 1 Y); an empty list
 // resets to formatted numbers.
 void QkGcSetCustomLabels(int axis, std::span<const std::string> texts);

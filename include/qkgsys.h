@@ -9,10 +9,16 @@
 #include <span>
 #include <string>
 #include <list>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
 #include "qkcmd.h"
+
+struct COL;
+struct ColumnList;
+struct DsResultHolder;
+struct FLOATMAT;
 
 // Six bytes as it is stored: a float, then the unit's code.
 using QkUnitsValue = QkFloatCode;
@@ -205,6 +211,15 @@ class CQkGraphObject : public CQkCmdObject {
   virtual CQkGraphObject* TakeOverAttributes(CQkGraphObject* other) { return other ? this : nullptr; }
   // The graph sheet that holds it, null for none.
   class CQkGraphSheet* GetSheet() const;
+  // The type id of the graph that must hold it (0: any); whether it makes
+  // no drawer; a text it shows beside its data (1 when one was copied).
+  virtual uint16_t GetGraphTypeId() { return 0; }
+  virtual int16_t IsDrawerSuppressed() { return 0; }
+  virtual int GetAnnotationText(std::string* /*text*/) { return 0; }
+  // The axes of these indices are to recompute their ranges: passed to the
+  // graph object that holds this one, up to the graph, which answers for
+  // its axes.
+  virtual void RefreshAxes(int x, int y, int z);
 };
 
 // ---------------------------------------------------------------- plot data
@@ -232,6 +247,11 @@ class CQkVectorChunkSink {
  public:
   virtual ~CQkVectorChunkSink() = default;
   virtual int OnVectorChunk(int32_t count, void* record) = 0;
+};
+
+// A plot class's column layout: five words the framework reads.
+struct QKCOLUMNLAYOUT {
+  int16_t words[5];
 };
 
 // The base of every plot; GsysIsPlot answers 1 for its instances.
@@ -300,6 +320,57 @@ class CQkPlotBase : public CQkGraphObject {
   virtual int GetVectorMaximum(int16_t vector, float* value, int16_t flag);
   int16_t GetDerivedSheet() const { return derivedSheet_; }
 
+  // Derived vectors over data-system columns. A stored vector keeps copies
+  // of the columns (values shared until written), one column each, in
+  // order; a null column, an empty one or an empty list empties it. 1, or 0
+  // for an input vector, a null list or a store that cannot be made.
+  int StoreDerivedColumn(int16_t vector, const COL* column);
+  int StoreDerivedColumns(int16_t vector, const ColumnList* list);
+  // A new float column (one use, the caller's) of all the vector's values;
+  // null when it has none or memory is short.
+  COL* ReadVectorAsColumn(int16_t vector);
+  // The vector's columns in order, no uses taken (free the list with
+  // DsFreeColumnList); null when it has none or memory is short.
+  ColumnList* ReadVectorAsColumnList(int16_t vector);
+  // The place of the vector's first column: 1 with both numbers, else 0.
+  int GetVectorReference(int16_t vector, int16_t* sheet, int16_t* column);
+  // The name of the sheet that holds the vector: the data sheet (the current
+  // one when none is named), or the plot's derived-data sheet; "" for none.
+  virtual std::string GetVectorSheetName(int16_t vector);
+  // The columns a column text names in the named sheet (the current one for
+  // an empty name), as the input vectors are bound; the flag is the
+  // caller's. Null when none is found.
+  virtual ColumnList* GetVectorColumnList(const CString& sheet, const CString& columns, int16_t flag);
+
+  // What plot classes answer for themselves; the base's answers follow.
+  // The smallest value above 0, missing values passed over: 1, or 0 for none.
+  virtual int GetVectorSmallestPositive(int16_t vector, float* value, int16_t flag);
+  // The vectors a derived vector is computed from, and their count: the base
+  // computes none (0, with no sources).
+  virtual int16_t GetDerivedColumnInfo(int16_t /*vector*/, std::vector<int16_t>* sources, int16_t* count) {
+    if (sources) sources->clear();
+    if (count) *count = 0;
+    return 0;
+  }
+  virtual std::string GetLegendText() { return ""; }
+  virtual const QKCOLUMNLAYOUT* GetColumnLayout() { return nullptr; }
+  virtual int16_t QueryAxisOption(int16_t /*option*/, int16_t /*axis*/) { return 0; }
+  // Area-type plots' fill entries: their count, an entry's caption (1 when
+  // written) and its fill colour, pattern, third fill word, outline style,
+  // width and colour (1142, 1144, 1325, 1047, 1044, 1050).
+  virtual int32_t GetFillEntryCount() { return 0; }
+  virtual int GetFillEntryCaption(int32_t /*index*/, std::string* /*caption*/) { return 0; }
+  virtual int GetFillAttributes(int32_t /*index*/, int16_t /*values*/[6]) { return 0; }
+  // Symbol and line attributes for outside users: 1 when written.
+  virtual int16_t GetSymbolStyle(int16_t /*flag*/, int16_t* /*kind*/, int16_t* /*width*/, int16_t* /*colour*/,
+                                 float* /*size*/) {
+    return 0;
+  }
+  virtual int16_t GetLineStyle(int16_t /*flag*/, int16_t* /*style*/, int16_t* /*width*/, int16_t* /*colour*/,
+                               int16_t* /*order*/) {
+    return 0;
+  }
+
  protected:
   void CopyPlotBase(const CQkPlotBase& other);
 
@@ -308,6 +379,7 @@ class CQkPlotBase : public CQkGraphObject {
     int32_t sheet, column;
   };
   std::vector<ColumnRef> Columns(int16_t vector);
+  int StoreColumns(int16_t vector, std::vector<COL*> columns);  // takes the columns' uses
   void MakeCurrent(int16_t vector);
   std::string DerivedColumnName(int16_t vector);
 
@@ -316,6 +388,13 @@ class CQkPlotBase : public CQkGraphObject {
   int16_t locked_ = 0;
   int16_t derivedSheet_ = 0;
   std::set<int16_t> stale_;
+  // A derived vector's places after its first: kept (empty when not used)
+  // so that no other vector takes them; the first `used` hold its columns.
+  struct MoreColumns {
+    std::vector<int32_t> places;
+    size_t used = 0;
+  };
+  std::map<int16_t, MoreColumns> moreColumns_;
   bool computing_ = false;
   UtlRef<CQkDeferredCall> update_;
 };
@@ -513,6 +592,12 @@ int GsysResolveColumn(const char* sheetName, const char* columnText, int16_t* sh
 // A block of count floats through the task's allocation hook, freed with
 // UtlTaskFree; null for a count of 0 or less, or when memory runs out.
 float* QkAllocFloatArray(int32_t count);
+
+// Appends a float matrix to a result holder (made when *holder is null):
+// column j of the matrix after the values of the holder's column j, a
+// float column made for each one the holder lacks. 1, or 0 (no matrix, a
+// text column, no memory) with the holder's columns as they were.
+int QkAppendMatrixToHolder(DsResultHolder** holder, const FLOATMAT* matrix);
 
 // Tick labels from the cells of a column: the first text names the data
 // sheet, the second the column (a name, case ignored, or \N); the flag 1

@@ -73,6 +73,7 @@ struct NumericsWork {
   int16_t switchB;      // 1: closed symbols are filled in colour 2
   int16_t crossing;
   int16_t majorGridX, majorGridY;
+  int16_t positionX, positionY;  // the set-up's position, recorded and not drawn
   // Axes: per direction (0 X, 1 Y) the scale kind and the range drawn.
   int16_t axisLog[2];
   float axisMinimum[2], axisMaximum[2], axisFirst[2], axisStep[2], axisLast[2];

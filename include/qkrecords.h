@@ -296,6 +296,16 @@ class CQkSetFillColorRecord : public CQkValueRecord<QkColorIndex, &CQkDrawingSur
  public:
   using CQkValueRecord::CQkValueRecord;
 };
+// A text colour, or none (texts in the line colour again).
+class CQkSetTextColorRecord : public CQkDrawRecord {
+ public:
+  explicit CQkSetTextColorRecord(const QkColorIndex* color) : set_(color != nullptr), value_(color ? *color : 0) {}
+  int Replay(CQkDrawingSurface* target) override { return target ? target->SetTextColor(set_ ? &value_ : nullptr) : 0; }
+
+ private:
+  bool set_;
+  QkColorIndex value_;
+};
 class CQkSetFillPatternRecord : public CQkValueRecord<int16_t, &CQkDrawingSurface::SetFillPattern> {
  public:
   using CQkValueRecord::CQkValueRecord;

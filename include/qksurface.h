@@ -187,6 +187,9 @@ class CQkDrawingSurface : public CQkCmdTarget {
   virtual uint32_t GetSurfaceFlags();
   virtual CQkDrawingSurface* GetTargetSurface();
   virtual int DrawOleItem(CQkClientItem* item, const QkRect* rect, int aspect);
+  // Texts in this colour from now on; null: in the line colour again, as a
+  // surface starts.
+  virtual int SetTextColor(const QkColorIndex* color);
 
   static const QKCMDMAP commandMap;
 
@@ -303,6 +306,7 @@ class CQkDCSurface : public CQkDrawingSurface {
   int ReleaseHDC(HDC dc) override;
   int IsPrinting() override;
   int DrawOleItem(CQkClientItem* item, const QkRect* rect, int aspect) override;
+  int SetTextColor(const QkColorIndex* color) override;
   virtual void ReleaseDC();
 
   // Every colour of a range answered as one colour while on; the word is
@@ -360,6 +364,7 @@ class CQkDCSurface : public CQkDrawingSurface {
   void FillLayer(bool keepPattern, const std::function<void()>& gdi);
   bool HasPatternLines() const { return fillPattern_ != 0 && patternColor_ != -1; }
   int NumColors();
+  QkColorIndex TextColorIndex() const { return ownTextColor_ ? textColor_ : lineColor_; }
 
  private:
   void* owner_;
@@ -369,6 +374,8 @@ class CQkDCSurface : public CQkDrawingSurface {
 
   int16_t lineColor_ = 0, lineWidth_ = 0, lineStyle_ = 1, fillColor_ = -1, fillPattern_ = 0;
   int16_t patternLineStyle_ = 1, patternLineWidth_ = 0, patternColor_ = 0, outputKind_ = 1;
+  int16_t textColor_ = 0;
+  bool ownTextColor_ = false;  // texts in textColor_, not the line colour
 
   HPEN previousPen_ = 0, pen_ = 0;
   HBRUSH previousBrush_ = 0, brush_ = 0;

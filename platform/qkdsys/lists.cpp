@@ -165,3 +165,38 @@ int32_t DsCountImportColumns(int32_t /*sheet*/, const char* types, int32_t n) {
   for (const char* t = types ? types : ""; *t; ++t) letters += *t == 'F' || *t == 'S';
   return std::min(letters, kMaxEntries);
 }
+
+DsResultHolder* DsNewResultHolder(const ColumnList* list) {
+  auto* holder = static_cast<DsResultHolder*>(UtlAllocZeroed(sizeof(DsResultHolder)));
+  if (!holder) return nullptr;
+  holder->columns = DsNewColumnList(list ? list->count : 1);
+  if (!holder->columns || DsJoinResultHolder(holder, list) != 0) DsFreeResultHolder(&holder);
+  return holder;
+}
+
+int DsJoinResultHolder(DsResultHolder* holder, const ColumnList* list) {
+  if (!holder || !holder->columns) return kDsInternal;
+  if (!list) return 0;
+  ColumnList* own = holder->columns;
+  const int16_t before = own->count, count = list->count;  // the list may be the holder's own
+  for (int16_t i = 0; i < count; ++i) {
+    if (!list->columns[i]) continue;
+    COL* copy = DsCopyColumn(list->columns[i]);
+    if (!copy || DsAppendToColumnList(own, copy) != 0) {
+      if (copy) DsReleaseObject(&copy);
+      while (own->count > before) DsReleaseObject(&own->columns[--own->count]);
+      return kDsOutOfMemory;
+    }
+  }
+  return 0;
+}
+
+void DsFreeResultHolder(DsResultHolder** holder) {
+  if (!holder || !*holder) return;
+  if (ColumnList* own = (*holder)->columns) {
+    for (int16_t i = 0; i < own->count; ++i) DsReleaseObject(&own->columns[i]);
+    DsFreeColumnList(&own);
+  }
+  UtlFree(*holder);
+  *holder = nullptr;
+}

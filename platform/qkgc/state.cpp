@@ -34,6 +34,7 @@ const std::map<std::string, Field>& Fields() {
       QK_FIELD(kFloat, unitsPerInch),    QK_FIELD(kFloat, labelFontHeight), QK_FIELD(kFloat, view3D),
       QK_FIELD(kLong, view3DHandle),     QK_FIELD(kShort, setup3DKind),     QK_FIELD(kShort, setup3DOption),
       QK_FIELD(kLong, setup3DHandle),    QK_FIELD(kShort, switch3D),
+      QK_FIELD(kShort, positionX),       QK_FIELD(kShort, positionY),
   };
   return fields;
 }
@@ -113,7 +114,14 @@ void QkGcResetState() {
   s->view3D = 0;
   s->view3DHandle = s->setup3DHandle = 0;
   s->setup3DKind = s->setup3DOption = s->switch3D = 0;
+  s->positionX = s->positionY = 0;
   QkGcClearFillStyles();
+}
+
+void QkGcSetPosition(int16_t x, int16_t y) {
+  NumericsWork* s = QkGcState();
+  s->positionX = x;
+  s->positionY = y;
 }
 
 void QkGcSetup3D(int16_t kind, int32_t view, int16_t option) {

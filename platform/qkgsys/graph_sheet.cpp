@@ -83,6 +83,10 @@ int GsysGetStartupCount() { return StartupState().count; }
 
 CQkGraphSheet* CQkGraphObject::GetSheet() const { return GsysFindSheetOf(this); }
 
+void CQkGraphObject::RefreshAxes(int x, int y, int z) {
+  if (auto* holder = dynamic_cast<CQkGraphObject*>(GetOwner())) holder->RefreshAxes(x, y, z);
+}
+
 CQkGraphSheet* GsysFindSheetOf(const CQkCmdObject* object) {
   auto* graphObject = dynamic_cast<const CQkGraphObject*>(object);
   if (!graphObject) return nullptr;

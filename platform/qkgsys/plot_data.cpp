@@ -9,6 +9,7 @@
 
 #include "qkdsys.h"
 #include "qkgsys.h"
+#include "qknum.h"
 
 namespace {
 
@@ -122,18 +123,15 @@ std::string CQkPlotBase::DerivedColumnName(int16_t vector) {
   return name;
 }
 
-std::vector<CQkPlotBase::ColumnRef> CQkPlotBase::Columns(int16_t vector) {
-  std::vector<ColumnRef> refs;
-  if (vector < 0) return refs;
-  if (vector >= kGsysInputVectors) {
-    if (!derivedSheet_) return refs;
-    int column = DsFindColumnByName(derivedSheet_, DerivedColumnName(vector).c_str());
-    if (column > 0) refs.push_back({derivedSheet_, column});
-    return refs;
-  }
-  int sheet = dataSheet_.empty() ? CmdGetCurrentDataSheet() : CmdFindDataSheet(dataSheet_.c_str());
+namespace {
+
+// The columns a column text names in a sheet: names split by blanks (case
+// ignored) or \N for column N; names not found are passed over.
+template <class Ref>
+std::vector<Ref> NamedColumns(int sheet, const std::string& text) {
+  std::vector<Ref> refs;
   if (!sheet) return refs;
-  std::istringstream words(columns_[vector]);
+  std::istringstream words(text);
   for (std::string w; words >> w;) {
     int column = 0;
     if (w.size() > 1 && w[0] == '\\') {
@@ -145,6 +143,52 @@ std::vector<CQkPlotBase::ColumnRef> CQkPlotBase::Columns(int16_t vector) {
     if (column > 0) refs.push_back({sheet, column});
   }
   return refs;
+}
+
+int SheetByName(const std::string& name) {
+  return name.empty() ? CmdGetCurrentDataSheet() : CmdFindDataSheet(name.c_str());
+}
+
+// A new float column of the values, or null.
+COL* FloatColumn(std::span<const float> values) {
+  COL* col = DsNewUnfilledColumn(static_cast<int32_t>(values.size()), 'F');
+  if (!col) return nullptr;
+  for (int32_t b = 0, at = 0, blocks = DsGetBlockCount(col); b < blocks; ++b) {
+    auto* cells = static_cast<float*>(DsLockBlock(col, b));
+    int32_t n = DsGetBlockLength(col, b);
+    std::memcpy(cells, values.data() + at, sizeof(float) * static_cast<size_t>(n));
+    DsUnlockBlock(col, b);
+    at += n;
+  }
+  return col;
+}
+
+// The columns of the places, no uses taken; null for none or no memory.
+template <class Ref>
+ColumnList* ListOfColumns(const std::vector<Ref>& places) {
+  if (places.empty()) return nullptr;
+  ColumnList* list = DsNewColumnList(static_cast<int32_t>(places.size()));
+  for (size_t i = 0; list && i < places.size(); ++i)
+    if (DsAppendToColumnList(list, DsGetColumn(places[i].sheet, places[i].column)) != 0) DsFreeColumnList(&list);
+  return list;
+}
+
+}  // namespace
+
+std::vector<CQkPlotBase::ColumnRef> CQkPlotBase::Columns(int16_t vector) {
+  std::vector<ColumnRef> refs;
+  if (vector < 0) return refs;
+  if (vector >= kGsysInputVectors) {
+    if (!derivedSheet_) return refs;
+    // An emptied vector keeps its named place, without values.
+    int column = DsFindColumnByName(derivedSheet_, DerivedColumnName(vector).c_str());
+    if (column <= 0 || !DsColumnHasValues(derivedSheet_, column)) return refs;
+    refs.push_back({derivedSheet_, column});
+    if (auto more = moreColumns_.find(vector); more != moreColumns_.end())
+      for (size_t i = 0; i < more->second.used; ++i) refs.push_back({derivedSheet_, more->second.places[i]});
+    return refs;
+  }
+  return NamedColumns<ColumnRef>(SheetByName(dataSheet_), columns_[vector]);
 }
 
 void CQkPlotBase::MakeCurrent(int16_t vector) {
@@ -218,6 +262,13 @@ int CQkPlotBase::GetVectorMinimum(int16_t vector, float* value, int16_t) {
 
 int CQkPlotBase::GetVectorMaximum(int16_t vector, float* value, int16_t) {
   return VectorEnd(ReadVector(vector), value, true);
+}
+
+int CQkPlotBase::GetVectorSmallestPositive(int16_t vector, float* value, int16_t) {
+  std::vector<float> positive;
+  for (float v : ReadVector(vector))
+    if (v > 0) positive.push_back(v);
+  return VectorEnd(positive, value, false);
 }
 
 int32_t CQkPlotBase::ReadVectorRows(int32_t* first, int32_t* last, int32_t maximum, int,
@@ -362,40 +413,118 @@ int CQkPlotBase::ReadVectorsInChunks(CQkVectorChunkSink* sink, void* record, int
 
 int CQkPlotBase::StoreDerivedVector(int16_t vector, std::span<const float> values) {
   if (vector < kGsysInputVectors) return 0;
+  if (values.empty()) return StoreColumns(vector, {});
+  COL* col = FloatColumn(values);
+  return col ? StoreColumns(vector, {col}) : 0;
+}
+
+int CQkPlotBase::StoreDerivedColumn(int16_t vector, const COL* column) {
+  if (vector < kGsysInputVectors) return 0;
+  if (!column || column->length <= 0) return StoreColumns(vector, {});
+  COL* copy = DsCopyColumn(column);
+  return copy ? StoreColumns(vector, {copy}) : 0;
+}
+
+int CQkPlotBase::StoreDerivedColumns(int16_t vector, const ColumnList* list) {
+  if (vector < kGsysInputVectors || !list) return 0;
+  std::vector<COL*> copies;
+  for (int16_t i = 0; i < list->count; ++i) {
+    const COL* column = list->columns[i];
+    if (!column || column->length <= 0) continue;
+    COL* copy = DsCopyColumn(column);
+    if (!copy) {
+      for (COL*& c : copies) DsReleaseObject(&c);
+      return 0;
+    }
+    copies.push_back(copy);
+  }
+  return StoreColumns(vector, std::move(copies));
+}
+
+int CQkPlotBase::StoreColumns(int16_t vector, std::vector<COL*> columns) {
+  // Uses not yet handed to the sheet go with any failure.
+  auto fail = [&columns](size_t from) {
+    for (size_t i = from; i < columns.size(); ++i) DsReleaseObject(&columns[i]);
+    return 0;
+  };
   if (!derivedSheet_) {
     // A name of the plot's own; one that exists already is passed over.
     static int serial = 0;
     for (int tries = 0; tries < 1000 && !derivedSheet_; ++tries)
       derivedSheet_ = static_cast<int16_t>(CmdNewInvisibleSheet(("PlotData" + std::to_string(++serial)).c_str()));
-    if (!derivedSheet_) return 0;
+    if (!derivedSheet_) return fail(0);
   }
   std::string name = DerivedColumnName(vector);
-  int column = DsFindColumnByName(derivedSheet_, name.c_str());
-  if (values.empty()) {
-    if (column > 0) DsClearColumn(derivedSheet_, column);
+  int first = DsFindColumnByName(derivedSheet_, name.c_str());
+  MoreColumns& more = moreColumns_[vector];
+  for (size_t i = 0; i < more.used; ++i) DsClearColumnValues(derivedSheet_, more.places[i]);
+  more.used = 0;
+  if (columns.empty()) {
+    if (first > 0) DsClearColumnValues(derivedSheet_, first);
     stale_.erase(vector);
     return 1;
   }
-  if (column <= 0) {
-    column = DsAppendColumn(derivedSheet_, 'F');
-    if (column <= 0) return 0;
+  if (first <= 0) {
+    first = DsAppendColumn(derivedSheet_, 'F');
+    if (first <= 0) return fail(0);
   }
-  COL* col = DsNewUnfilledColumn(static_cast<int32_t>(values.size()), 'F');
-  if (!col) return 0;
-  for (int32_t b = 0, at = 0, blocks = DsGetBlockCount(col); b < blocks; ++b) {
-    auto* cells = static_cast<float*>(DsLockBlock(col, b));
-    int32_t n = DsGetBlockLength(col, b);
-    std::memcpy(cells, values.data() + at, sizeof(float) * static_cast<size_t>(n));
-    DsUnlockBlock(col, b);
-    at += n;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    int32_t place = first;
+    if (i > 0) {
+      if (more.places.size() < i) {
+        int made = DsAppendColumn(derivedSheet_, 'F');
+        if (made <= 0) return fail(i);
+        more.places.push_back(made);
+      }
+      place = more.places[i - 1];
+    }
+    if (DsReplaceColumn(derivedSheet_, place, columns[i]) != 0) return fail(i);
+    if (i > 0) more.used = i;
   }
-  if (DsReplaceColumn(derivedSheet_, column, col) != 0) {
-    DsReleaseObject(&col);
-    return 0;
-  }
-  DsSetColumnName(derivedSheet_, column, name.c_str());
+  DsSetColumnName(derivedSheet_, first, name.c_str());
   stale_.erase(vector);
   return 1;
+}
+
+COL* CQkPlotBase::ReadVectorAsColumn(int16_t vector) {
+  MakeCurrent(vector);
+  std::vector<ColumnRef> refs = Columns(vector);
+  // A float vector of one column is shared, not copied.
+  if (refs.size() == 1) {
+    const COL* only = DsGetColumn(refs[0].sheet, refs[0].column);
+    if (only && only->type == 'F' && only->length > 0) return DsCopyColumn(only);
+  }
+  std::vector<float> values = ReadVector(vector);
+  return values.empty() ? nullptr : FloatColumn(values);
+}
+
+ColumnList* CQkPlotBase::ReadVectorAsColumnList(int16_t vector) {
+  MakeCurrent(vector);
+  std::vector<ColumnRef> refs = Columns(vector);
+  return ListOfColumns(refs);
+}
+
+int CQkPlotBase::GetVectorReference(int16_t vector, int16_t* sheet, int16_t* column) {
+  MakeCurrent(vector);
+  std::vector<ColumnRef> refs = Columns(vector);
+  if (refs.empty()) return 0;
+  if (sheet) *sheet = static_cast<int16_t>(refs[0].sheet);
+  if (column) *column = static_cast<int16_t>(refs[0].column);
+  return 1;
+}
+
+std::string CQkPlotBase::GetVectorSheetName(int16_t vector) {
+  int sheet = vector >= kGsysInputVectors ? derivedSheet_ : vector >= 0 ? SheetByName(dataSheet_) : 0;
+  char text[64] = {};
+  return sheet && DsSheetNameByNumber(sheet, text) == 0 ? std::string(text) : std::string();
+}
+
+ColumnList* CQkPlotBase::GetVectorColumnList(const CString& sheet, const CString& columns, int16_t) {
+  struct Place {
+    int32_t sheet, column;
+  };
+  std::vector<Place> places = NamedColumns<Place>(SheetByName(sheet), columns);
+  return ListOfColumns(places);
 }
 
 void CQkPlotBase::UpdateStaleVectors() {
@@ -408,4 +537,42 @@ void CQkPlotBase::RequestRecompute() {
   if (update_->IsPending()) return;
   AddReference();  // the posted call holds the plot
   update_->Post(RunUpdate, this);
+}
+
+int QkAppendMatrixToHolder(DsResultHolder** holder, const FLOATMAT* matrix) {
+  if (!holder || !matrix || matrix->rows < 0 || matrix->cols < 0) return 0;
+  bool made = false;
+  if (!*holder) {
+    *holder = DsNewResultHolder(nullptr);
+    if (!*holder) return 0;
+    made = true;
+  }
+  if (matrix->rows == 0) return 1;
+  ColumnList* own = (*holder)->columns;
+  const int16_t before = own->count;
+  std::vector<int32_t> lengths;  // of the holder's columns that grew
+  std::vector<float> values(static_cast<size_t>(matrix->rows));
+  bool ok = true;
+  for (int32_t j = 0; ok && j < matrix->cols; ++j) {
+    // Column j of the matrix, read down its rows.
+    for (size_t i = 0; i < values.size(); ++i) values[i] = matrix->Values()[i * static_cast<size_t>(matrix->cols) + j];
+    COL* part = FloatColumn(values);
+    if (!part) {
+      ok = false;
+    } else if (j < before) {
+      lengths.push_back(own->columns[j]->length);
+      ok = DsConcatColumns(own->columns[j], part) == 0;
+      if (!ok) lengths.pop_back();
+      DsReleaseObject(&part);
+    } else if (DsAppendToColumnList(own, part) != 0) {
+      DsReleaseObject(&part);
+      ok = false;
+    }
+  }
+  if (ok) return 1;
+  // As it was: no column made here, the others at their lengths.
+  while (own->count > before) DsReleaseObject(&own->columns[--own->count]);
+  for (size_t j = 0; j < lengths.size(); ++j) DsSetColumnLength(own->columns[j], lengths[j], 1);
+  if (made) DsFreeResultHolder(holder);
+  return 0;
 }

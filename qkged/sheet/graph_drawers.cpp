@@ -85,7 +85,11 @@ int CQkTitleDrawer::DrawTitle(CQkDrawingSurface* surface, CQkTitleBase* title, c
   if (!title->GetPosition(std::fabs(c.x - o.x), std::fabs(c.y - o.y), &at)) return 0;
   TransformForward(&at, &sheet);
   POINT baseline{Clamp16(sheet.x), Clamp16(sheet.y)};
+  // In the title's text colour; the surface's texts follow its line colour after.
+  QkColorIndex colour = Word(title, 1156);
+  surface->SetTextColor(&colour);
   surface->DrawText(shown, &baseline, 0);
+  surface->SetTextColor(nullptr);
   drawn_ = {baseline.x, baseline.y, Clamp16(baseline.x + extent.cx), Clamp16(baseline.y + extent.cy)};
   hasDrawn_ = true;
   return 1;

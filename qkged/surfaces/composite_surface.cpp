@@ -128,6 +128,9 @@ int CQkCompositeSurface::SetLineStyle(const int16_t* v) {
 int CQkCompositeSurface::SetFillColor(const QkColorIndex* v) {
   return AnySuccess([&](CQkDrawingSurface* t) { return t->SetFillColor(v); });
 }
+int CQkCompositeSurface::SetTextColor(const QkColorIndex* v) {
+  return AnySuccess([&](CQkDrawingSurface* t) { return t->SetTextColor(v); });
+}
 int CQkCompositeSurface::SetFillPattern(const int16_t* v) {
   return AnySuccess([&](CQkDrawingSurface* t) { return t->SetFillPattern(v); });
 }

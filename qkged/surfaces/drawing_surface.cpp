@@ -115,6 +115,7 @@ uint32_t CQkDrawingSurface::SetSurfaceFlags(uint32_t flags) { return std::exchan
 uint32_t CQkDrawingSurface::GetSurfaceFlags() { return flags_; }
 CQkDrawingSurface* CQkDrawingSurface::GetTargetSurface() { return nullptr; }
 int CQkDrawingSurface::DrawOleItem(CQkClientItem*, const QkRect*, int) { return 0; }
+int CQkDrawingSurface::SetTextColor(const QkColorIndex*) { return 0; }
 
 // ---------------------------------------------------------------- holders and records
 

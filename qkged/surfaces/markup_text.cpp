@@ -235,10 +235,10 @@ int QkTextMarkup(CQkDCSurface* s, int x0, int y0, const char* text, QkTextRunCal
 // ---------------------------------------------------------------- drawing and measuring
 
 void CQkDCSurface::DrawText(const std::string& text, const POINT* baseline, int markup) {
-  if (!current_ || !font_ || lineColor_ < 0) return;
+  if (!current_ || !font_ || TextColorIndex() < 0) return;
   int mode = dc_.SetBkMode(TRANSPARENT);
   UINT align = dc_.SetTextAlign(TA_BASELINE);
-  COLORREF color = dc_.SetTextColor(ColorIndexToRGB(lineColor_));
+  COLORREF color = dc_.SetTextColor(ColorIndexToRGB(TextColorIndex()));
   POINT at = baseline ? *baseline : POINT{0, 0};
   if (markup)
     QkTextMarkup(this, at.x, at.y, text.c_str(), &DrawRun, this);
@@ -309,7 +309,7 @@ int CQkDCSurface::DrawTextRun(int x, int y, const std::string& text) {
     int16_t style = lineStyle_, width = lineWidth_, pattern = fillPattern_;
     QkColorIndex line = lineColor_, fill = fillColor_;
     POINT at{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-    QkOutlineTextRequest request{this, &dc_, outputKind_, lineColor_, text.c_str(), &at};
+    QkOutlineTextRequest request{this, &dc_, outputKind_, TextColorIndex(), text.c_str(), &at};
     QkDrawOutlineText(&request);
     SetLineStyle(&style);
     SetLineWidth(&width);

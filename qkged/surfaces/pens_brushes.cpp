@@ -132,6 +132,13 @@ int CQkDCSurface::SetPatternColor(const QkColorIndex* color) {
   return SetFillColor(&fill);
 }
 
+// Kept for the next text; no DC is needed.
+int CQkDCSurface::SetTextColor(const QkColorIndex* color) {
+  ownTextColor_ = color != nullptr;
+  if (color) textColor_ = *color;
+  return 1;
+}
+
 // These keep values for others and never need the DC.
 int CQkDCSurface::SetUnits(const QkUnitsValue* units) {
   if (units) units_ = *units;

@@ -105,6 +105,9 @@ int CQkRecordingSurface::SetLineStyle(const int16_t* v) {
 int CQkRecordingSurface::SetFillColor(const QkColorIndex* v) {
   return Record([&] { return new CQkSetFillColorRecord(*v); });
 }
+int CQkRecordingSurface::SetTextColor(const QkColorIndex* v) {
+  return Record([&] { return new CQkSetTextColorRecord(v); });
+}
 int CQkRecordingSurface::SetFillPattern(const int16_t* v) {
   return Record([&] { return new CQkSetFillPatternRecord(*v); });
 }

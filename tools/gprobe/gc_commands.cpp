@@ -26,6 +26,7 @@
 //   gc bars KIND CODE WIDTH GAP EDGEWIDTH P X... B Y... [E...]
 //   gc arrow X1 Y1 X2 Y2 RATIO LENGTH CODE OPTION
 //   gc setup3d KIND VIEW OPTION, gc switch3d ON
+//   gc position X Y               the set-up's position (whole units)
 //   gc font FACE SIZE BOLD ITALIC UNDERLINE
 //
 // The trace prints calls in logical units as drawscript writes them; a text
@@ -74,6 +75,7 @@ class TraceSurface : public CQkDrawingSurface {
   int SetFillColor(const QkColorIndex* v) override { return Put("SetFillColor " + Num(*v)), 1; }
   int SetFillPattern(const int16_t* v) override { return Put("SetFillPattern " + Num(*v)), 1; }
   int SetPatternColor(const QkColorIndex* v) override { return Put("SetPatternColor " + Num(*v)), 1; }
+  int SetTextColor(const QkColorIndex* v) override { return Put(v ? "SetTextColor " + Num(*v) : "SetTextColor none"), 1; }
   int SelectFont(CQkGdiFont* font) override {
     const LOGFONT& f = font->description.font;
     Put("SelectFont LogicalFont " + Num(f.lfHeight) + " " + Num(f.lfWidth) + " " + Num(f.lfEscapement) + " " +
@@ -195,7 +197,7 @@ void Contour(const std::vector<std::string>& w) {
 int16_t Short(const std::string& text) { return static_cast<int16_t>(Whole(text, -32767, 32767)); }
 
 // gc fillstyle, fill, polygon, fillpolygon, barstyle, bars, arrow, setup3d,
-// switch3d, font and get; false for another command.
+// switch3d, position, font and get; false for another command.
 bool FillsAndShapes(const std::vector<std::string>& w) {
   State& s = S();
   const std::string& op = w[1];
@@ -260,6 +262,9 @@ bool FillsAndShapes(const std::vector<std::string>& w) {
   } else if (op == "switch3d") {
     Need(w, 3);
     QkGcSwitch3D(Short(w[2]));
+  } else if (op == "position") {
+    Need(w, 4);
+    QkGcSetPosition(Short(w[2]), Short(w[3]));
   } else if (op == "font") {
     Need(w, 7);
     std::string face = Unquoted(w[2]);

@@ -171,12 +171,28 @@ TEST(Catalogue, SynonymTextsAreReadButNotWritten) {
   ASSERT_EQ(kind.ReadText("Scientific"), 1);
   EXPECT_EQ(kind.Short(), 0);
   EXPECT_EQ(kind.WriteText(), "Numbers");
-  CQkAttrValue grid(1288);
-  ASSERT_EQ(grid.ReadText("datagrid"), 1);
-  EXPECT_EQ(grid.WriteText(), "Auto");
   CQkAttrValue width(1044);
   ASSERT_EQ(width.ReadText("Transparent"), 1);
   EXPECT_EQ(width.WriteText(), "-1");
+}
+
+// Each size of a refined contour grid has a text of its own, so the data
+// grid's size can be chosen by name, as the legacy commands write it.
+TEST(Catalogue, RefinedGridSizesReadAndWriteTheirOwnCodes) {
+  struct Case {
+    const char* text;
+    int16_t code;
+    const char* written;
+  };
+  const Case cases[] = {{"Auto", 1, "Auto"}, {"DataGrid ", 2, "DataGrid"}, {"datagrid", 2, "DataGrid"}};
+  for (uint16_t id : {1288, 1289}) {
+    for (const Case& c : cases) {
+      CQkAttrValue grid(id);
+      ASSERT_EQ(grid.ReadText(c.text), 1) << id << " " << c.text;
+      EXPECT_EQ(grid.CountCode().code, c.code) << c.text;
+      EXPECT_EQ(grid.WriteText(), c.written);
+    }
+  }
 }
 
 TEST(Catalogue, ValueSetsOfTheInformationModel) {

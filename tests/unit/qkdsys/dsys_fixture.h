@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "qkdsys.h"
 #include "qkutl.h"
@@ -59,4 +60,21 @@ inline void PutBits(COL* column, int32_t row, uint32_t bits) {
   ASSERT_NE(block, nullptr);
   std::memcpy(block + (row % per) * 4, &bits, sizeof bits);
   DsUnlockBlock(column, row / per);
+}
+
+// A new float column of the values, one use; and a column's floats.
+inline COL* FloatColumn(const std::vector<float>& values) {
+  COL* column = DsNewColumn(static_cast<int32_t>(values.size()), 'F');
+  for (size_t i = 0; i < values.size(); ++i) DsSetVectorFloat(column, static_cast<int32_t>(i + 1), values[i]);
+  return column;
+}
+
+inline std::vector<float> ColumnValues(const COL* column) {
+  std::vector<float> values;
+  for (int32_t i = 1; column && i <= column->length; ++i) {
+    float v = 0;
+    DsGetVectorFloat(column, i, &v);
+    values.push_back(v);
+  }
+  return values;
 }

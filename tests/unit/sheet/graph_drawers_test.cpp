@@ -79,6 +79,30 @@ TEST(TitleDrawer, DrawsTheResolvedTextAtItsPositionInSheetUnits) {
   EXPECT_EQ(bounds.y1, 930);
 }
 
+// Notes the text colour calls among the texts.
+class ColourLog : public TextLog {
+ public:
+  int SetTextColor(const QkColorIndex* color) override {
+    drawn.push_back(color ? "colour " + std::to_string(*color) : "colour none");
+    return 1;
+  }
+};
+
+TEST(TitleDrawer, DrawsInTheTitlesTextColourAndEndsItAfter) {
+  UtlRef<InchTitle> title(new InchTitle);
+  Host host;
+  UseSheetUnits(host);
+  UtlRef<CQkTitleDrawer> drawer(new CQkTitleDrawer(title.get(), &host));
+  ColourLog surface;
+  title->SetText("Time");
+  EXPECT_EQ(drawer->Paint(&surface), 1);  // black until set
+  CQkAttrValue red(1156, int16_t{12});
+  ASSERT_EQ(title->ExchangeAttribute(&red, nullptr, 0), 1);
+  EXPECT_EQ(drawer->Paint(&surface), 1);
+  EXPECT_EQ(surface.drawn, (std::vector<std::string>{"colour 0", "Time 455 910", "colour none", "colour 12",
+                                                     "Time 455 910", "colour none"}));
+}
+
 TEST(DataPlotDrawer, HoldsOneOutsideObjectAndHasNoBoundsWithoutAnImage) {
   UtlRef<CQkPlotBase> plot(new CQkPlotBase);
   Host host;

@@ -90,6 +90,7 @@ std::vector<Row> Rows() {
       {"SetPatternLineStyle", A, "5", [](S& s, G& g) { return s.SetPatternLineStyle(&g.value); }},
       {"SetPatternLineWidth", A, "5", [](S& s, G& g) { return s.SetPatternLineWidth(&g.value); }},
       {"SetPatternColor", A, "5", [](S& s, G& g) { return s.SetPatternColor(&g.value); }},
+      {"SetTextColor", A, "5", [](S& s, G& g) { return s.SetTextColor(&g.value); }},
       {"SetUnits", A, "1.500000 2", [](S& s, G& g) { return s.SetUnits(&g.units); }},
       {"SetFaceNames", A, "Arial", [](S& s, G& g) { return s.SetFaceNames(&g.faces); }},
       {"SetCustomColors", A, "255", [](S& s, G& g) { return s.SetCustomColors(&g.colours); }},

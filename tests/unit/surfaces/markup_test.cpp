@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,50 @@ TEST(TextMarkup, ColourCodesLastOnlyForTheCall) {
   POINT at{10, 100};
   s.surface->DrawText("x|10y", &at, 1);
   EXPECT_EQ(GetTextColor(s.dc), RGB(1, 2, 3));
+}
+
+// The pixels of each colour a text drew on the white bitmap.
+std::map<COLORREF, int> Inks(TextSurface& s) {
+  std::map<COLORREF, int> inks;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 400; ++x)
+      if (COLORREF c = GetPixel(s.dc, x, y); c != RGB(255, 255, 255)) ++inks[c];
+  return inks;
+}
+
+TEST(DCSurfaceText, TextsTakeTheTextColourUntilItIsEnded) {
+  const COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+  struct Case {
+    const char* what;
+    std::optional<QkColorIndex> text;  // none: never set
+    bool end;                          // SetTextColor(null) before drawing
+    COLORREF ink;                      // 0: nothing drawn
+  };
+  const Case cases[] = {
+      {"the line colour by default", std::nullopt, false, kRed},
+      {"the text colour", 9, false, kBlue},
+      {"the line colour again", 9, true, kRed},
+      {"a transparent text colour draws nothing", -1, false, 0},
+  };
+  for (int markup : {0, 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (markup ? ", with markup" : ""));
+      TextSurface s;
+      QkColorIndex red = 12;
+      s.surface->SetLineColor(&red);
+      if (c.text) EXPECT_EQ(s.surface->SetTextColor(&*c.text), 1);
+      if (c.end) EXPECT_EQ(s.surface->SetTextColor(nullptr), 1);
+      POINT at{10, 150};
+      s.surface->DrawText("WM", &at, markup);
+      std::map<COLORREF, int> inks = Inks(s);
+      if (c.ink == 0) {
+        EXPECT_TRUE(inks.empty());
+      } else {
+        EXPECT_GT(inks[c.ink], 100);
+        EXPECT_EQ(inks[c.ink == kRed ? kBlue : kRed], 0);
+      }
+    }
+  }
 }
 
 TEST(TextMarkup, WideAndBoldChangeTheFont) {

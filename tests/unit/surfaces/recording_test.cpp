@@ -68,6 +68,16 @@ TEST_F(RecordingSurface, RecordsEveryCallInOrderAndDrawsNothing) {
   EXPECT_EQ(Replayed(list.get()), expected);
 }
 
+TEST_F(RecordingSurface, ATextColourAndItsEndAreRecordedAsGiven) {
+  QkColorIndex blue = 9;
+  surface->SetTextColor(&blue);
+  blue = 4;  // the record keeps the value it was given
+  surface->DrawText("t", nullptr, 0);
+  surface->SetTextColor(nullptr);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(Replayed(list.get()), (Calls{"t1 SetTextColor 9", "t1 DrawText t null 0", "t1 SetTextColor none"}));
+}
+
 TEST_F(RecordingSurface, WithoutAListNothingIsRecordedButItsStateMoves) {
   UtlRef<CQkRecordingSurface> bare(new CQkRecordingSurface(target.get()));
   UtlRef<CQkGdiFont> font(new CQkGdiFont);

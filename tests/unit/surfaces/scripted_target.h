@@ -87,6 +87,7 @@ class ScriptedTarget : public CQkDrawingSurface {
   int SetPatternLineStyle(const int16_t* v) override { return Int("SetPatternLineStyle", std::to_string(*v)); }
   int SetPatternLineWidth(const int16_t* v) override { return Int("SetPatternLineWidth", std::to_string(*v)); }
   int SetPatternColor(const QkColorIndex* v) override { return Int("SetPatternColor", std::to_string(*v)); }
+  int SetTextColor(const QkColorIndex* v) override { return Int("SetTextColor", v ? std::to_string(*v) : "none"); }
   int SetUnits(const QkUnitsValue* v) override {
     return Int("SetUnits", std::to_string(v->value) + " " + std::to_string(v->code));
   }

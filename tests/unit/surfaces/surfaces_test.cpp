@@ -91,6 +91,7 @@ TEST(DrawingSurface, EveryOperationHasItsDefault) {
       {"GetHDC", [&] { return static_cast<long>(s.GetHDC()); }},
       {"GetTargetSurface", [&] { return s.GetTargetSurface() ? 1L : 0L; }},
       {"DrawOleItem", [&] { return s.DrawOleItem(nullptr, &r, 1); }},
+      {"SetTextColor", [&] { return s.SetTextColor(&v); }},
   };
   for (const auto& [name, call] : zeros) EXPECT_EQ(call(), 0) << name;
   EXPECT_EQ(r.x0, 1);
