@@ -7,36 +7,36 @@
 
 namespace {
 
-const uint16_t kAxisIds[] = {1183, 1084, 1085, 1270, 1028, 1110, 1024, 1020, 1149, 1226, 1243, 1242, 1263,
-                             1262, 1029, 1247, 1246, 1248, 1424, 1244, 1245, 1267, 1266, 1268, 1264, 1265};
-constexpr int kAxisCount = sizeof kAxisIds / sizeof kAxisIds[0];
+constexpr int kAxisCount = 26;
 constexpr size_t kShort = sizeof(int16_t), kFloat = sizeof(float), kValue = sizeof(CQkGraphValue);
 const size_t kAxisSizes[kAxisCount] = {kShort, kShort, kShort, kShort, kFloat, kShort, kValue, kValue, kValue,
                                        kValue, sizeof(QkSpacingValue), kShort, kValue, kShort, kShort, kShort,
                                        kShort, kShort, kShort, kFloat, kShort, kShort, kShort, kShort, kFloat, kShort};
 
-template <int I, class T>
-int GetStub(CQkCmdTarget* target, void* value) {
-  *static_cast<T*>(value) = *static_cast<T*>(static_cast<CQkGcAxis2D*>(target)->Member(I));
-  return 1;
-}
-template <int I, class T>
-int SetStub(CQkCmdTarget* target, void* value) {
-  *static_cast<T*>(static_cast<CQkGcAxis2D*>(target)->Member(I)) = *static_cast<T*>(value);
-  return 1;
-}
-#define QK_AXIS_PAIR(i, T) {static_cast<uint16_t>(kCmdGetAttribute + kAxisIds[i]), 0, GetStub<i, T>}, {static_cast<uint16_t>(kCmdSetAttribute + kAxisIds[i]), 0, SetStub<i, T>},
-using S = int16_t;
-using G = CQkGraphValue;
+#define QK_AXIS_ATTRIBUTE(id, Value, Name) QK_ATTRIBUTE(id, CQkGcAxis2D, Value, Name)
 const QKCMDMAP_ENTRY kAxisEntries[] = {
-    QK_AXIS_PAIR(0, S) QK_AXIS_PAIR(1, S) QK_AXIS_PAIR(2, S) QK_AXIS_PAIR(3, S) QK_AXIS_PAIR(4, float)
-    QK_AXIS_PAIR(5, S) QK_AXIS_PAIR(6, G) QK_AXIS_PAIR(7, G) QK_AXIS_PAIR(8, G) QK_AXIS_PAIR(9, G)
-    QK_AXIS_PAIR(10, QkSpacingValue) QK_AXIS_PAIR(11, S) QK_AXIS_PAIR(12, G) QK_AXIS_PAIR(13, S)
-    QK_AXIS_PAIR(14, S) QK_AXIS_PAIR(15, S) QK_AXIS_PAIR(16, S) QK_AXIS_PAIR(17, S) QK_AXIS_PAIR(18, S)
-    QK_AXIS_PAIR(19, float) QK_AXIS_PAIR(20, S) QK_AXIS_PAIR(21, S) QK_AXIS_PAIR(22, S) QK_AXIS_PAIR(23, S)
-    QK_AXIS_PAIR(24, float) QK_AXIS_PAIR(25, S){0, 0, nullptr}};
-#undef QK_AXIS_PAIR
-const QKCMDMAP_ENTRY kNoEntries[] = {{0, 0, nullptr}};
+    QK_AXIS_ATTRIBUTE(1183, int16_t, Hidden),          QK_AXIS_ATTRIBUTE(1084, int16_t, Crossing),
+    QK_AXIS_ATTRIBUTE(1085, int16_t, CrossedAxis),     QK_AXIS_ATTRIBUTE(1270, int16_t, Side),
+    QK_AXIS_ATTRIBUTE(1028, float, Offset),            QK_AXIS_ATTRIBUTE(1110, int16_t, OppositeMode),
+    QK_AXIS_ATTRIBUTE(1024, CQkGraphValue, Minimum),   QK_AXIS_ATTRIBUTE(1020, CQkGraphValue, Maximum),
+    QK_AXIS_ATTRIBUTE(1149, CQkGraphValue, FirstTickValue), QK_AXIS_ATTRIBUTE(1226, CQkGraphValue, LastTickValue),
+    QK_AXIS_ATTRIBUTE(1243, QkSpacingValue, MajorSpacing), QK_AXIS_ATTRIBUTE(1242, int16_t, MajorSpacingMode),
+    QK_AXIS_ATTRIBUTE(1263, CQkGraphValue, MinorSpacing), QK_AXIS_ATTRIBUTE(1262, int16_t, MinorSpacingMode),
+    QK_AXIS_ATTRIBUTE(1029, int16_t, ScaleType),       QK_AXIS_ATTRIBUTE(1247, int16_t, MajorGrid),
+    QK_AXIS_ATTRIBUTE(1246, int16_t, MajorGridValue),  QK_AXIS_ATTRIBUTE(1248, int16_t, MajorGridStyle),
+    QK_AXIS_ATTRIBUTE(1424, int16_t, TickPlacement),   QK_AXIS_ATTRIBUTE(1244, float, MajorTickLength),
+    QK_AXIS_ATTRIBUTE(1245, int16_t, MajorTickStyle),  QK_AXIS_ATTRIBUTE(1267, int16_t, MinorGrid),
+    QK_AXIS_ATTRIBUTE(1266, int16_t, MinorGridValue),  QK_AXIS_ATTRIBUTE(1268, int16_t, MinorGridStyle),
+    QK_AXIS_ATTRIBUTE(1264, float, MinorTickLength),   QK_AXIS_ATTRIBUTE(1265, int16_t, MinorTickStyle),
+    QK_END_OF_MAP};
+#undef QK_AXIS_ATTRIBUTE
+const QKCMDMAP_ENTRY kNoEntries[] = {QK_END_OF_MAP};
+const uint16_t kAxisParamIds[] = {1183, 1537, 1540, 1666, 1662, 1665, 1029, 1584, 1661, 1585, 1664, 0};
+const QKPARAMLIST kAxisParams = {12, kAxisParamIds};
+const uint16_t kAxisKindParamIds[] = {1774, 1775, 1776, 0};
+const QKPARAMLIST kAxisKindParams = {4, kAxisKindParamIds};
+const uint16_t kOwnIds[] = {1183, 1084, 1085, 1270, 1028, 1110, 1024, 1020, 1149, 1226, 1243, 1242, 1263,
+                            1262, 1029, 1247, 1246, 1248, 1424, 1244, 1245, 1267, 1266, 1268, 1264, 1265, 0};
 
 const char* const kXParents[] = {"Graph2D", nullptr};
 const char* const kYParents[] = {"Graph2D", nullptr};
@@ -53,13 +53,14 @@ void AddNamedChild(CQkCmdObject* parent, const char* typeName) {
 
 }  // namespace
 
-const QKCMDMAP CQkGcAxis2D::commandMap = {&CQkCmdTarget::commandMap, kAxisEntries};
-const QKCMDMAP CQkAxis2dX::commandMap = {&CQkGcAxis2D::commandMap, kNoEntries};
-const QKCMDMAP CQkAxis2dY::commandMap = {&CQkGcAxis2D::commandMap, kNoEntries};
-const CRuntimeClass CQkAxis2dX::runtimeClass = {"CQkAxis2dX", sizeof(CQkAxis2dX), 0, CQkAxis2dX::CreateObject};
-const CRuntimeClass CQkAxis2dY::runtimeClass = {"CQkAxis2dY", sizeof(CQkAxis2dY), 0, CQkAxis2dY::CreateObject};
+QK_ABSTRACT_CLASS_RECORDS(CQkGcAxis2D, kAxisEntries, kAxisParams, kOwnIds)
+QK_CLASS_RECORDS(CQkAxis2dX, "Axis2dX", "SetAxis2dXSpecs", "X Axis", kNoEntries, kAxisKindParams, nullptr)
+QK_CLASS_RECORDS(CQkAxis2dY, "Axis2dY", "SetAxis2dYSpecs", "Y Axis", kNoEntries, kAxisKindParams, nullptr)
+QK_CLASS_MODULE(AxisBase, &CQkGcAxis2D::classRecord)
+QK_CLASS_MODULE(Axis2dX, &CQkAxis2dX::classRecord)
+QK_CLASS_MODULE(Axis2dY, &CQkAxis2dY::classRecord)
 
-CQkGcAxis2D::CQkGcAxis2D(int vertical) : positionCode_(vertical ? 0 : 3) {
+CQkGcAxis2D::CQkGcAxis2D(int vertical) : positionCode_(static_cast<int16_t>(vertical ? 0 : 3)) {
   try {
     AddNamedChild(this, vertical ? "Axis2DLabelY" : "Axis2DLabelX");
     AddNamedChild(this, vertical ? "YAxisTitle" : "XAxisTitle");
@@ -76,67 +77,32 @@ void CQkGcAxis2D::FreeTexts() {
   }
 }
 
-void* CQkGcAxis2D::Member(int index) {
-  void* members[kAxisCount] = {&hidden_,     &crossing_,  &crossed_,       &side_,      &offset_,    &opposite_,
-                               &minimum_,    &maximum_,   &firstTick_,     &lastTick_,  &major_,     &majorMode_,
-                               &minor_,      &minorMode_, &log_,           &majorGrid_, &gridA_,     &majorGridStyle_,
-                               &placement_,  &majorLength_, &majorStyle_,  &minorGrid_, &gridB_,     &minorGridStyle_,
-                               &minorLength_, &minorStyle_};
-  return index >= 0 && index < kAxisCount ? members[index] : nullptr;
-}
-
-const QKCMDMAP* CQkGcAxis2D::GetCommandMap() const { return &commandMap; }
-
-int CQkGcAxis2D::ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) {
-  if (record)
-    for (uint16_t id : kAxisIds)
-      if (id == record->GetAttributeId()) return CQkCmdObject::ExchangeAttribute(record, context, get);
-  return CQkAxisBase::ExchangeAttribute(record, context, get);
-}
-
-int CQkGcAxis2D::SerializeAttribute(CArchive& archive, uint16_t id) {
-  if (archive.IsStoring()) {
-    if (id != 0) return 1;
-    CQkAxisBase::SerializeAttribute(archive, 0);
-    for (int i = 0; i < kAxisCount; ++i) CmdStoreTaggedValue(archive, kAxisIds[i], Member(i));
-    return 1;
-  }
-  for (int i = 0; i < kAxisCount; ++i)
-    if (kAxisIds[i] == id) {
-      CmdLoadTaggedValue(archive, id, Member(i));
-      return 1;
-    }
-  return CQkAxisBase::SerializeAttribute(archive, id);
+void* CQkGcAxis2D::AttributeMember(uint16_t id) {
+  void* members[] = {&hidden_,      &crossing_,  &crossed_,    &side_,           &offset_,    &opposite_,
+                     &minimum_,     &maximum_,   &firstTick_,  &lastTick_,       &major_,     &majorMode_,
+                     &minor_,       &minorMode_, &log_,        &majorGrid_,      &gridA_,     &majorGridStyle_,
+                     &placement_,   &majorLength_, &majorStyle_, &minorGrid_,    &gridB_,     &minorGridStyle_,
+                     &minorLength_, &minorStyle_};
+  for (int i = 0; kOwnIds[i]; ++i)
+    if (kOwnIds[i] == id) return members[i];
+  return nullptr;
 }
 
 void CQkGcAxis2D::Serialize(CArchive& archive) {
-  SerializeVersion(archive);
   // The stored children replace those the constructor made.
   if (!archive.IsStoring())
     while (GetChildCount() > 0) RemoveChild(GetChild(GetChildCount() - 1));
-  CQkAxisBase::Serialize(archive);
+  QkGraphClass::Serialize(archive);
   if (archive.IsStoring())
     archive.WriteInt16(positionCode_);
   else
     positionCode_ = archive.ReadInt16();
 }
 
-void CQkGcAxis2D::CopyAttributes(const CQkGcAxis2D& other) {
-  for (int i = 0; i < kAxisCount; ++i) std::memcpy(Member(i), const_cast<CQkGcAxis2D&>(other).Member(i), kAxisSizes[i]);
-}
-
-CQkGcAxis2D* CQkGcAxis2D::NewSame() const { return new CQkAxis2dX; }
-
-CQkCmdObject* CQkGcAxis2D::Clone() {
-  CQkGcAxis2D* copy = nullptr;
-  try {
-    copy = NewSame();
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  copy->CopyAxisBase(*this);
-  copy->CopyAttributes(*this);
-  return copy;
+void CQkGcAxis2D::CopyFrom(const CQkGcAxis2D& other) {
+  QkGraphClass::CopyFrom(other);
+  for (int i = 0; kOwnIds[i]; ++i)
+    std::memcpy(AttributeMember(kOwnIds[i]), const_cast<CQkGcAxis2D&>(other).AttributeMember(kOwnIds[i]), kAxisSizes[i]);
 }
 
 CQkCmdItem* CQkGcAxis2D::CreateDrawer(CQkSheetController*) { return nullptr; }
@@ -148,8 +114,11 @@ uint16_t CQkGcAxis2D::GetIconId(int16_t flag) {
 
 int16_t CQkGcAxis2D::GetPositionCode() {
   bool x = positionCode_ == 1 || positionCode_ == 3;
-  if (side_ == 0) positionCode_ = x ? 3 : 0;
-  else if (side_ == 1) positionCode_ = x ? 1 : 2;
+  // Any side but 0 is the right or upper one.
+  if (side_ == 0)
+    positionCode_ = x ? 3 : 0;
+  else
+    positionCode_ = x ? 1 : 2;
   return positionCode_;
 }
 
@@ -225,21 +194,5 @@ void CQkGcAxis2D::TranslateConverter(CQkCoordConverter* converter) {
 
 // ---------------------------------------------------------------- X and Y
 
-const QKCMDMAP* CQkAxis2dX::GetCommandMap() const { return &commandMap; }
-const QKCMDMAP* CQkAxis2dY::GetCommandMap() const { return &commandMap; }
-const CRuntimeClass* CQkAxis2dX::GetRuntimeClass() const { return &runtimeClass; }
-const CRuntimeClass* CQkAxis2dY::GetRuntimeClass() const { return &runtimeClass; }
-CQkTypeDefinition* CQkAxis2dX::GetTypeDefinition() const { return QkAxis2dXType(); }
-CQkTypeDefinition* CQkAxis2dY::GetTypeDefinition() const { return QkAxis2dYType(); }
 const char* const* CQkAxis2dX::GetAllowedParents() { return kXParents; }
 const char* const* CQkAxis2dY::GetAllowedParents() { return kYParents; }
-
-void CQkAxis2dX::Serialize(CArchive& archive) {
-  SerializeVersion(archive);
-  CQkGcAxis2D::Serialize(archive);
-}
-
-void CQkAxis2dY::Serialize(CArchive& archive) {
-  SerializeVersion(archive);
-  CQkGcAxis2D::Serialize(archive);
-}

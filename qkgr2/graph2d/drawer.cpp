@@ -1,5 +1,7 @@
 // The 2D graph's drawer: the outlines of the graph's frame and plot area,
 // painted in their drawing settings.
+#include <cmath>
+
 #include "graph2d.h"
 
 CQkGraphOutline::~CQkGraphOutline() {
@@ -23,7 +25,7 @@ int CQkGraphOutline::GetPointList(POINT points[4]) const {
     QkPointValue device = {static_cast<float>(GsysInchesToSheet(corners[i].x)),
                            static_cast<float>(GsysInchesToSheet(corners[i].y))};
     if (context_) context_->FromSystem(&corners[i], &device);
-    points[i] = {static_cast<LONG>(device.x), static_cast<LONG>(device.y)};
+    points[i] = {QkSaturateWord(std::lround(device.x)), QkSaturateWord(std::lround(device.y))};
   }
   return 4;
 }

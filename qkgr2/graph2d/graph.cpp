@@ -10,7 +10,9 @@
 
 namespace {
 
-const QKCMDMAP_ENTRY kNoEntries[] = {{0, 0, nullptr}};
+const QKCMDMAP_ENTRY kNoEntries[] = {QK_END_OF_MAP};
+const uint16_t kGraphParamIds[] = {1783, 1780, 1781, 0};
+const QKPARAMLIST kGraphParams = {4, kGraphParamIds};
 // The frame's and the plot area's six drawing settings, the graph base's
 // twelve words in order.
 const uint16_t kWordIds[12] = {1048, 1900, 1901, 1902, 1903, 1904, 1905, 1906, 1907, 1908, 1909, 1910};
@@ -67,9 +69,8 @@ void SetColor(int element, int16_t color) {
 
 void QkGraph2DSetGcLog(QkGcLogSink sink) { g_gcLog = sink; }
 
-const QKCMDMAP CQkGcGraph2D::commandMap = {&CQkCmdTarget::commandMap, kNoEntries};
-const CRuntimeClass CQkGcGraph2D::runtimeClass = {"CQkGcGraph2D", sizeof(CQkGcGraph2D), 0,
-                                                  CQkGcGraph2D::CreateObject};
+QK_CLASS_RECORDS(CQkGcGraph2D, "Graph2D", "SetGraph2DSpecs", "Graph2D Properties", kNoEntries, kGraphParams, nullptr)
+QK_CLASS_MODULE(Graph2D, &CQkGcGraph2D::classRecord)
 
 int16_t QkSaturateWord(double value) {
   if (std::isnan(value)) return 0;
@@ -120,8 +121,6 @@ CQkGcGraph2D::~CQkGcGraph2D() {
     if (c) c->ReleaseReference();
 }
 
-const CRuntimeClass* CQkGcGraph2D::GetRuntimeClass() const { return &runtimeClass; }
-const QKCMDMAP* CQkGcGraph2D::GetCommandMap() const { return &commandMap; }
 
 void CQkGcGraph2D::MakeConverter() {
   QkPointValue position = GetPoint(kGsysGraphPosition);
@@ -151,7 +150,6 @@ void CQkGcGraph2D::GeometryChanged() {
 
 void CQkGcGraph2D::RangeChanged() { DropAxisConverters(); }
 
-void CQkGcGraph2D::OnRangeChanged() { CQkGraphBase::OnRangeChanged(); }
 
 int CQkGcGraph2D::ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) {
   uint16_t id = record ? record->GetAttributeId() : 0;
@@ -164,10 +162,10 @@ int CQkGcGraph2D::ExchangeAttribute(CQkAttrValue* record, CQkObject* context, in
     return 1;
   }
   bool geometry = id == kGsysGraphPosition || id == kGsysGraphSize || id == kGsysPlotOrigin || id == kGsysPlotSize;
-  if (get || !geometry) return CQkGraphBase::ExchangeAttribute(record, context, get);
+  if (get || !geometry) return QkGraphClass::ExchangeAttribute(record, context, get);
   if (record->GetKind() != CQkAttrValue::kPoint) return 0;
   int result = id == kGsysGraphSize ? SetGraphSize(record->Point())
-                                    : CQkGraphBase::ExchangeAttribute(record, context, get);
+                                    : QkGraphClass::ExchangeAttribute(record, context, get);
   GeometryChanged();
   return result;
 }
@@ -210,7 +208,7 @@ int CQkGcGraph2D::Rescale(float factor, int16_t flag, int16_t kind) {
 int CQkGcGraph2D::SerializeAttribute(CArchive& archive, uint16_t id) {
   if (archive.IsStoring()) {
     if (id != 0) return 1;
-    CQkGraphBase::SerializeAttribute(archive, 0);
+    QkGraphClass::SerializeAttribute(archive, 0);
     for (int i = 0; i < 12; ++i) {
       int16_t word = GetWord(i);
       CmdStoreTaggedValue(archive, kWordIds[i], &word);
@@ -223,14 +221,14 @@ int CQkGcGraph2D::SerializeAttribute(CArchive& archive, uint16_t id) {
     SetWord(word, value);
     return 1;
   }
-  return CQkGraphBase::SerializeAttribute(archive, id);
+  return QkGraphClass::SerializeAttribute(archive, id);
 }
 
 void CQkGcGraph2D::Serialize(CArchive& archive) {
-  SerializeVersion(archive);
+  // The stored axes replace those the constructor made.
   if (!archive.IsStoring())
     while (GetChildCount() > 0) RemoveChild(GetChild(GetChildCount() - 1));
-  CQkGraphBase::Serialize(archive);
+  QkGraphClass::Serialize(archive);
   if (!archive.IsStoring()) GeometryChanged();
 }
 
@@ -315,8 +313,8 @@ int CQkGcGraph2D::MakeAxisConverter(int x, int y, int z, CQkCoordConverter** hol
     if (*holder) (*holder)->ReleaseReference();
     *holder = made;
     made->SetInner(copy);
-    if (xAxis->log_) made->SetLogType(0, xAxis->log_);
-    if (yAxis->log_) made->SetLogType(1, yAxis->log_);
+    if (xAxis->IsLogarithmic()) made->SetLogType(0, 1);
+    if (yAxis->IsLogarithmic()) made->SetLogType(1, 1);
     SetupAxisConverter(made, x, y, z);
     return 1;
   }
@@ -332,15 +330,15 @@ void CQkGcGraph2D::SetupAxisConverter(CQkCoordConverter* converter, int x, int y
   if (!converter || !xAxis || !yAxis) return;
   auto cached = axisConverters_.find(Key(x, y, z));
   if (cached != axisConverters_.end()) {
-    cached->second->SetLogType(0, xAxis->log_);
-    cached->second->SetLogType(1, yAxis->log_);
+    cached->second->SetLogType(0, xAxis->IsLogarithmic());
+    cached->second->SetLogType(1, yAxis->IsLogarithmic());
   }
   QkPointValue origin = GetPoint(kGsysPlotOrigin), size = GetPoint(kGsysPlotSize);
   converter->Translate(origin.x, origin.y);
   auto ends = [](CQkGcAxis2D* axis, double* low, double* high) {
     *low = axis->GetAxisMinimum();
     *high = axis->GetAxisMaximum();
-    if (axis->log_) {
+    if (axis->IsLogarithmic()) {
       if (*low > 0) *low = std::log10(*low);
       if (*high > 0) *high = std::log10(*high);
     }
@@ -428,12 +426,13 @@ void CQkGcGraph2D::SetupPlotDrawing(int x, int y, int z) {
         if (!axis) continue;
         // The first axis is recreated where it always sat: on the plot area's edge.
         if (i == 1) {
-          axis->side_ = 1;
+          int16_t side = 1;
+          axis->SetSide(&side);
         } else if (i > 1) {
-          QkPointValue length = {(i - 1) * 0.4f, 0};
           CQkAttrValue units(kGsysUnitsAttribute, QkFloatCode{0.0f, 0});
           units.Fill(sheet);
-          axis->offset_ = QkUnitsFromInches(units.FloatCode(), length.x);
+          float offset = QkUnitsFromInches(units.FloatCode(), (i - 1) * 0.4f);
+          axis->SetOffset(&offset);
         }
       }
     }
@@ -449,7 +448,7 @@ void CQkGcGraph2D::SetupPlotDrawing(int x, int y, int z) {
   SetFrame(s->graphFrameX + scale * p[0].x, s->graphFrameY + scale * p[0].y, scale * p[1].x, scale * p[1].y);
   const QkAxisRange& rx = xAxis->GetRange();
   const QkAxisRange& ry = yAxis->GetRange();
-  bool xLog = xAxis->log_ != 0, yLog = yAxis->log_ != 0;
+  bool xLog = xAxis->IsLogarithmic(), yLog = yAxis->IsLogarithmic();
   if (xLog)
     SetSystem(0, 1, "", LogLow(rx.minimum), LogHigh(rx.maximum), LogLow(rx.minimum), 0, LogHigh(rx.maximum));
   else

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "class_model.h"
 #include "qkcmd.h"
 #include "qkgsys.h"
 #include "qksheet.h"
@@ -44,27 +45,51 @@ using QkGcLogSink = void (*)(const std::string& line);
 void QkGraph2DSetGcLog(QkGcLogSink sink);
 
 // ---------------------------------------------------------------- tick labels
-class CQkGcAxis2DLabel : public CQkGraphObject {
+// An accessor pair of an attribute member, get first; both return 1.
+#define QK_ACCESSORS(Name, Type, member)                     \
+  virtual int Get##Name(Type* v) { return *v = member, 1; } \
+  virtual int Set##Name(Type* v) { return member = *v, 1; }
+
+class CQkGcAxis2DLabel : public QkGraphClass<CQkGcAxis2DLabel, CQkGraphObject> {
+  QK_DECLARE_CLASS(CQkGcAxis2DLabel)
+
  public:
-  CQkGcAxis2DLabel();
+  CQkGcAxis2DLabel() = default;
+  // As CopyFrom, with the decimals (1383) back at 0.
   CQkGcAxis2DLabel(const CQkGcAxis2DLabel& other);
-  const QKCMDMAP* GetCommandMap() const override;
-  int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
-  int SerializeAttribute(CArchive& archive, uint16_t id) override;
   void Serialize(CArchive& archive) override;
-  CQkCmdObject* Clone() override;
+  CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
   const char* GetKindName() override { return ""; }
   uint16_t GetIconId(int16_t flag) override { return flag ? 0 : 59393; }
-  virtual uint32_t GetObjectFlags() { return 0; }
-  virtual const char* GetCategoryName() { return ""; }
-  virtual const char* const* GetAllowedParents() { return nullptr; }
   CQkConverter* GetUnitObject() override;
-  // kinds 0 and 1 the X gap, 0 and 2 the Y gap; kind 2 the font size too
+  // Kinds 0 and 1 the X gap, 0 and 2 the Y gap; kind 2 the font size too
   // while texts rescale. 1.
   virtual int Rescale(float factor, int16_t flag, int16_t kind);
   void CopyFrom(const CQkGcAxis2DLabel& other);
+  void* AttributeMember(uint16_t id);
 
-  int GetLabelWidth(float* width) const;   // 1 when above 0
+  QK_ACCESSORS(Kind, int16_t, kind_)
+  QK_ACCESSORS(Option, int16_t, option_)
+  QK_ACCESSORS(Column2, CString, column2_)
+  QK_ACCESSORS(Column1, CString, column1_)
+  QK_ACCESSORS(Alignment, int16_t, alignment_)
+  QK_ACCESSORS(Word1, int16_t, word1_)
+  QK_ACCESSORS(XGap, CQkGraphValue, xGap_)
+  QK_ACCESSORS(YGap, CQkGraphValue, yGap_)
+  QK_ACCESSORS(NumberFormat, int16_t, numberFormat_)
+  QK_ACCESSORS(Decimals, QkCountCode, decimals_)
+  QK_ACCESSORS(Angle, int16_t, angle_)
+  QK_ACCESSORS(Word2, int16_t, word2_)
+  QK_ACCESSORS(Factor, float, factor_)
+  QK_ACCESSORS(Exponent, int16_t, exponent_)
+  QK_ACCESSORS(Face, CString, face_)
+  QK_ACCESSORS(FontSize, int16_t, fontSize_)
+  QK_ACCESSORS(Color, int16_t, color_)
+  QK_ACCESSORS(Bold, int16_t, bold_)
+  QK_ACCESSORS(Italic, int16_t, italic_)
+  QK_ACCESSORS(Underline, int16_t, underline_)
+
+  int GetLabelWidth(float* width) const;  // 1 when above 0
   int GetLabelHeight(float* height) const;
   int SetLabelWidth(float width) { return width_ = width, 1; }
   int SetLabelHeight(float height) { return height_ = height, 1; }
@@ -72,10 +97,7 @@ class CQkGcAxis2DLabel : public CQkGraphObject {
   CQkGraphValue GetYGap() const { return yGap_; }
   int16_t GetFontSize() const { return fontSize_; }
 
-  static const QKCMDMAP commandMap;
-  // The 20 attribute members in their stream order, with their ids.
-  void* Member(int index);
-
+ private:
   int16_t kind_ = 0, option_ = 0;
   CString column2_, column1_;
   int16_t alignment_ = 0, word1_ = 0;
@@ -87,102 +109,63 @@ class CQkGcAxis2DLabel : public CQkGraphObject {
   int16_t exponent_ = 0;
   CString face_ = "Arial";
   int16_t fontSize_ = 12, color_ = 0, bold_ = 0, italic_ = 0, underline_ = 0;
-
- protected:
-  virtual CQkGcAxis2DLabel* NewSame() const { return new CQkGcAxis2DLabel; }
-
- private:
+  // Measured by the drawer, not attributes.
   float width_ = 0, height_ = 0;
   float topExtra_ = 0.1f, rightExtra_ = 0.25f;
 };
 
-class CQkGcAxis2DLabelX : public CQkGcAxis2DLabel {
+class CQkGcAxis2DLabelX : public QkGraphClass<CQkGcAxis2DLabelX, CQkGcAxis2DLabel> {
+  QK_DECLARE_CLASS(CQkGcAxis2DLabelX)
+
  public:
-  const CRuntimeClass* GetRuntimeClass() const override;
-  CQkTypeDefinition* GetTypeDefinition() const override;
-  const QKCMDMAP* GetCommandMap() const override;
-  void Serialize(CArchive& archive) override;
   const char* GetKindName() override;
   uint16_t GetIconId(int16_t flag) override { return flag ? 0 : 28300; }
-  uint32_t GetObjectFlags() override { return 0x01000010; }
-  const char* GetCategoryName() override { return "AxisX"; }
-  const char* const* GetAllowedParents() override;
-  static CQkCmdObject* Create() { return new CQkGcAxis2DLabelX; }
-  static void* CreateObject() { return static_cast<CQkCmdObject*>(new CQkGcAxis2DLabelX); }
-  static const CRuntimeClass runtimeClass;
-  static const QKCMDMAP commandMap;
-
- protected:
-  CQkGcAxis2DLabel* NewSame() const override { return new CQkGcAxis2DLabelX; }
+  virtual uint32_t GetObjectFlags() { return 0x01000010; }
+  virtual const char* GetCategoryName() { return "AxisX"; }
+  virtual const char* const* GetAllowedParents();
 };
 
-class CQkGcAxis2DLabelY : public CQkGcAxis2DLabel {
+class CQkGcAxis2DLabelY : public QkGraphClass<CQkGcAxis2DLabelY, CQkGcAxis2DLabel> {
+  QK_DECLARE_CLASS(CQkGcAxis2DLabelY)
+
  public:
-  const CRuntimeClass* GetRuntimeClass() const override;
-  CQkTypeDefinition* GetTypeDefinition() const override;
-  const QKCMDMAP* GetCommandMap() const override;
-  void Serialize(CArchive& archive) override;
   const char* GetKindName() override;
   uint16_t GetIconId(int16_t flag) override { return flag ? 0 : 28301; }
-  uint32_t GetObjectFlags() override { return 0x01000011; }
-  const char* GetCategoryName() override { return "AxisY"; }
-  const char* const* GetAllowedParents() override;
-  static CQkCmdObject* Create() { return new CQkGcAxis2DLabelY; }
-  static void* CreateObject() { return static_cast<CQkCmdObject*>(new CQkGcAxis2DLabelY); }
-  static const CRuntimeClass runtimeClass;
-  static const QKCMDMAP commandMap;
-
- protected:
-  CQkGcAxis2DLabel* NewSame() const override { return new CQkGcAxis2DLabelY; }
+  virtual uint32_t GetObjectFlags() { return 0x01000011; }
+  virtual const char* GetCategoryName() { return "AxisY"; }
+  virtual const char* const* GetAllowedParents();
 };
 
 // ---------------------------------------------------------------- axis titles
+// What both axis titles add to the title base.
 class CQkAxisTitle2D : public CQkTitleBase {
  public:
-  void Serialize(CArchive& archive) override;
   const char* GetKindName() override { return GetObjectName().c_str(); }
   virtual uint32_t GetObjectFlags() { return 0x01000016; }
-  virtual const char* GetCategoryName() = 0;
-  virtual const char* const* GetAllowedParents() = 0;
   CQkConverter* GetUnitObject() override;
   // The graph: the owner of the title's axis.
   CQkCmdObject* GetContextObject() const;
   virtual int ReservedQuery(int32_t* answer) { return *answer = 0, 1; }
-  // The title base's rescale: its font size in direction 2 while texts rescale.
+  // The font size in direction 2 while texts rescale. 1.
   virtual int Rescale(float factor, int16_t flag, int16_t kind);
-
- protected:
-  CQkCmdObject* CloneAs(CQkAxisTitle2D* copy);
 };
 
-class CQkXAxisTitle : public CQkAxisTitle2D {
+class CQkXAxisTitle : public QkGraphClass<CQkXAxisTitle, CQkAxisTitle2D> {
+  QK_DECLARE_CLASS(CQkXAxisTitle)
+
  public:
-  const CRuntimeClass* GetRuntimeClass() const override;
-  CQkTypeDefinition* GetTypeDefinition() const override;
-  const QKCMDMAP* GetCommandMap() const override;
-  CQkCmdObject* Clone() override { return CloneAs(new CQkXAxisTitle); }
   uint16_t GetIconId(int16_t) override { return 28303; }
-  const char* GetCategoryName() override { return "AxisX"; }
-  const char* const* GetAllowedParents() override;
-  static CQkCmdObject* Create() { return new CQkXAxisTitle; }
-  static void* CreateObject() { return static_cast<CQkCmdObject*>(new CQkXAxisTitle); }
-  static const CRuntimeClass runtimeClass;
-  static const QKCMDMAP commandMap;
+  virtual const char* GetCategoryName() { return "AxisX"; }
+  virtual const char* const* GetAllowedParents();
 };
 
-class CQkYAxisTitle : public CQkAxisTitle2D {
+class CQkYAxisTitle : public QkGraphClass<CQkYAxisTitle, CQkAxisTitle2D> {
+  QK_DECLARE_CLASS(CQkYAxisTitle)
+
  public:
-  const CRuntimeClass* GetRuntimeClass() const override;
-  CQkTypeDefinition* GetTypeDefinition() const override;
-  const QKCMDMAP* GetCommandMap() const override;
-  CQkCmdObject* Clone() override { return CloneAs(new CQkYAxisTitle); }
   uint16_t GetIconId(int16_t) override { return 28304; }
-  const char* GetCategoryName() override { return "AxisY"; }
-  const char* const* GetAllowedParents() override;
-  static CQkCmdObject* Create() { return new CQkYAxisTitle; }
-  static void* CreateObject() { return static_cast<CQkCmdObject*>(new CQkYAxisTitle); }
-  static const CRuntimeClass runtimeClass;
-  static const QKCMDMAP commandMap;
+  virtual const char* GetCategoryName() { return "AxisY"; }
+  virtual const char* const* GetAllowedParents();
 };
 
 // ---------------------------------------------------------------- axes
@@ -191,27 +174,54 @@ struct QkAxisRange {
   float minimum = 0, maximum = 11, firstTick = 1, lastTick = 10, major = 1, minor = 0.5f;
 };
 
-class CQkGcAxis2D : public CQkAxisBase {
+class CQkGcAxis2D : public QkGraphClass<CQkGcAxis2D, CQkAxisBase> {
+  QK_DECLARE_CLASS(CQkGcAxis2D)
+
  public:
-  explicit CQkGcAxis2D(int vertical);
+  explicit CQkGcAxis2D(int vertical = 0);
   ~CQkGcAxis2D() override;
-  const QKCMDMAP* GetCommandMap() const override;
-  int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
-  int SerializeAttribute(CArchive& archive, uint16_t id) override;
   void Serialize(CArchive& archive) override;
-  CQkCmdObject* Clone() override;
   CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
   const char* GetKindName() override { return ""; }
   uint16_t GetIconId(int16_t flag) override;
   virtual uint32_t GetObjectFlags() { return IsVertical() ? 0x01000011 : 0x01000010; }
-  virtual const char* const* GetAllowedParents() { return nullptr; }
   int GetAxisKind() const override { return IsVertical() ? 1 : 0; }
   virtual int Rescale(float factor, int16_t flag, int16_t kind);
   CQkGraphObject* TakeOverAttributes(CQkGraphObject* other) override;
   CQkConverter* GetUnitObject() override;
   void TranslateConverter(CQkCoordConverter* converter) override;
+  void CopyFrom(const CQkGcAxis2D& other);
+  void* AttributeMember(uint16_t id);
+
+  QK_ACCESSORS(Hidden, int16_t, hidden_)
+  QK_ACCESSORS(Crossing, int16_t, crossing_)
+  QK_ACCESSORS(CrossedAxis, int16_t, crossed_)
+  QK_ACCESSORS(Side, int16_t, side_)
+  QK_ACCESSORS(Offset, float, offset_)
+  QK_ACCESSORS(OppositeMode, int16_t, opposite_)
+  QK_ACCESSORS(Minimum, CQkGraphValue, minimum_)
+  QK_ACCESSORS(Maximum, CQkGraphValue, maximum_)
+  QK_ACCESSORS(FirstTickValue, CQkGraphValue, firstTick_)
+  QK_ACCESSORS(LastTickValue, CQkGraphValue, lastTick_)
+  QK_ACCESSORS(MajorSpacing, QkSpacingValue, major_)
+  QK_ACCESSORS(MajorSpacingMode, int16_t, majorMode_)
+  QK_ACCESSORS(MinorSpacing, CQkGraphValue, minor_)
+  QK_ACCESSORS(MinorSpacingMode, int16_t, minorMode_)
+  QK_ACCESSORS(ScaleType, int16_t, log_)
+  QK_ACCESSORS(MajorGrid, int16_t, majorGrid_)
+  QK_ACCESSORS(MajorGridValue, int16_t, gridA_)
+  QK_ACCESSORS(MajorGridStyle, int16_t, majorGridStyle_)
+  QK_ACCESSORS(TickPlacement, int16_t, placement_)
+  QK_ACCESSORS(MajorTickLength, float, majorLength_)
+  QK_ACCESSORS(MajorTickStyle, int16_t, majorStyle_)
+  QK_ACCESSORS(MinorGrid, int16_t, minorGrid_)
+  QK_ACCESSORS(MinorGridValue, int16_t, gridB_)
+  QK_ACCESSORS(MinorGridStyle, int16_t, minorGridStyle_)
+  QK_ACCESSORS(MinorTickLength, float, minorLength_)
+  QK_ACCESSORS(MinorTickStyle, int16_t, minorStyle_)
 
   int IsVertical() const { return positionCode_ == 0 || positionCode_ == 2; }
+  int IsLogarithmic() const { return log_ != 0; }
   int16_t GetPositionCode();
   int16_t GetStoredPositionCode() const { return positionCode_; }
   // The range computation: the six fields and the four texts from the
@@ -231,11 +241,9 @@ class CQkGcAxis2D : public CQkAxisBase {
   UtlLockToken* GetGuard() { return &guard_; }
   CQkGcAxis2DLabel* GetLabel();
   CQkAxisTitle2D* GetTitle();
-  void CopyAttributes(const CQkGcAxis2D& other);
-  void* Member(int index);
 
-  static const QKCMDMAP commandMap;
-
+ private:
+  void FreeTexts();
   int16_t hidden_ = 0, crossing_ = 0, crossed_ = 0, side_ = 0;
   float offset_ = 0;
   int16_t opposite_ = 0;
@@ -248,12 +256,6 @@ class CQkGcAxis2D : public CQkAxisBase {
   int16_t majorStyle_ = 1, minorGrid_ = 0, gridB_ = 0, minorGridStyle_ = 1;
   float minorLength_ = 0.05f;
   int16_t minorStyle_ = 1;
-
- protected:
-  virtual CQkGcAxis2D* NewSame() const;
-
- private:
-  void FreeTexts();
   UtlLockToken guard_ = 0;
   QkAxisRange range_;
   char* text1_ = nullptr;
@@ -263,40 +265,22 @@ class CQkGcAxis2D : public CQkAxisBase {
   int16_t positionCode_;
 };
 
-class CQkAxis2dX : public CQkGcAxis2D {
- public:
-  CQkAxis2dX() : CQkGcAxis2D(0) {}
-  const CRuntimeClass* GetRuntimeClass() const override;
-  CQkTypeDefinition* GetTypeDefinition() const override;
-  const QKCMDMAP* GetCommandMap() const override;
-  void Serialize(CArchive& archive) override;
-  const char* GetKindName() override { return "AxisX"; }
-  const char* const* GetAllowedParents() override;
-  static CQkCmdObject* Create() { return new CQkAxis2dX; }
-  static void* CreateObject() { return static_cast<CQkCmdObject*>(new CQkAxis2dX); }
-  static const CRuntimeClass runtimeClass;
-  static const QKCMDMAP commandMap;
+class CQkAxis2dX : public QkGraphClass<CQkAxis2dX, CQkGcAxis2D> {
+  QK_DECLARE_CLASS(CQkAxis2dX)
 
- protected:
-  CQkGcAxis2D* NewSame() const override { return new CQkAxis2dX; }
+ public:
+  CQkAxis2dX() : QkGraphClass(0) {}
+  const char* GetKindName() override { return "AxisX"; }
+  virtual const char* const* GetAllowedParents();
 };
 
-class CQkAxis2dY : public CQkGcAxis2D {
- public:
-  CQkAxis2dY() : CQkGcAxis2D(1) {}
-  const CRuntimeClass* GetRuntimeClass() const override;
-  CQkTypeDefinition* GetTypeDefinition() const override;
-  const QKCMDMAP* GetCommandMap() const override;
-  void Serialize(CArchive& archive) override;
-  const char* GetKindName() override { return "AxisY"; }
-  const char* const* GetAllowedParents() override;
-  static CQkCmdObject* Create() { return new CQkAxis2dY; }
-  static void* CreateObject() { return static_cast<CQkCmdObject*>(new CQkAxis2dY); }
-  static const CRuntimeClass runtimeClass;
-  static const QKCMDMAP commandMap;
+class CQkAxis2dY : public QkGraphClass<CQkAxis2dY, CQkGcAxis2D> {
+  QK_DECLARE_CLASS(CQkAxis2dY)
 
- protected:
-  CQkGcAxis2D* NewSame() const override { return new CQkAxis2dY; }
+ public:
+  CQkAxis2dY() : QkGraphClass(1) {}
+  const char* GetKindName() override { return "AxisY"; }
+  virtual const char* const* GetAllowedParents();
 };
 
 // ---------------------------------------------------------------- the graph
@@ -305,22 +289,21 @@ class CQkAxis2dY : public CQkGcAxis2D {
 inline constexpr int kQkFrameWords = 0;
 inline constexpr int kQkPlotAreaWords = 6;
 
-class CQkGcGraph2D : public CQkGraphBase {
+class CQkGcGraph2D : public QkGraphClass<CQkGcGraph2D, CQkGraphBase> {
+  QK_DECLARE_CLASS(CQkGcGraph2D)
+
  public:
   CQkGcGraph2D();
   ~CQkGcGraph2D() override;
-  const CRuntimeClass* GetRuntimeClass() const override;
-  CQkTypeDefinition* GetTypeDefinition() const override;
-  const QKCMDMAP* GetCommandMap() const override;
   int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
   int SerializeAttribute(CArchive& archive, uint16_t id) override;
   void Serialize(CArchive& archive) override;
+  // A graph of the same geometry and settings with copies of the children.
   CQkCmdObject* Clone() override;
   CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
   uint16_t GetIconId(int16_t flag) override { return flag ? 0 : 28302; }
   virtual uint32_t GetObjectFlags() { return 0x1000003; }
   int Rescale(float factor, int16_t flag, int16_t kind) override;
-  void OnRangeChanged() override;
 
   // The graph's converter (sheet coordinates through the graph) and its
   // unit object (graph coordinates to the sheet); no reference for the caller.
@@ -338,17 +321,12 @@ class CQkGcGraph2D : public CQkGraphBase {
   void SetupPlotDrawing(int x, int y, int z);
   int TestAxisValueCode(int index, int kind);
   void RefreshAxes(int x, int y, int z);
-  // The new size: the children rescale by the change when both the old and
-  // the new factors are finite and positive. 1.
+  // The new size: the children rescale by the change when both factors are
+  // finite and positive; the size is stored in any case. 1.
   int SetGraphSize(const QkPointValue& size);
-  // The geometry or an axis's range moved: converters are made anew.
+  // The geometry or an axis's range moved: the converters are made anew.
   void GeometryChanged();
   void RangeChanged();
-
-  static CQkCmdObject* Create() { return new CQkGcGraph2D; }
-  static void* CreateObject() { return static_cast<CQkCmdObject*>(new CQkGcGraph2D); }
-  static const CRuntimeClass runtimeClass;
-  static const QKCMDMAP commandMap;
 
  private:
   void MakeConverter();
@@ -396,11 +374,3 @@ class CQkGraph2DDrawer : public CQkDrawer {
   CQkGraphOutline* plot_ = nullptr;
   int counter_ = 0;
 };
-
-// ---------------------------------------------------------------- registration
-// The classes' type definitions, pages and run-time classes; counted.
-void QkGraph2DRegister();
-void QkGraph2DUnregister();
-CQkTypeDefinition* QkGraph2DType();
-CQkTypeDefinition* QkAxis2dXType();
-CQkTypeDefinition* QkAxis2dYType();

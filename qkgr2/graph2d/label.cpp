@@ -8,31 +8,29 @@
 
 namespace {
 
-const uint16_t kLabelIds[] = {1220, 1215, 1198, 1199, 1208, 1224, 1209, 1225, 1307, 1383,
-                              1404, 1219, 1378, 1210, 1157, 1162, 1156, 1150, 1151, 1152};
-constexpr int kLabelCount = sizeof kLabelIds / sizeof kLabelIds[0];
-
-template <int I, class T>
-int GetStub(CQkCmdTarget* target, void* value) {
-  *static_cast<T*>(value) = *static_cast<T*>(static_cast<CQkGcAxis2DLabel*>(target)->Member(I));
-  return 1;
-}
-template <int I, class T>
-int SetStub(CQkCmdTarget* target, void* value) {
-  *static_cast<T*>(static_cast<CQkGcAxis2DLabel*>(target)->Member(I)) = *static_cast<T*>(value);
-  return 1;
-}
-#define QK_LABEL_PAIR(i, T) {static_cast<uint16_t>(kCmdGetAttribute + kLabelIds[i]), 0, GetStub<i, T>}, {static_cast<uint16_t>(kCmdSetAttribute + kLabelIds[i]), 0, SetStub<i, T>},
-using S = int16_t;
-using G = CQkGraphValue;
+#define QK_LABEL_ATTRIBUTE(id, Value, Name) QK_ATTRIBUTE(id, CQkGcAxis2DLabel, Value, Name)
 const QKCMDMAP_ENTRY kLabelEntries[] = {
-    QK_LABEL_PAIR(0, S) QK_LABEL_PAIR(1, S) QK_LABEL_PAIR(2, CString) QK_LABEL_PAIR(3, CString) QK_LABEL_PAIR(4, S)
-    QK_LABEL_PAIR(5, S) QK_LABEL_PAIR(6, G) QK_LABEL_PAIR(7, G) QK_LABEL_PAIR(8, S) QK_LABEL_PAIR(9, QkCountCode)
-    QK_LABEL_PAIR(10, S) QK_LABEL_PAIR(11, S) QK_LABEL_PAIR(12, float) QK_LABEL_PAIR(13, S) QK_LABEL_PAIR(14, CString)
-    QK_LABEL_PAIR(15, S) QK_LABEL_PAIR(16, S) QK_LABEL_PAIR(17, S) QK_LABEL_PAIR(18, S) QK_LABEL_PAIR(19, S)
-    {0, 0, nullptr}};
-#undef QK_LABEL_PAIR
-const QKCMDMAP_ENTRY kNoEntries[] = {{0, 0, nullptr}};
+    QK_LABEL_ATTRIBUTE(1220, int16_t, Kind),         QK_LABEL_ATTRIBUTE(1215, int16_t, Option),
+    QK_LABEL_ATTRIBUTE(1198, CString, Column2),      QK_LABEL_ATTRIBUTE(1199, CString, Column1),
+    QK_LABEL_ATTRIBUTE(1208, int16_t, Alignment),    QK_LABEL_ATTRIBUTE(1224, int16_t, Word1),
+    QK_LABEL_ATTRIBUTE(1209, CQkGraphValue, XGap),   QK_LABEL_ATTRIBUTE(1225, CQkGraphValue, YGap),
+    QK_LABEL_ATTRIBUTE(1307, int16_t, NumberFormat), QK_LABEL_ATTRIBUTE(1383, QkCountCode, Decimals),
+    QK_LABEL_ATTRIBUTE(1404, int16_t, Angle),        QK_LABEL_ATTRIBUTE(1219, int16_t, Word2),
+    QK_LABEL_ATTRIBUTE(1378, float, Factor),         QK_LABEL_ATTRIBUTE(1210, int16_t, Exponent),
+    QK_LABEL_ATTRIBUTE(1157, CString, Face),         QK_LABEL_ATTRIBUTE(1162, int16_t, FontSize),
+    QK_LABEL_ATTRIBUTE(1156, int16_t, Color),        QK_LABEL_ATTRIBUTE(1150, int16_t, Bold),
+    QK_LABEL_ATTRIBUTE(1151, int16_t, Italic),       QK_LABEL_ATTRIBUTE(1152, int16_t, Underline),
+    QK_END_OF_MAP};
+#undef QK_LABEL_ATTRIBUTE
+const QKCMDMAP_ENTRY kNoEntries[] = {QK_END_OF_MAP};
+const uint16_t kOwnIds[] = {1220, 1215, 1198, 1199, 1208, 1224, 1209, 1225, 1307, 1383,
+                            1404, 1219, 1378, 1210, 1157, 1162, 1156, 1150, 1151, 1152, 0};
+const uint16_t kLabelParamIds[] = {1607, 1604, 1605, 1606, 1404, 1603, 1210, 1157, 1162, 1156, 1578, 0};
+const QKPARAMLIST kLabelParams = {12, kLabelParamIds};
+const uint16_t kLabelKindParamIds[] = {1796, 1797, 1798, 0};
+const QKPARAMLIST kLabelKindParams = {4, kLabelKindParamIds};
+const uint16_t kTitleParamIds[] = {1821, 1822, 0};
+const QKPARAMLIST kTitleParams = {3, kTitleParamIds};
 
 const char* const kXLabelParents[] = {"Axis2dX", nullptr};
 const char* const kYLabelParents[] = {"Axis2dY", nullptr};
@@ -45,30 +43,34 @@ const char* TypeName(const CQkCmdObject* object) {
 
 }  // namespace
 
-const QKCMDMAP CQkGcAxis2DLabel::commandMap = {&CQkCmdTarget::commandMap, kLabelEntries};
-const QKCMDMAP CQkGcAxis2DLabelX::commandMap = {&CQkGcAxis2DLabel::commandMap, kNoEntries};
-const QKCMDMAP CQkGcAxis2DLabelY::commandMap = {&CQkGcAxis2DLabel::commandMap, kNoEntries};
-const CRuntimeClass CQkGcAxis2DLabelX::runtimeClass = {"CQkGcAxis2DLabelX", sizeof(CQkGcAxis2DLabelX), 0,
-                                                       CQkGcAxis2DLabelX::CreateObject};
-const CRuntimeClass CQkGcAxis2DLabelY::runtimeClass = {"CQkGcAxis2DLabelY", sizeof(CQkGcAxis2DLabelY), 0,
-                                                       CQkGcAxis2DLabelY::CreateObject};
+QK_ABSTRACT_CLASS_RECORDS(CQkGcAxis2DLabel, kLabelEntries, kLabelParams, kOwnIds)
+QK_CLASS_RECORDS(CQkGcAxis2DLabelX, "Axis2DLabelX", "Set2DAxisLabelXSpecs", "2D Axis X Label", kNoEntries,
+                 kLabelKindParams, nullptr)
+QK_CLASS_RECORDS(CQkGcAxis2DLabelY, "Axis2DLabelY", "Set2DAxisLabelYSpecs", "2D Axis Y Label", kNoEntries,
+                 kLabelKindParams, nullptr)
+QK_CLASS_MODULE(AxisLabels, &CQkGcAxis2DLabel::classRecord, &CQkGcAxis2DLabelX::classRecord,
+                &CQkGcAxis2DLabelY::classRecord)
+QK_CLASS_RECORDS(CQkXAxisTitle, "XAxisTitle", "SetXAxisTitleSpecs", "X Axis Title", kNoEntries, kTitleParams, nullptr)
+QK_CLASS_RECORDS(CQkYAxisTitle, "YAxisTitle", "SetYAxisTitleSpecs", "Y Axis Title", kNoEntries, kTitleParams, nullptr)
+QK_CLASS_MODULE(XAxisTitle, &CQkXAxisTitle::classRecord)
+QK_CLASS_MODULE(YAxisTitle, &CQkYAxisTitle::classRecord)
 
-CQkGcAxis2DLabel::CQkGcAxis2DLabel() = default;
-
-CQkGcAxis2DLabel::CQkGcAxis2DLabel(const CQkGcAxis2DLabel& other) : CQkGraphObject() {
+CQkGcAxis2DLabel::CQkGcAxis2DLabel(const CQkGcAxis2DLabel& other) : QkGraphClass() {
   CopyFrom(other);
   decimals_ = {0, 0};
 }
 
-void* CQkGcAxis2DLabel::Member(int index) {
-  void* members[kLabelCount] = {&kind_,    &option_, &column2_,      &column1_, &alignment_, &word1_,  &xGap_,
-                                &yGap_,    &numberFormat_, &decimals_, &angle_,   &word2_,     &factor_, &exponent_,
-                                &face_,    &fontSize_, &color_,      &bold_,    &italic_,    &underline_};
-  return index >= 0 && index < kLabelCount ? members[index] : nullptr;
+void* CQkGcAxis2DLabel::AttributeMember(uint16_t id) {
+  void* members[] = {&kind_,  &option_, &column2_, &column1_, &alignment_, &word1_,    &xGap_,
+                     &yGap_,  &numberFormat_, &decimals_, &angle_, &word2_,    &factor_, &exponent_,
+                     &face_,  &fontSize_, &color_, &bold_,    &italic_,    &underline_};
+  for (int i = 0; kOwnIds[i]; ++i)
+    if (kOwnIds[i] == id) return members[i];
+  return nullptr;
 }
 
 void CQkGcAxis2DLabel::CopyFrom(const CQkGcAxis2DLabel& other) {
-  CopyBase(other);
+  QkGraphClass::CopyFrom(other);
   kind_ = other.kind_;
   option_ = other.option_;
   column2_ = other.column2_;
@@ -91,37 +93,9 @@ void CQkGcAxis2DLabel::CopyFrom(const CQkGcAxis2DLabel& other) {
   underline_ = other.underline_;
 }
 
-const QKCMDMAP* CQkGcAxis2DLabel::GetCommandMap() const { return &commandMap; }
+void CQkGcAxis2DLabel::Serialize(CArchive& archive) { QkGraphClass::Serialize(archive); }
 
-int CQkGcAxis2DLabel::ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) {
-  return CQkGraphObject::ExchangeAttribute(record, context, get);
-}
-
-int CQkGcAxis2DLabel::SerializeAttribute(CArchive& archive, uint16_t id) {
-  if (archive.IsStoring()) {
-    if (id != 0) return 1;
-    CQkGraphObject::SerializeAttribute(archive, 0);
-    for (int i = 0; i < kLabelCount; ++i) CmdStoreTaggedValue(archive, kLabelIds[i], Member(i));
-    return 1;
-  }
-  for (int i = 0; i < kLabelCount; ++i)
-    if (kLabelIds[i] == id) {
-      CmdLoadTaggedValue(archive, id, Member(i));
-      return 1;
-    }
-  return CQkGraphObject::SerializeAttribute(archive, id);
-}
-
-void CQkGcAxis2DLabel::Serialize(CArchive& archive) {
-  SerializeVersion(archive);
-  CQkGraphObject::Serialize(archive);
-}
-
-CQkCmdObject* CQkGcAxis2DLabel::Clone() {
-  CQkGcAxis2DLabel* copy = NewSame();
-  copy->CopyFrom(*this);
-  return copy;
-}
+CQkCmdItem* CQkGcAxis2DLabel::CreateDrawer(CQkSheetController*) { return nullptr; }
 
 CQkConverter* CQkGcAxis2DLabel::GetUnitObject() {
   auto* axis = dynamic_cast<CQkGraphObject*>(GetOwner());
@@ -147,24 +121,10 @@ int CQkGcAxis2DLabel::GetLabelHeight(float* height) const {
   return 1;
 }
 
-const CRuntimeClass* CQkGcAxis2DLabelX::GetRuntimeClass() const { return &runtimeClass; }
-const CRuntimeClass* CQkGcAxis2DLabelY::GetRuntimeClass() const { return &runtimeClass; }
-const QKCMDMAP* CQkGcAxis2DLabelX::GetCommandMap() const { return &commandMap; }
-const QKCMDMAP* CQkGcAxis2DLabelY::GetCommandMap() const { return &commandMap; }
 const char* CQkGcAxis2DLabelX::GetKindName() { return TypeName(this); }
 const char* CQkGcAxis2DLabelY::GetKindName() { return TypeName(this); }
 const char* const* CQkGcAxis2DLabelX::GetAllowedParents() { return kXLabelParents; }
 const char* const* CQkGcAxis2DLabelY::GetAllowedParents() { return kYLabelParents; }
-
-void CQkGcAxis2DLabelX::Serialize(CArchive& archive) {
-  SerializeVersion(archive);
-  CQkGcAxis2DLabel::Serialize(archive);
-}
-
-void CQkGcAxis2DLabelY::Serialize(CArchive& archive) {
-  SerializeVersion(archive);
-  CQkGcAxis2DLabel::Serialize(archive);
-}
 
 // ---------------------------------------------------------------- titles
 
@@ -172,18 +132,6 @@ namespace {
 const char* const kXTitleParents[] = {"Axis2dX", nullptr};
 const char* const kYTitleParents[] = {"Axis2dY", nullptr};
 }  // namespace
-
-const QKCMDMAP CQkXAxisTitle::commandMap = {&CQkCmdTarget::commandMap, kNoEntries};
-const QKCMDMAP CQkYAxisTitle::commandMap = {&CQkCmdTarget::commandMap, kNoEntries};
-const CRuntimeClass CQkXAxisTitle::runtimeClass = {"CQkXAxisTitle", sizeof(CQkXAxisTitle), 0,
-                                                   CQkXAxisTitle::CreateObject};
-const CRuntimeClass CQkYAxisTitle::runtimeClass = {"CQkYAxisTitle", sizeof(CQkYAxisTitle), 0,
-                                                   CQkYAxisTitle::CreateObject};
-
-void CQkAxisTitle2D::Serialize(CArchive& archive) {
-  SerializeVersion(archive);
-  CQkTitleBase::Serialize(archive);
-}
 
 CQkCmdObject* CQkAxisTitle2D::GetContextObject() const {
   CQkCmdObject* axis = GetOwner();
@@ -201,14 +149,5 @@ int CQkAxisTitle2D::Rescale(float factor, int16_t, int16_t kind) {
   return 1;
 }
 
-CQkCmdObject* CQkAxisTitle2D::CloneAs(CQkAxisTitle2D* copy) {
-  copy->CopyTitleBase(*this);
-  return copy;
-}
-
-const CRuntimeClass* CQkXAxisTitle::GetRuntimeClass() const { return &runtimeClass; }
-const CRuntimeClass* CQkYAxisTitle::GetRuntimeClass() const { return &runtimeClass; }
-const QKCMDMAP* CQkXAxisTitle::GetCommandMap() const { return &commandMap; }
-const QKCMDMAP* CQkYAxisTitle::GetCommandMap() const { return &commandMap; }
 const char* const* CQkXAxisTitle::GetAllowedParents() { return kXTitleParents; }
 const char* const* CQkYAxisTitle::GetAllowedParents() { return kYTitleParents; }

@@ -50,6 +50,12 @@ class Graph2D : public ::testing::Test {
     Set(graph_, 1341, "{1, 1}");
     Set(graph_, 1014, "{4, 3}");
   }
+  // A number attribute as a float: a 16-bit word or a float.
+  static float Raw(CQkCmdObject* object, uint16_t id) {
+    CQkAttrValue record(id);
+    EXPECT_TRUE(record.Fill(object)) << id;
+    return record.GetKind() == CQkAttrValue::kShort ? record.Short() : record.Float();
+  }
   static std::vector<float> Fields(CQkGcAxis2D* axis) {
     const QkAxisRange& r = axis->GetRange();
     return {r.minimum, r.maximum, r.firstTick, r.lastTick, r.major, r.minor};
@@ -149,10 +155,45 @@ TEST_F(Graph2D, ACopiedAxisHasItsOwnChildrenAndTheSameValues) {
   UtlRef<CQkCmdObject> copy(axis->Clone());
   auto* clone = dynamic_cast<CQkAxis2dY*>(copy.get());
   ASSERT_NE(clone, nullptr);
-  EXPECT_FLOAT_EQ(clone->offset_, 0.75f);
-  EXPECT_EQ(clone->log_, 1);
+  EXPECT_FLOAT_EQ(Raw(clone, 1028), 0.75f);
+  EXPECT_EQ(Raw(clone, 1029), 1);
   ASSERT_EQ(clone->GetChildCount(), 2);
   EXPECT_NE(clone->GetChild(0), axis->GetChild(0));
+}
+
+TEST_F(Graph2D, TheSideGivesThePositionCode) {
+  struct Case {
+    int kind;
+    const char* side;
+    int16_t code;
+    uint16_t icon;
+  } cases[] = {{0, "0", 3, 41312}, {0, "1", 1, 41312}, {0, "2", 1, 41312},
+               {1, "0", 0, 41313}, {1, "1", 2, 41313}, {1, "5", 2, 41313}};
+  for (const Case& c : cases) {
+    CQkGcAxis2D* axis = graph_->GetAxis(c.kind, 1);
+    Set(axis, 1270, c.side);
+    EXPECT_EQ(axis->GetPositionCode(), c.code) << c.kind << " " << c.side;
+    EXPECT_EQ(axis->IsVertical(), c.kind) << c.kind << " " << c.side;
+    EXPECT_EQ(axis->GetIconId(0), c.icon);
+    EXPECT_EQ(axis->GetIconId(1), 0);
+  }
+}
+
+TEST_F(Graph2D, AnAxisRescalesItsLengthsInEveryDirection) {
+  CQkGcAxis2D* axis = graph_->GetAxis(0, 1);
+  auto* label = dynamic_cast<CQkGcAxis2DLabel*>(graph_->FindPath("Axis2dX1\\Axis2DLabelX"));
+  Set(axis, 1028, "0.5");
+  axis->Rescale(2, 0, 1);
+  EXPECT_FLOAT_EQ(Raw(axis, 1028), 1.0f);
+  EXPECT_FLOAT_EQ(Raw(axis, 1244), 0.3f);
+  EXPECT_FLOAT_EQ(Raw(axis, 1264), 0.1f);
+  EXPECT_FLOAT_EQ(label->GetXGap().value, 0.1f);
+  axis->Rescale(3, 1, 2);
+  EXPECT_FLOAT_EQ(Raw(axis, 1028), 3.0f);
+  EXPECT_FLOAT_EQ(Raw(axis, 1244), 0.9f);
+  EXPECT_FLOAT_EQ(label->GetYGap().value, 0.3f);
+  EXPECT_FLOAT_EQ(label->GetXGap().value, 0.1f);
+  EXPECT_EQ(label->GetFontSize(), 36);
 }
 
 TEST_F(Graph2D, ResizingRescalesTheChildrenOnlyByFinitePositiveFactors) {
@@ -164,14 +205,14 @@ TEST_F(Graph2D, ResizingRescalesTheChildrenOnlyByFinitePositiveFactors) {
   Set(xLabel, 1209, "0.1");
   Set(yLabel, 1225, "0.1");
   Set(graph_, 1167, "{8, 3}");
-  EXPECT_FLOAT_EQ(Axis("Axis2dX1")->majorLength_, 0.3f);
-  EXPECT_FLOAT_EQ(Axis("Axis2dY1")->offset_, 1.0f);
+  EXPECT_FLOAT_EQ(Raw(Axis("Axis2dX1"), 1244), 0.3f);
+  EXPECT_FLOAT_EQ(Raw(Axis("Axis2dY1"), 1028), 1.0f);
   EXPECT_FLOAT_EQ(xLabel->GetXGap().value, 0.2f);
   EXPECT_FLOAT_EQ(yLabel->GetYGap().value, 0.1f);
   // A zero width is stored, rescales nothing, and the next size starts from it.
   Set(graph_, 1167, "{0, 3}");
   Set(graph_, 1167, "{4, 3}");
-  EXPECT_FLOAT_EQ(Axis("Axis2dX1")->majorLength_, 0.3f);
+  EXPECT_FLOAT_EQ(Raw(Axis("Axis2dX1"), 1244), 0.3f);
   EXPECT_FLOAT_EQ(graph_->GetPoint(kGsysGraphSize).x, 4.0f);
 }
 
@@ -180,9 +221,9 @@ TEST_F(Graph2D, FurtherAxesAreMadeOnDemandAndAFirstAxisSitsOnTheEdge) {
   graph_->SetupPlotDrawing(3, 1, 1);
   ASSERT_NE(Axis("Axis2dX2"), nullptr);
   ASSERT_NE(Axis("Axis2dX3"), nullptr);
-  EXPECT_EQ(Axis("Axis2dX2")->side_, 1);
-  EXPECT_FLOAT_EQ(Axis("Axis2dX3")->offset_, 0.4f);
-  EXPECT_EQ(Axis("Axis2dX3")->side_, 0);
+  EXPECT_EQ(Raw(Axis("Axis2dX2"), 1270), 1);
+  EXPECT_FLOAT_EQ(Raw(Axis("Axis2dX3"), 1028), 0.4f);
+  EXPECT_EQ(Raw(Axis("Axis2dX3"), 1270), 0);
   int before = graph_->GetChildCount();
   graph_->SetupPlotDrawing(9, 1, 1);
   EXPECT_EQ(graph_->GetChildCount(), before);
@@ -191,8 +232,8 @@ TEST_F(Graph2D, FurtherAxesAreMadeOnDemandAndAFirstAxisSitsOnTheEdge) {
   other->RemoveChild(other->GetAxis(0, 1));
   other->SetupPlotDrawing(1, 1, 1);
   ASSERT_NE(other->GetAxis(0, 1), nullptr);
-  EXPECT_EQ(other->GetAxis(0, 1)->offset_, 0.0f);
-  EXPECT_EQ(other->GetAxis(0, 1)->side_, 0);
+  EXPECT_EQ(Raw(other->GetAxis(0, 1), 1028), 0.0f);
+  EXPECT_EQ(Raw(other->GetAxis(0, 1), 1270), 0);
 }
 
 TEST_F(Graph2D, TheFrameSetUpFillsTheStateAndTheOutputFrame) {
