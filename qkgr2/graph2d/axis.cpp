@@ -148,7 +148,7 @@ CQkGraphObject* CQkGcAxis2D::TakeOverAttributes(CQkGraphObject* other) {
   auto* axis = dynamic_cast<CQkGcAxis2D*>(other);
   if (!axis) return CQkGraphObject::TakeOverAttributes(other);
   try {
-    CQkGraphSheet* sheet = GetSheet();
+    CQkGraphSheet* sheet = QkSheetOf(this);
     if (!sheet) return this;
     if (axis->side_ == side_ && axis->opposite_ == opposite_) return this;
     UtlRef<CQkChangeRecord> change(sheet->GetChangeRecord(this));

@@ -79,6 +79,13 @@ int16_t QkSaturateWord(double value) {
   return static_cast<int16_t>(value);
 }
 
+CQkGraphSheet* QkSheetOf(const CQkCmdObject* object) {
+  if (CQkGraphSheet* sheet = GsysFindSheetOf(object)) return sheet;
+  for (const CQkCmdObject* o = object; o; o = o->GetOwner())
+    if (auto* sheet = dynamic_cast<CQkGraphSheet*>(const_cast<CQkCmdObject*>(o))) return sheet;
+  return nullptr;
+}
+
 void QkPrepare2DState(CQkGraphSheet* sheet) {
   NumericsWork* s = QkGcState();
   if (!s) return;
@@ -368,13 +375,13 @@ CQkCoordConverter* CQkGcGraph2D::GetCachedAxisConverter(int x, int y, int z) {
 
 void CQkGcGraph2D::ConvertLengths(QkPointValue* points, int count) {
   CQkAttrValue units(kGsysUnitsAttribute, QkFloatCode{0.0f, 0});
-  units.Fill(GetSheet());
+  units.Fill(QkSheetOf(this));
   for (int i = 0; i < count; ++i)
     points[i] = {QkUnitsToInches(units.FloatCode(), points[i].x), QkUnitsToInches(units.FloatCode(), points[i].y)};
 }
 
 void CQkGcGraph2D::SetupFrameDrawing() {
-  CQkGraphSheet* sheet = GetSheet();
+  CQkGraphSheet* sheet = QkSheetOf(this);
   NumericsWork* s = QkGcState();
   if (!sheet || !s) return;
   QkPointValue p[4] = {GetPoint(kGsysPlotOrigin), GetPoint(kGsysPlotSize), GetPoint(kGsysGraphPosition),
@@ -398,7 +405,7 @@ void CQkGcGraph2D::SetupFrameDrawing() {
 }
 
 void CQkGcGraph2D::SetupPlotDrawing(int x, int y, int z) {
-  CQkGraphSheet* sheet = GetSheet();
+  CQkGraphSheet* sheet = QkSheetOf(this);
   NumericsWork* s = QkGcState();
   if (!sheet || !s) return;
   if (x <= 0) x = 1;
@@ -460,7 +467,7 @@ void CQkGcGraph2D::SetupPlotDrawing(int x, int y, int z) {
 }
 
 int CQkGcGraph2D::TestAxisValueCode(int index, int kind) {
-  CQkGcAxis2D* axis = GetSheet() ? GetAxis(kind, index) : nullptr;
+  CQkGcAxis2D* axis = QkSheetOf(this) ? GetAxis(kind, index) : nullptr;
   if (!axis) return 0;
   CQkAttrValue value(1243);
   if (!value.Fill(axis)) return 0;
@@ -468,7 +475,7 @@ int CQkGcGraph2D::TestAxisValueCode(int index, int kind) {
 }
 
 void CQkGcGraph2D::RefreshAxes(int x, int y, int) {
-  CQkGraphSheet* sheet = GetSheet();
+  CQkGraphSheet* sheet = QkSheetOf(this);
   if (!sheet) return;
   if (CQkGcAxis2D* axis = GetAxis(0, x)) sheet->ReportChange(axis);
   if (CQkGcAxis2D* axis = GetAxis(1, y)) sheet->ReportChange(axis);

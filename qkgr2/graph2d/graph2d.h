@@ -35,6 +35,9 @@ inline bool QkIsFrameworkException(const std::exception& e) {
     UtlShowException(e, kUtlNoPosition, kUtlNoPosition);                 \
   }
 
+// The graph sheet the object is on: the one that lists it, else the one
+// above it in the tree; null for none.
+CQkGraphSheet* QkSheetOf(const CQkCmdObject* object);
 // The drawing side's part of the 2D state, before a set-up: 455 device
 // units to the inch, the page's width (the reference width) and height in
 // device units. A null sheet gives the letter page.

@@ -123,14 +123,17 @@ struct PaintContext {
   CQkDrawingSurface* surface;
 };
 
-int PaintGraph(CQkGraphObject* object, void* data) {
-  auto* graph = dynamic_cast<CQkGcGraph2D*>(object);
-  if (!graph) return 1;
-  CQkGraph2DDrawer drawer(nullptr, graph);
-  drawer.AddReference();
-  drawer.BuildOutlines();
-  drawer.Paint(static_cast<PaintContext*>(data)->surface);
-  return 1;
+// The graphs below the object, parents before their children.
+void PaintGraphs(CQkCmdObject* object, PaintContext* context) {
+  for (int i = 0; i < object->GetChildCount(); ++i) {
+    CQkCmdObject* child = object->GetChild(i);
+    if (auto* graph = dynamic_cast<CQkGcGraph2D*>(child)) {
+      UtlRef<CQkGraph2DDrawer> drawer(new CQkGraph2DDrawer(nullptr, graph));
+      drawer->BuildOutlines();
+      drawer->Paint(context->surface);
+    }
+    PaintGraphs(child, context);
+  }
 }
 
 void Png(CQkCmdObject* root, const std::vector<std::string>& w) {
@@ -155,7 +158,7 @@ void Png(CQkCmdObject* root, const std::vector<std::string>& w) {
     UtlRef<CQkDrawingSurface> surface(new CQkDCSurface(&pair, nullptr, 0));
     QkPrepare2DState(sheet);
     PaintContext context{surface.get()};
-    sheet->Visit(0, PaintGraph, &context);
+    PaintGraphs(sheet, &context);
   }
   QImage* image = WinDeviceImage(dc);
   if (!image) throw Bad{"no picture"};
@@ -192,7 +195,7 @@ std::string RunGraph2DCommand(const std::vector<std::string>& w, const GraphObje
     }
     if (c == "setupframe" && w.size() == 2) {
       auto* graph = As<CQkGcGraph2D>(find, w[1], "a 2D graph");
-      QkPrepare2DState(graph->GetSheet());
+      QkPrepare2DState(QkSheetOf(graph));
       graph->SetupFrameDrawing();
       return "";
     }
@@ -200,7 +203,7 @@ std::string RunGraph2DCommand(const std::vector<std::string>& w, const GraphObje
       auto* graph = As<CQkGcGraph2D>(find, w[1], "a 2D graph");
       int x = static_cast<int>(Whole(w[2], -32768, 32767)), y = static_cast<int>(Whole(w[3], -32768, 32767));
       int z = static_cast<int>(Whole(w[4], -32768, 32767));
-      QkPrepare2DState(graph->GetSheet());
+      QkPrepare2DState(QkSheetOf(graph));
       graph->SetupPlotDrawing(x, y, z);
       return "";
     }
