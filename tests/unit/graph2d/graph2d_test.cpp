@@ -263,6 +263,21 @@ TEST_F(Graph2D, TheFrameSetUpFillsTheStateAndTheOutputFrame) {
   EXPECT_EQ(s->tickSize, 5);
 }
 
+TEST_F(Graph2D, WordsFromHugeOrUndefinedFloatsSaturate) {
+  // A frame far wider than 16 bits of device units, and tick counts of 1e9.
+  Set(graph_, 1166, "{-100000, 0.5}");
+  Set(graph_, 1167, "{100000, 5}");
+  QkPrepare2DState(sheet_);
+  graph_->SetupFrameDrawing();
+  EXPECT_EQ(QkGcState()->graphFrameWidth, 32767);
+  EXPECT_EQ(QkGcState()->graphFrameX, -32767);
+  CQkGcAxis2D* axis = graph_->GetAxis(0, 1);
+  CQkAttrValue spacing(1243, QkSpacingValue{1e9f, -1e9f, 0});
+  ASSERT_TRUE(spacing.Apply(axis, nullptr));
+  axis->ComputeRange();
+  EXPECT_TRUE(std::isfinite(axis->GetAxisMaximum()));
+}
+
 TEST_F(Graph2D, TheFrameColourFallsBackToTheFillColourThenTo15) {
   QkPrepare2DState(sheet_);
   struct Case {
