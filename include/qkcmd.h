@@ -869,7 +869,10 @@ class CQkChangeRecord : public CQkObject {
 
 // Inserts an object into a parent as one undo step: kind 1 inserts a copy
 // (Duplicate) of the object under its kind name, kind 2 the object itself
-// under the role "Plot". The position and name follow AddChild; the flags
+// under the role "Plot" (under its kind name when its class gives one other
+// than its type name). The inserted object keeps its name (the one given,
+// else its own) while no child of the parent has it; else it is named as
+// AddChild names an unnamed child. The position follows AddChild; the flags
 // are not used. The inserted object and a change record of it (counted,
 // for the caller to release) come back when asked for. 1, or 0.
 inline constexpr int kCmdInsertCopy = 1;

@@ -205,6 +205,14 @@ class CQkGraphObject : public CQkCmdObject {
   virtual CQkGraphObject* TakeOverAttributes(CQkGraphObject* other) { return other ? this : nullptr; }
   // The graph sheet that holds it, null for none.
   class CQkGraphSheet* GetSheet() const;
+  // What the tree and the editor ask of every graph object: its flags and
+  // edit state (0 by default), the name of its category ("" by default)
+  // and the type names of the objects that may own it, a list ended by a
+  // null pointer (null: no list).
+  virtual uint32_t GetObjectFlags() { return 0; }
+  virtual int16_t GetEditState() { return 0; }
+  virtual const char* GetCategoryName() { return ""; }
+  virtual const char* const* GetAllowedParents() { return nullptr; }
 };
 
 // ---------------------------------------------------------------- plot data

@@ -40,12 +40,14 @@ class CQkPatternItem : public QkGraphClass<CQkPatternItem, CQkGraphObject> {
   CQkGraphValue minimum_ = {0, 1};
 };
 
-// Overrides the get accessor of 1028: the map entry must reach it.
+// Overrides the get accessor of 1028: the map entry must reach it. Its
+// kind is a name of its own, as the axes' are.
 class CQkPatternSub : public QkGraphClass<CQkPatternSub, CQkPatternItem> {
   QK_DECLARE_CLASS(CQkPatternSub)
 
  public:
   int GetOffset(float* v) override { return *v = 42, 1; }
+  const char* GetKindName() override { return "SubKind"; }
 };
 
 // No own attributes at all.
@@ -205,6 +207,38 @@ TEST_F(ClassModel, RecordsCopyAndLoadBackWithTheVersionFlag) {
   CQkAttrValue o(1028);
   ASSERT_TRUE(o.Fill(other.get()));
   EXPECT_EQ(o.Float(), 0.25f);
+}
+
+TEST_F(ClassModel, InsertedObjectsGetTheirRoleAndKeepOnlyAFreeName) {
+  UtlRef<CQkCmdObject> parent(new CQkCmdObject);
+  struct Case {
+    CQkCmdObject* object;
+    const char* ownName;
+    const char* given;
+    const char* name;
+    const char* role;
+  } cases[] = {
+      {CQkPatternItem::Create(), "", "A", "A", "Plot"},
+      {CQkPatternItem::Create(), "", "a", "PatternItem1", "Plot"},  // taken, case ignored
+      {CQkPatternItem::Create(), "B", nullptr, "B", "Plot"},
+      {CQkPatternItem::Create(), "B", nullptr, "PatternItem2", "Plot"},
+      {CQkPatternSub::Create(), "", "S", "S", "SubKind"},
+  };
+  for (const Case& c : cases) {
+    UtlRef<CQkCmdObject> hold(c.object);
+    c.object->SetObjectName(c.ownName);
+    CQkCmdObject* inserted = nullptr;
+    ASSERT_EQ(CmdInsertObject(kCmdInsertPlot, c.object, parent.get(), c.given, -1, 0, &inserted), 1) << c.name;
+    EXPECT_EQ(inserted, c.object);
+    int at = parent->IndexOfChild(c.object);
+    EXPECT_EQ(c.object->GetObjectName(), c.name);
+    EXPECT_EQ(parent->GetChildRole(at), c.role) << c.name;
+  }
+  // Made by type id, a child goes under its kind name.
+  CQkCmdObject* made = CmdCreateObject(CmdGetTypeId("PatternSub"), parent.get(), "", -1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(parent->GetChildRole(parent->IndexOfChild(made)), "SubKind");
+  EXPECT_EQ(made->GetObjectName(), "PatternSub1");
 }
 
 }  // namespace
