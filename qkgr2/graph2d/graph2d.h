@@ -307,6 +307,9 @@ class CQkGcGraph2D : public QkGraphClass<CQkGcGraph2D, CQkGraphBase> {
   uint16_t GetIconId(int16_t flag) override { return flag ? 0 : 28302; }
   uint32_t GetObjectFlags() override { return 0x1000003; }
   int Rescale(float factor, int16_t flag, int16_t kind) override;
+  // A range or a child changed: the sheet above the graph is told.
+  void OnRangeChanged() override;
+  void OnChildUpdated(CQkGraphObject* child) override;
 
   // The graph's converter (sheet coordinates through the graph) and its
   // unit object (graph coordinates to the sheet); no reference for the caller.

@@ -205,7 +205,12 @@ class Probe {
   void New(const std::string& type, const std::string& name, const std::string& path) {
     int32_t id = CmdGetTypeId(type.c_str());
     if (id < 0) Fail("no type " + type);
-    if (!CmdCreateObject(id, Object(path), name.c_str(), -1)) Fail("cannot make " + name);
+    CQkCmdObject* parent = Object(path);
+    CQkCmdObject* made = CmdCreateObject(id, parent, name.c_str(), -1);
+    if (!made) Fail("cannot make " + name);
+    // A graph object joins the graph sheet it was made on, as an insertion does.
+    if (auto* sheet = dynamic_cast<CQkGraphSheet*>(root_))
+      if (auto* object = dynamic_cast<CQkGraphObject*>(made)) sheet->AddObject(object, dynamic_cast<CQkGraphObject*>(parent));
   }
 
   void Set(const std::string& path, uint16_t id, const std::string& text) {
