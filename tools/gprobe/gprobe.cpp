@@ -59,6 +59,7 @@
 #include "gc_commands.h"
 #include "graph_commands.h"
 #include "plugin_commands.h"
+#include "graph2d_commands.h"
 #include "test_types.h"
 
 namespace {
@@ -135,6 +136,11 @@ class Probe {
     if (c == "sheet" && w.size() == 3 && w[1] == "find") return Print(std::to_string(CmdFindDataSheet(w[2].c_str())));
     if (c == "sheet" && w.size() == 3 && w[1] == "remove")
       return Print(std::to_string(CmdRemoveInvisibleSheet(static_cast<int>(Number(w[2], 1, 32767)))));
+    if (bool handled = false; true) {  // the 2D graph's lines
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunGraph2DCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
     if (c == "trace" || c == "gc") {
       if (std::string error = RunGcCommand(w); !error.empty()) Fail(error);
       return;
