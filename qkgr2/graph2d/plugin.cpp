@@ -23,13 +23,20 @@ constexpr int kMaxExitHandlers = 64;
 void (*g_exitHandlers[kMaxExitHandlers])() = {};
 int g_exitCount = 0;
 
+// Runs the exit handlers, last first.
+struct ExitList {
+  ~ExitList() {
+    while (g_exitCount > 0) g_exitHandlers[--g_exitCount]();
+  }
+};
+
 __attribute__((constructor)) void LoadPlugin() {
   for (ModuleInit init : kModuleInits)
     if (init) init();
-}
-
-__attribute__((destructor)) void FreePlugin() {
-  while (g_exitCount > 0) g_exitHandlers[--g_exitCount]();
+  // Made after the command library's objects that the modules' registration
+  // made, so that at process exit it runs before they are destroyed; freeing
+  // the library runs it too.
+  static ExitList exitList;
 }
 
 }  // namespace
