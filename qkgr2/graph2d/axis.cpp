@@ -146,27 +146,24 @@ CQkAxisTitle2D* CQkGcAxis2D::GetTitle() {
 CQkGraphObject* CQkGcAxis2D::TakeOverAttributes(CQkGraphObject* other) {
   if (!other) return nullptr;
   auto* axis = dynamic_cast<CQkGcAxis2D*>(other);
-  if (!axis) return CQkGraphObject::TakeOverAttributes(other);
+  if (!axis) return QkGraphClass::TakeOverAttributes(other);
   try {
     CQkGraphSheet* sheet = QkSheetOf(this);
-    if (!sheet) return this;
-    if (axis->side_ == side_ && axis->opposite_ == opposite_) return this;
-    UtlRef<CQkChangeRecord> change(sheet->GetChangeRecord(this));
-    if (change) change->ReleaseReference();
-    CQkCommandProxy* proxy = sheet->GetCommandProxy(this);
-    UtlRef<CQkCommandProxy> hold(proxy);
+    if (!sheet || (axis->side_ == side_ && axis->opposite_ == opposite_)) return this;
+    CQkAttrValue side(1270, axis->side_), opposite(1110, axis->opposite_);
+    bool sides = axis->side_ != side_, modes = axis->opposite_ != opposite_;
+    // One change of the sheet's; an axis the sheet does not list takes the
+    // values as they are.
+    UtlRef<CQkCommandProxy> proxy(sheet->GetCommandProxy(this));
     if (proxy) {
       proxy->ReleaseReference();
       proxy->BeginChange();
-      if (axis->side_ != side_) {
-        CQkAttrValue value(1270, axis->side_);
-        proxy->Apply(&value);
-      }
-      if (axis->opposite_ != opposite_) {
-        CQkAttrValue value(1110, axis->opposite_);
-        proxy->Apply(&value);
-      }
+      if (sides) proxy->Apply(&side);
+      if (modes) proxy->Apply(&opposite);
       proxy->EndChange();
+    } else {
+      if (sides) side.Apply(this, nullptr);
+      if (modes) opposite.Apply(this, nullptr);
     }
     sheet->ReportChange(this);
   }

@@ -65,6 +65,23 @@ void SetColor(int element, int16_t color) {
   if (g_gcLog) g_gcLog("gc color " + std::to_string(element) + " " + std::to_string(color));
 }
 
+// Created in a 2D graph, axes take their kind name and every other child the
+// role "Plot".
+std::string GraphChildRole(CQkCmdObject* parent, CQkCmdObject* child) {
+  if (!dynamic_cast<CQkGcGraph2D*>(parent) || dynamic_cast<CQkAxisBase*>(child)) return "";
+  return "Plot";
+}
+
+// Installed while the library is loaded.
+struct RoleHandler {
+  RoleHandler() { previous = CmdSetChildRoleHandler(GraphChildRole); }
+  ~RoleHandler() {
+    CmdChildRoleHandler now = CmdSetChildRoleHandler(previous);
+    if (now != GraphChildRole) CmdSetChildRoleHandler(now);
+  }
+  CmdChildRoleHandler previous = nullptr;
+} g_roleHandler;
+
 }  // namespace
 
 void QkGraph2DSetGcLog(QkGcLogSink sink) { g_gcLog = sink; }
@@ -156,6 +173,12 @@ void CQkGcGraph2D::GeometryChanged() {
 }
 
 void CQkGcGraph2D::RangeChanged() { DropAxisConverters(); }
+
+void CQkGcGraph2D::OnRangeChanged() {
+  if (CQkGraphSheet* sheet = QkSheetOf(this)) sheet->ReportChange(this);
+}
+
+void CQkGcGraph2D::OnChildUpdated(CQkGraphObject*) { OnRangeChanged(); }
 
 
 int CQkGcGraph2D::ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) {

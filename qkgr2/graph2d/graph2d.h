@@ -123,9 +123,9 @@ class CQkGcAxis2DLabelX : public QkGraphClass<CQkGcAxis2DLabelX, CQkGcAxis2DLabe
  public:
   const char* GetKindName() override;
   uint16_t GetIconId(int16_t flag) override { return flag ? 0 : 28300; }
-  virtual uint32_t GetObjectFlags() { return 0x01000010; }
-  virtual const char* GetCategoryName() { return "AxisX"; }
-  virtual const char* const* GetAllowedParents();
+  uint32_t GetObjectFlags() override { return 0x01000010; }
+  const char* GetCategoryName() override { return "AxisX"; }
+  const char* const* GetAllowedParents() override;
 };
 
 class CQkGcAxis2DLabelY : public QkGraphClass<CQkGcAxis2DLabelY, CQkGcAxis2DLabel> {
@@ -134,9 +134,9 @@ class CQkGcAxis2DLabelY : public QkGraphClass<CQkGcAxis2DLabelY, CQkGcAxis2DLabe
  public:
   const char* GetKindName() override;
   uint16_t GetIconId(int16_t flag) override { return flag ? 0 : 28301; }
-  virtual uint32_t GetObjectFlags() { return 0x01000011; }
-  virtual const char* GetCategoryName() { return "AxisY"; }
-  virtual const char* const* GetAllowedParents();
+  uint32_t GetObjectFlags() override { return 0x01000011; }
+  const char* GetCategoryName() override { return "AxisY"; }
+  const char* const* GetAllowedParents() override;
 };
 
 // ---------------------------------------------------------------- axis titles
@@ -144,7 +144,7 @@ class CQkGcAxis2DLabelY : public QkGraphClass<CQkGcAxis2DLabelY, CQkGcAxis2DLabe
 class CQkAxisTitle2D : public CQkTitleBase {
  public:
   const char* GetKindName() override { return GetObjectName().c_str(); }
-  virtual uint32_t GetObjectFlags() { return 0x01000016; }
+  uint32_t GetObjectFlags() override { return 0x01000016; }
   CQkConverter* GetUnitObject() override;
   // The graph: the owner of the title's axis.
   CQkCmdObject* GetContextObject() const;
@@ -158,8 +158,8 @@ class CQkXAxisTitle : public QkGraphClass<CQkXAxisTitle, CQkAxisTitle2D> {
 
  public:
   uint16_t GetIconId(int16_t) override { return 28303; }
-  virtual const char* GetCategoryName() { return "AxisX"; }
-  virtual const char* const* GetAllowedParents();
+  const char* GetCategoryName() override { return "AxisX"; }
+  const char* const* GetAllowedParents() override;
 };
 
 class CQkYAxisTitle : public QkGraphClass<CQkYAxisTitle, CQkAxisTitle2D> {
@@ -167,8 +167,8 @@ class CQkYAxisTitle : public QkGraphClass<CQkYAxisTitle, CQkAxisTitle2D> {
 
  public:
   uint16_t GetIconId(int16_t) override { return 28304; }
-  virtual const char* GetCategoryName() { return "AxisY"; }
-  virtual const char* const* GetAllowedParents();
+  const char* GetCategoryName() override { return "AxisY"; }
+  const char* const* GetAllowedParents() override;
 };
 
 // ---------------------------------------------------------------- axes
@@ -187,7 +187,7 @@ class CQkGcAxis2D : public QkGraphClass<CQkGcAxis2D, CQkAxisBase> {
   CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
   const char* GetKindName() override { return ""; }
   uint16_t GetIconId(int16_t flag) override;
-  virtual uint32_t GetObjectFlags() { return IsVertical() ? 0x01000011 : 0x01000010; }
+  uint32_t GetObjectFlags() override { return IsVertical() ? 0x01000011 : 0x01000010; }
   int GetAxisKind() const override { return IsVertical() ? 1 : 0; }
   virtual int Rescale(float factor, int16_t flag, int16_t kind);
   CQkGraphObject* TakeOverAttributes(CQkGraphObject* other) override;
@@ -274,7 +274,7 @@ class CQkAxis2dX : public QkGraphClass<CQkAxis2dX, CQkGcAxis2D> {
  public:
   CQkAxis2dX() : QkGraphClass(0) {}
   const char* GetKindName() override { return "AxisX"; }
-  virtual const char* const* GetAllowedParents();
+  const char* const* GetAllowedParents() override;
 };
 
 class CQkAxis2dY : public QkGraphClass<CQkAxis2dY, CQkGcAxis2D> {
@@ -283,7 +283,7 @@ class CQkAxis2dY : public QkGraphClass<CQkAxis2dY, CQkGcAxis2D> {
  public:
   CQkAxis2dY() : QkGraphClass(1) {}
   const char* GetKindName() override { return "AxisY"; }
-  virtual const char* const* GetAllowedParents();
+  const char* const* GetAllowedParents() override;
 };
 
 // ---------------------------------------------------------------- the graph
@@ -305,8 +305,11 @@ class CQkGcGraph2D : public QkGraphClass<CQkGcGraph2D, CQkGraphBase> {
   CQkCmdObject* Clone() override;
   CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
   uint16_t GetIconId(int16_t flag) override { return flag ? 0 : 28302; }
-  virtual uint32_t GetObjectFlags() { return 0x1000003; }
+  uint32_t GetObjectFlags() override { return 0x1000003; }
   int Rescale(float factor, int16_t flag, int16_t kind) override;
+  // A range or a child changed: the sheet above the graph is told.
+  void OnRangeChanged() override;
+  void OnChildUpdated(CQkGraphObject* child) override;
 
   // The graph's converter (sheet coordinates through the graph) and its
   // unit object (graph coordinates to the sheet); no reference for the caller.

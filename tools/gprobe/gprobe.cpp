@@ -40,6 +40,9 @@
 //                                 (tools/gprobe/graph_commands.cpp)
 //   bindings, gallery, tree, raw, info, delete, state, redraws
 //                                 the plug-in (tools/gprobe/plugin_commands.cpp)
+//   range, axistexts, plotaxes, setupframe, setup, gc map, gclog, unitconv,
+//   conv, framestyle, png, pixel, state2d
+//                                 the 2D graph (tools/gprobe/graph2d_commands.cpp)
 //
 // Every reported message prints as "message N: TEXT". A line that is not a
 // command, or names what does not exist, prints "gprobe:LINE: TEXT" on
@@ -202,7 +205,12 @@ class Probe {
   void New(const std::string& type, const std::string& name, const std::string& path) {
     int32_t id = CmdGetTypeId(type.c_str());
     if (id < 0) Fail("no type " + type);
-    if (!CmdCreateObject(id, Object(path), name.c_str(), -1)) Fail("cannot make " + name);
+    CQkCmdObject* parent = Object(path);
+    CQkCmdObject* made = CmdCreateObject(id, parent, name.c_str(), -1);
+    if (!made) Fail("cannot make " + name);
+    // A graph object joins the graph sheet it was made on, as an insertion does.
+    if (auto* sheet = dynamic_cast<CQkGraphSheet*>(root_))
+      if (auto* object = dynamic_cast<CQkGraphObject*>(made)) sheet->AddObject(object, dynamic_cast<CQkGraphObject*>(parent));
   }
 
   void Set(const std::string& path, uint16_t id, const std::string& text) {

@@ -179,6 +179,24 @@ TEST_F(Graph2D, TheSideGivesThePositionCode) {
   }
 }
 
+TEST_F(Graph2D, AnAxisTakesOverOnlyTheSideAndOppositeModeThatDiffer) {
+  CQkGcAxis2D* axis = graph_->GetAxis(0, 1);
+  UtlRef<CQkCmdObject> other(CmdCreateObject(CmdGetTypeId("Axis2dX"), nullptr, "X9", -1));
+  auto* source = dynamic_cast<CQkGcAxis2D*>(other.get());
+  ASSERT_NE(source, nullptr);
+  Set(axis, 1028, "0.5");
+  EXPECT_EQ(axis->TakeOverAttributes(source), axis);
+  EXPECT_FLOAT_EQ(Raw(axis, 1028), 0.5f);
+  Set(source, 1270, "1");
+  Set(source, 1110, "2");
+  Set(source, 1028, "2");
+  EXPECT_EQ(axis->TakeOverAttributes(source), axis);
+  EXPECT_EQ(Raw(axis, 1270), 1);
+  EXPECT_EQ(Raw(axis, 1110), 2);
+  EXPECT_FLOAT_EQ(Raw(axis, 1028), 0.5f);
+  EXPECT_EQ(axis->TakeOverAttributes(nullptr), nullptr);
+}
+
 TEST_F(Graph2D, AnAxisRescalesItsLengthsInEveryDirection) {
   CQkGcAxis2D* axis = graph_->GetAxis(0, 1);
   auto* label = dynamic_cast<CQkGcAxis2DLabel*>(graph_->FindPath("Axis2dX1\\Axis2DLabelX"));
