@@ -1,5 +1,6 @@
 #include "engine/call_frame.h"
 
+#include <cstring>
 #include <new>
 
 #include "engine/arguments.h"
@@ -11,6 +12,7 @@
 #include "engine/executor.h"
 #include "engine/executor_steps.h"
 #include "engine/opcodes.h"
+#include "engine/plain_scalars.h"
 #include "engine/user_functions.h"
 #include "qkcmd.h"
 #include "qkdsys.h"
@@ -211,7 +213,7 @@ int ResumeSpareCall(CallFrame* frame, CallFrame* caller) {
   uint16_t flags = frame->unitFreeFlags;
   // Field by field: clearing the whole frame first costs more than the call.
   frame->codeWord = frame->jumpTarget = 0;
-  frame->wordLoopFirst = 0;
+  frame->wordLoopFirst = frame->endsNested = 0;
   frame->result = VariableRecord{};
   frame->resultCount = 0;
   frame->savedDeclaredCount = 0;
@@ -288,7 +290,7 @@ void FreeCallFrames(CallFrame** frame) {
   *frame = nullptr;
 }
 
-int ReturnFromCall(InterpContext* context, int status, bool sheetChecked) {
+int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainValue* number) {
   CallFrame* frame = context->currentFrame;
   if (!frame) return -1;
   CallFrame* previous = frame->previous;
@@ -312,6 +314,10 @@ int ReturnFromCall(InterpContext* context, int status, bool sheetChecked) {
     if (frame->resultCount != 1) {
       UtlReportMessage(10534, unit->name);
       result = -1;
+    } else if (number) {
+      number->letter = frame->result.type;
+      std::memcpy(&number->bits, &frame->result.floatValue, sizeof number->bits);
+      frame->result = VariableRecord{};
     } else if (HandResultToCaller(frame, previous) != 1) {
       result = -1;
     }

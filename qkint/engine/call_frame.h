@@ -9,6 +9,7 @@
 struct CodeUnit;
 struct CORE_TABLE;
 struct InterpContext;
+struct PlainValue;
 
 struct CallFrame {
   const uint8_t* ip = nullptr;  // next code byte
@@ -20,6 +21,7 @@ struct CallFrame {
   uint16_t codeWord = 0;    // the word being executed
   uint16_t jumpTarget = 0;  // operand of the last JZ
   uint8_t wordLoopFirst = 0;  // the word at ip is for the word-by-word executor, not the translated code
+  uint8_t endsNested = 0;     // a call the translated code waits on: its end is left to that code
   VariableRecord result{};
   uint16_t resultCount = 0;
   uint16_t ownsArgStack = 0;
@@ -81,4 +83,6 @@ int ReturnFromUnit(InterpContext* context, int status);
 // and found with nothing run since (leaving the call's last scope checked
 // it): the check is not made again when releasing the call's temporaries
 // can change no sheet.
-int ReturnFromCall(InterpContext* context, int status, bool sheetChecked);
+// With number set, a typed number result (the caller knows there is one)
+// goes there instead of onto the caller's stack.
+int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainValue* number = nullptr);

@@ -245,4 +245,40 @@ int PushFunctionFrame(InterpContext* context, CodeUnit* function) {
   return 1;
 }
 
+bool TakesAndGivesNumbers(const CodeUnit* function) {
+  uint32_t count = function->parameterCount;
+  if (function->prototype || (function->resultLetter != kTypeFloat && function->resultLetter != kTypeLong) ||
+      count > kMaxSiteLetters || function->parameterLetters.size() < count || !function->variables ||
+      function->variables->count < count)
+    return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    char letter = function->parameterLetters[i];
+    if ((letter != kTypeFloat && letter != kTypeLong) ||
+        VariableKind(*CoreTableAt<VariableRecord>(function->variables, i)) != kVarValue)
+      return false;
+  }
+  return true;
+}
+
+int PushNumberCall(InterpContext* context, CodeUnit* function, const ScalarRef* numbers) {
+  CallFrame* caller = context->currentFrame;
+  uint32_t count = function->parameterCount;
+  if (!caller || !caller->unit || caller->functionDepth >= kMaxFunctionDepth || !function->spareCalls) return 0;
+  CallFrame* frame = TakeSpareCall(function);
+  if (!frame) return 0;
+  CORE_TABLE* parameters = frame->unit->variables;
+  if (!parameters || parameters->count < count) {
+    FreeSpareCall(&frame);
+    return 0;
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    BindNumber(CoreTableAt<VariableRecord>(parameters, i), numbers[i], function->parameterLetters[i]);
+  if (!ResumeSpareCall(frame, caller)) return -1;
+  RetainUserFunction(function);
+  frame->function = function;
+  frame->functionDepth = static_cast<uint16_t>(caller->functionDepth + 1);
+  context->currentFrame = frame;
+  return 1;
+}
+
 int CallUserFunction(CodeUnit* function) { return PushFunctionFrame(CurrentContext(), function) == 1 ? 1 : -1; }

@@ -6,6 +6,8 @@
 #include <string>
 
 struct CodeUnit;
+struct InterpContext;
+struct ScalarRef;
 
 // Nested user-function calls a run may make; the next one is refused.
 inline constexpr uint16_t kMaxFunctionDepth = 10000;
@@ -25,3 +27,13 @@ int BindCallArguments(CodeUnit* caller, CodeUnit* clone);
 // 33 or more, 592 (with the name) when the stack holds fewer than count;
 // otherwise their type letters in order ("v" for none). 1, or -1 reported.
 int CheckUserCallArguments(CodeUnit* caller, uint32_t count, const char* name, std::string* types);
+// Whether the function (a body, not a prototype) takes only numbers, each
+// parameter a value of f or l, and gives one: its calls may bind and
+// return numbers directly.
+bool TakesAndGivesNumbers(const CodeUnit* function);
+// A call of such a function whose every argument is a set number
+// (numbers[i] for parameter i): a parked call of the function made again,
+// bound as BindCallArguments binds numbers and pushed as the current frame.
+// 1; 0 with nothing done when the call takes the general path (no parked
+// call, the depth limit reached); -1 reported.
+int PushNumberCall(InterpContext* context, CodeUnit* function, const ScalarRef* numbers);

@@ -46,17 +46,18 @@ Kind SymbolKind(const CodeUnit* unit, const CallSites* sites, uint32_t offset, u
     return Kind::kFixed;
   }
   bool call = (entry->kind & kSymName) && entry->table == kWordsUserFunctions;
-  if (!(entry->kind & kSymCount) || (entry->kind & kSymTypes) || call || entry->first == 0 ||
-      entry->first > kMaxSiteLetters)
+  if (!(entry->kind & kSymCount) || (entry->kind & kSymTypes) || entry->first == 0 || entry->first > kMaxSiteLetters)
     return Kind::kSymbol;
   uint16_t k = offset < sites->siteAt.size() ? sites->siteAt[offset] : 0;
   if (k == 0) return Kind::kSymbol;
-  // A site that chose something else than an inline opcode will again.
+  // A site that chose something else than an inline opcode (or than a user
+  // function, for a call) will again.
   const CallSite& site = sites->sites[k - 1u];
-  if (site.generation != 0 && !(site.action == Resolution::kOpcode && site.inlineForm)) return Kind::kSymbol;
+  Resolution::Kind chose = call ? Resolution::kUserFunction : Resolution::kOpcode;
+  if (site.generation != 0 && !(site.action == chose && (call || site.inlineForm))) return Kind::kSymbol;
   *argc = static_cast<uint8_t>(entry->first);
   *value = k - 1u;
-  return Kind::kKeyed;
+  return call ? Kind::kCall : Kind::kKeyed;
 }
 
 }  // namespace
@@ -200,7 +201,7 @@ bool Translator::Word(const uint8_t* bytes, uint32_t at, uint16_t word, uint32_t
     step.value = value;
     if (kind == Kind::kFixed) TakeOpcode(&step, static_cast<int>(value));
     // Argument 1 (the top) first.
-    step.stable = argc <= 2;
+    step.stable = argc <= 2 && kind != Kind::kCall;
     for (uint32_t n = 0; n < argc; ++n) {
       code_->operands.push_back(Pop());
       if (code_->operands.back().kind == TranslatedOperand::kBelow) step.stable = false;

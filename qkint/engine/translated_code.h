@@ -52,6 +52,7 @@ enum class TranslatedKind : uint8_t {
   kSync,         // the state is written out; the next step is an entry
   kInstruction,  // the state is written out and the word run as the word loop runs it
   kSymbol,       // the same for a symbol word (handlers, user functions)
+  kCall,         // a user function's call on numbers, its result a value; else as kSymbol
   kWords,        // the state is written out and the word left to the word loop
   kEnterScope,   // ENTERING_SCOPE, LEAVING_SCOPE: nothing they touch is held
   kLeaveScope,
@@ -99,6 +100,10 @@ struct TranslatedStep {
   char storeLetter = 0;
   uint32_t generation = 0;
   uint64_t key = 0;
+  // kCall: the function its site called for that key and generation, and
+  // the table it was found in.
+  CodeUnit* function = nullptr;
+  const void* functionTable = nullptr;
   // Operands that are no real entries: what the step found for them holds
   // for the rest of the epoch it was found in.
   bool stable = false;

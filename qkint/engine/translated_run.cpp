@@ -14,12 +14,15 @@
 #include "engine/core_table.h"
 #include "engine/executor.h"
 #include "engine/executor_steps.h"
+#include "engine/function_calls.h"
 #include "engine/inline_forms.h"
 #include "engine/inline_opcodes.h"
 #include "engine/opcodes.h"
 #include "engine/plain_scalars.h"
 #include "engine/resolve.h"
+#include "engine/stack_guard.h"
 #include "engine/translated_code.h"
+#include "engine/user_functions.h"
 #include "engine/variables.h"
 #include "qkutl.h"
 
@@ -204,6 +207,8 @@ __attribute__((always_inline)) inline void ClearStretch(CallFrame* frame, Stretc
 bool ReturnsHere(const CallFrame* frame) {
   const CallFrame* caller = frame->previous;
   const CodeUnit* unit = frame->unit;
+  // A call the translated code waits on takes what it needs itself.
+  if (frame->endsNested) return true;
   if (!frame->function || !caller || !unit) return false;
   if (unit->resultLetter == kTypeVoid || unit->resultLetter == kTypeAny) return true;
   const CORE_TABLE* variables = caller->unit ? caller->unit->variables : nullptr;
@@ -224,6 +229,125 @@ TranslatedCode* Resumable(const CallFrame* frame, CallSites** sites, int32_t* en
   *entry = code->EntryAt(static_cast<uint32_t>(frame->ip - frame->codeStart));
   *sites = own;
   return *entry >= 0 ? code : nullptr;
+}
+
+int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sites, int32_t first,
+             const std::atomic<uint32_t>& attention);
+
+// Direct calls waiting on each other on the machine stack; deeper ones take
+// the general path, which nests nothing.
+constexpr uint32_t kMaxNestedCalls = 200;
+constexpr uint32_t kNestedCallsMeasured = 8;
+uint32_t g_nestedCalls = 0;
+
+struct NestedCall {
+  NestedCall() { ++g_nestedCalls; }
+  ~NestedCall() { --g_nestedCalls; }
+  NestedCall(const NestedCall&) = delete;
+  NestedCall& operator=(const NestedCall&) = delete;
+};
+
+// A kCall step's site chose, for these letters, a user function that takes
+// numbers and gives one: the step keeps it.
+bool TakeCallChoice(const CallSites& sites, TranslatedStep* step, uint64_t key, uint32_t generation) {
+  const CallSite& site = sites.sites[step->value];
+  if (site.generation != generation || site.key != key || site.word != step->word || !site.keyed ||
+      site.count != step->argc || site.action != Resolution::kUserFunction || !site.function)
+    return false;
+  const CodeUnit* function = site.function;
+  if (function->parameterCount != step->argc || (function->scopeBindings && function->scopeBindings->count) ||
+      !TakesAndGivesNumbers(function))
+    return false;
+  step->key = key;
+  step->generation = generation;
+  step->function = site.function;
+  step->functionTable = site.functionTable;
+  return true;
+}
+
+// Results of CallStep besides 1 (the result is the step's temporary) and
+// -1 (the run fails).
+constexpr int kCallGeneral = 0;     // nothing done: the word runs as a call
+constexpr int kCallWordsAfter = 2;  // the state is written out and the word after is the word loop's
+
+// A kCall step: the call made on the stretch's numbers, and run to its end
+// here, its number result a value of the stretch.
+__attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame, CallSites* sites, TranslatedCode* code,
+                                       TranslatedStep* step, Stretch at, PlainValue* values,
+                                       const std::atomic<uint32_t>& attention) {
+  // The numbers for parameter i, the deepest first (operand 1 is the top).
+  ScalarRef numbers[kMaxSiteLetters];
+  const TranslatedOperand* own = code->operands.data() + step->operandBegin;
+  uint32_t argc = step->argc;
+  uint64_t key = DivisionBitOf(context->floatDivision);
+  for (uint32_t i = 0; i < argc; ++i) {
+    ScalarRef& number = numbers[i];
+    if (!ReadOperand(own[argc - 1 - i], at, values, &number) ||
+        (number.record && (number.record->kindFlags & kVarFlagUninitialised)))
+      return kCallGeneral;
+    key |= uint64_t{static_cast<uint8_t>(number.letter)} << (8 * i);
+  }
+  uint32_t generation = ResolutionGeneration();
+  if ((step->generation != generation || step->key != key) && !TakeCallChoice(*sites, step, key, generation)) {
+    // A site that keeps another choice for these letters will again.
+    const CallSite& site = sites->sites[step->value];
+    if (site.generation == generation && site.key == key) Missed(sites, code, *step);
+    return kCallGeneral;
+  }
+  // The machine stack is measured every few nested calls: each takes little.
+  if (step->functionTable != CurrentUserFunctionTable() || g_nestedCalls >= kMaxNestedCalls ||
+      (g_nestedCalls % kNestedCallsMeasured == 0 && StackSpaceIsLow()))
+    return kCallGeneral;
+  // Where the word loop would be while the call runs.
+  frame->ip = frame->codeStart + step->offset + 2;
+  frame->codeWord = step->word;
+  int pushed = PushNumberCall(context, step->function, numbers);
+  if (pushed == 0) return kCallGeneral;
+  if (pushed < 0) {
+    WriteOut(*code, *step, at, values);
+    return -1;
+  }
+  CallFrame* callee = context->currentFrame;
+  callee->endsNested = 1;
+  NestedCall nested;
+  // The callee runs until its code ended, in its translation when it has
+  // one, else (and after anything it left to them) in the word loop, whose
+  // calls end here too.
+  int status = kTranslatedFrameChanged;
+  CallSites* calleeSites = nullptr;
+  int32_t entry = -1;
+  if (Resumable(callee, &calleeSites, &entry)) status = RunSteps(context, callee, calleeSites, entry, attention);
+  bool confirmed = status == 1;
+  for (;;) {
+    if (status == -1) return -1;
+    CallFrame* current = context->currentFrame;
+    if (!current) return -1;
+    if (current->ip >= current->codeEnd) {
+      if (current == callee) break;
+      confirmed = false;
+      if (ReturnFromUnit(context, 1) != 0) return -1;
+      status = kTranslatedFrameChanged;
+      continue;
+    }
+    confirmed = false;
+    status = Exec(context);
+  }
+  const VariableRecord& result = callee->result;
+  if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
+    PlainValue number{};
+    int returned = ReturnFromCall(context, 1, confirmed && g_sheetConfirmed, &number);
+    g_sheetConfirmed = false;
+    if (returned != 0) return -1;
+    values[step->temp] = number;
+    return 1;
+  }
+  // Anything else as the general path ends it: the arguments popped, the
+  // result (or its message) onto the caller's stack.
+  g_sheetConfirmed = false;
+  at = WriteOut(*code, *step, at, values);
+  at.stack->count = static_cast<uint16_t>(at.stack->count - argc);
+  if (ReturnFromCall(context, 1, false) != 0) return -1;
+  return kCallWordsAfter;
 }
 
 int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sites, int32_t first,
@@ -458,14 +582,25 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         if (!room(step)) return toWords(offset);
         break;
       }
+      case Kind::kCall: {
+        int called = CallStep(context, frame, sites, code, step, at, values, attention);
+        if (called == kCallGeneral) goto symbol;
+        if (called == -1) return finish(-1);
+        if (called == kCallWordsAfter) return toWords(step->next);
+        // The callee may have run anything: the records are read again.
+        if (!reload(true)) return finish(-1);
+        ++step;
+        break;
+      }
       case Kind::kInstruction:
-      case Kind::kSymbol: {
+      case Kind::kSymbol:
+      symbol: {
         // Run as the word loop runs them, the state written out first.
         if (step->holds) at = WriteOut(*code, *step, at, values);
         frame->ip = frame->codeStart + step->offset + 2;
         frame->codeWord = step->word;
         int status;
-        if (step->kind == Kind::kSymbol) {
+        if (step->kind != Kind::kInstruction) {
           bool slow = false;
           status = RunSymbolWord(context, frame, sites, step->word, step->offset, &slow);
         } else {
@@ -503,7 +638,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         returns = ReturnsHere(frame);
       returning:
         frame->ip = frame->codeEnd;
-        if (!returns) return finish(1);
+        if (!returns || frame->endsNested) return finish(1);
         // What the loop around Exec does when a call's code ended; the
         // caller's code goes on here when it can. The return may free the
         // function, and this translation with it.
