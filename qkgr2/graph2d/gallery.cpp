@@ -115,39 +115,28 @@ CQkGraphObject* QkCreateGalleryLinePlot(uint16_t id) {
 }
 
 CQkGraphObject* QkCreateGalleryBarPlot(uint16_t id) {
+  // Per command id, the attributes set in their order: 1031, 1109 and 1032.
+  struct Step {
+    uint16_t attribute;
+    int16_t value;
+  };
+  static constexpr struct {
+    uint16_t id;
+    int count;
+    Step steps[3];
+  } kVariants[] = {
+      {28056, 3, {{1031, 1}, {1109, 0}, {1032, 0}}}, {28057, 2, {{1109, 0}, {1032, 2}}},
+      {28058, 2, {{1109, 0}, {1032, 1}}},           {28059, 2, {{1109, 1}, {1032, 0}}},
+      {28060, 2, {{1032, 2}, {1109, 1}}},           {28061, 3, {{1031, 0}, {1109, 0}, {1032, 0}}},
+  };
   CQkGraphObject* plot = Make(g_barPlot);
   if (!plot) return nullptr;
-  switch (id) {
-    case 28056:
-      Set(plot, 1031, 1);
-      Set(plot, 1109, 0);
-      Set(plot, 1032, 0);
-      break;
-    case 28057:
-      Set(plot, 1109, 0);
-      Set(plot, 1032, 2);
-      break;
-    case 28058:
-      Set(plot, 1109, 0);
-      Set(plot, 1032, 1);
-      break;
-    case 28059:
-      Set(plot, 1109, 1);
-      Set(plot, 1032, 0);
-      break;
-    case 28060:
-      Set(plot, 1032, 2);
-      Set(plot, 1109, 1);
-      break;
-    case 28061:
-      Set(plot, 1031, 0);
-      Set(plot, 1109, 0);
-      Set(plot, 1032, 0);
-      break;
-    default:
-      return Discard(plot);
+  for (const auto& variant : kVariants) {
+    if (variant.id != id) continue;
+    for (int i = 0; i < variant.count; ++i) Set(plot, variant.steps[i].attribute, variant.steps[i].value);
+    return plot;
   }
-  return plot;
+  return Discard(plot);
 }
 
 CQkGraphObject* QkCreateGalleryLinearCFPlot(uint16_t id) {

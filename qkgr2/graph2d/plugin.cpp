@@ -1,6 +1,8 @@
 // The plug-in's library: when it loads, each source module registers its
 // classes, in the order of modules.h; when it is freed, the exit handlers
 // the modules left run, last first.
+#include <cstdlib>
+
 #include "class_model.h"
 #include "modules.h"
 
@@ -23,21 +25,21 @@ constexpr int kMaxExitHandlers = 64;
 void (*g_exitHandlers[kMaxExitHandlers])() = {};
 int g_exitCount = 0;
 
-// Runs the exit handlers, last first.
-struct ExitList {
-  ~ExitList() {
-    while (g_exitCount > 0) g_exitHandlers[--g_exitCount]();
-  }
-};
+void RunExitHandlers() {
+  while (g_exitCount > 0) g_exitHandlers[--g_exitCount]();
+}
 
 __attribute__((constructor)) void LoadPlugin() {
   for (ModuleInit init : kModuleInits)
     if (init) init();
-  // Made after the command library's objects that the modules' registration
-  // made, so that at process exit it runs before they are destroyed; freeing
-  // the library runs it too.
-  static ExitList exitList;
+  // The exit list also runs from the run-time's own exit list: when the
+  // process ends, the command library's registry (made before this point)
+  // is destroyed from there, after this entry and before the destructor
+  // below would run. When the library is freed, both come before the unload.
+  std::atexit(RunExitHandlers);
 }
+
+__attribute__((destructor)) void FreePlugin() { RunExitHandlers(); }
 
 }  // namespace
 
