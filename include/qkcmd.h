@@ -792,12 +792,18 @@ std::vector<CQkTypeDefinition*> CmdListedTypes();
 // non-zero; null otherwise or on failure. The caller takes a reference.
 CQkCmdObject* CmdGetDefaultObject(int32_t typeId, int create);
 // A new object of the type id as a child of the parent (when given) under
-// the type's kind name, with the instance name at the position (0xFFFF or
-// -1 appends); the further words are not used. Null on failure. The parent
-// holds the child; without one no reference is held.
+// the type's kind name (or the role the role handler gives), with the
+// instance name at the position (0xFFFF or -1 appends); the further words
+// are not used. Null on failure. The parent holds the child; without one no
+// reference is held.
 CQkCmdObject* CmdCreateObject(int32_t typeId, CQkCmdObject* parent, const char* name, int position,
                               int32_t reserved1 = 0, int32_t reserved2 = 0, int32_t reserved3 = 0,
                               int32_t reserved4 = 0);
+// The role a created child takes under its parent: a container that gives
+// its children roles of its own installs a handler; null (or an empty
+// answer) leaves the child's kind name. Gives the previous handler.
+using CmdChildRoleHandler = std::string (*)(CQkCmdObject* parent, CQkCmdObject* child);
+CmdChildRoleHandler CmdSetChildRoleHandler(CmdChildRoleHandler handler);
 // A new object by type name, for callers that keep two cache words (the
 // type index and the registry generation) that are filled on first use and
 // renewed when the registry moved. A first extra text that is not empty
@@ -869,7 +875,10 @@ class CQkChangeRecord : public CQkObject {
 
 // Inserts an object into a parent as one undo step: kind 1 inserts a copy
 // (Duplicate) of the object under its kind name, kind 2 the object itself
-// under the role "Plot". The position and name follow AddChild; the flags
+// under the role "Plot" (under its kind name when its class gives one other
+// than its type name). The inserted object keeps its name (the one given,
+// else its own) while no child of the parent has it; else it is named as
+// AddChild names an unnamed child. The position follows AddChild; the flags
 // are not used. The inserted object and a change record of it (counted,
 // for the caller to release) come back when asked for. 1, or 0.
 inline constexpr int kCmdInsertCopy = 1;

@@ -220,6 +220,14 @@ class CQkGraphObject : public CQkCmdObject {
   // graph object that holds this one, up to the graph, which answers for
   // its axes.
   virtual void RefreshAxes(int x, int y, int z);
+  // What the tree and the editor ask of every graph object: its flags and
+  // edit state (0 by default), the name of its category ("" by default)
+  // and the type names of the objects that may own it, a list ended by a
+  // null pointer (null: no list).
+  virtual uint32_t GetObjectFlags() { return 0; }
+  virtual int16_t GetEditState() { return 0; }
+  virtual const char* GetCategoryName() { return ""; }
+  virtual const char* const* GetAllowedParents() { return nullptr; }
 };
 
 // ---------------------------------------------------------------- plot data
@@ -370,6 +378,45 @@ class CQkPlotBase : public CQkGraphObject {
                                int16_t* /*order*/) {
     return 0;
   }
+  // What an axis's range computation asks of a plot, by direction (0 X,
+  // 1 Y): by default the extremes of that direction's vector (the starting
+  // values when it has none), margins of 0.1, its least value above 0,
+  // minor ticks allowed, no forced log minimum, the codes left as they are,
+  // no axis texts, taking part in the scale, on axes 1 and 1.
+  virtual float GetDataMinimum(int16_t direction) {
+    float v = 3.4028235e38f;
+    return GetVectorMinimum(direction, &v, 0) ? v : 3.4028235e38f;
+  }
+  virtual float GetDataMaximum(int16_t direction) {
+    float v = -3.4028235e38f;
+    return GetVectorMaximum(direction, &v, 0) ? v : -3.4028235e38f;
+  }
+  virtual float GetMinimumMargin(int16_t /*direction*/) { return 0.1f; }
+  virtual float GetMaximumMargin(int16_t /*direction*/) { return 0.1f; }
+  virtual float GetSmallestPositive(int16_t direction) {
+    float least = 3.4028235e38f;
+    for (float v : ReadVector(direction))
+      if (!GsysIsMissingValue(v) && v > 0 && v < least) least = v;
+    return least;
+  }
+  virtual int16_t GetMinorTicksAllowed(int16_t /*direction*/) { return 1; }
+  virtual int16_t HasForcedLogMinimum(int16_t /*direction*/) { return 0; }
+  virtual float GetForcedLogMinimum(int16_t /*direction*/) { return 0; }
+  virtual int16_t AdjustMinimumCode(int16_t /*direction*/, int16_t code) { return code; }
+  virtual int16_t AdjustMaximumCode(int16_t /*direction*/, int16_t code) { return code; }
+  virtual int16_t AdjustFirstTickCode(int16_t /*direction*/, int16_t code) { return code; }
+  virtual int16_t AdjustLastTickCode(int16_t /*direction*/, int16_t code) { return code; }
+  virtual int16_t AdjustMajorSpacingCode(int16_t /*direction*/, int16_t code) { return code; }
+  virtual int16_t AdjustMinorSpacingCode(int16_t /*direction*/, int16_t code) { return code; }
+  // 1 with the two texts of the axis's tick labels.
+  virtual int GetAxisTexts(int16_t /*direction*/, std::string* /*first*/, std::string* /*second*/) { return 0; }
+  virtual int16_t GetScaleParticipation() { return 1; }
+  virtual int16_t GetXAxisNumber() { return axisNumbers_[0]; }
+  virtual int16_t GetYAxisNumber() { return axisNumbers_[1]; }
+  void SetAxisNumbers(int16_t x, int16_t y) {
+    axisNumbers_[0] = x;
+    axisNumbers_[1] = y;
+  }
 
  protected:
   void CopyPlotBase(const CQkPlotBase& other);
@@ -397,6 +444,7 @@ class CQkPlotBase : public CQkGraphObject {
   std::map<int16_t, MoreColumns> moreColumns_;
   bool computing_ = false;
   UtlRef<CQkDeferredCall> update_;
+  int16_t axisNumbers_[2] = {1, 1};
 };
 using CQkPlotObject = CQkPlotBase;
 

@@ -19,6 +19,16 @@ struct InterpContext;
 void QKINTINIT();  // ordinal 2
 void QKINTEXIT();  // ordinal 3
 
+// Binds a table of the DDE library's 30 entries (in the engine's order) from
+// the file QUVA_DDE_LIBRARY names, never from a bare name: 0 with the
+// library's handle, or 32 with every entry null, no handle and nothing left
+// open when the setting is empty, the file does not load or any entry is
+// missing. The interpreter binds its own table this way; a library that
+// keeps a table of its own closes its handle with dlclose.
+inline constexpr int kQkDdeEntryCount = 30;
+inline constexpr int kQkDdeBindFailed = 32;
+int QkBindDdeProcs(void** table, void** handle);
+
 // Contexts: 0 or an error code. The trailing arguments are ignored; outside
 // callers may pass their own.
 int AllocInterpContext(InterpContext** context);  // 57; zero, not yet initialised

@@ -96,6 +96,14 @@ struct NumericsWork {
   int16_t setup3DKind, setup3DOption;
   int32_t setup3DHandle;
   int16_t switch3D;
+  // The 2D graph's frame set-up: tick size and frame ratio from the frame's
+  // width over the reference width (the page width, device units), which the
+  // drawing side sets with the page's two words; the axis scales.
+  // The graph's frame (device units) is its own, apart from the output's.
+  float tickSize, frameRatio;
+  int16_t graphFrameWidth, graphFrameHeight, graphFrameX, graphFrameY;
+  int16_t referenceWidth, pageWidthWord, pageHeightWord;
+  float xScale, yScale;
 };
 
 // ---------------------------------------------------------------- heap sorts

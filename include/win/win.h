@@ -493,6 +493,13 @@ BOOL WinRegisterCursor(int id);
 BOOL WinUnregisterResource(int type, int id);  // 0 when there was none
 // The module that holds a resource of the type and id; 0 when none does.
 HINSTANCE AfxFindResourceHandle(int id, int type);
+// Strings by 16-bit id, in a table beside the bitmaps: registering an id
+// again replaces its text (0 for a bad id or a null text). LoadString copies
+// the text, cut to size - 1 bytes on a character boundary and ended by 0,
+// and gives the bytes copied; 0 for an id without a string or no buffer.
+BOOL WinRegisterString(int id, const char* text);
+BOOL WinUnregisterString(int id);  // 0 when there was none
+int LoadString(HINSTANCE instance, UINT id, char* buffer, int size);
 
 // ---------------------------------------------------------------- OLE
 // The least of the component model the callers use: counted interfaces,

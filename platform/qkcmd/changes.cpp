@@ -248,9 +248,20 @@ int CmdInsertObject(int kind, CQkCmdObject* object, CQkCmdObject* parent, const 
   CQkCmdObject* child = kind == kCmdInsertCopy ? object->Duplicate() : object;
   if (!child) return 0;
   UtlRef<CQkCmdObject> hold(child);
-  std::string role = kind == kCmdInsertPlot ? "Plot" : child->GetKindName();
+  // A plot insertion puts a child under "Plot", unless its class names a
+  // kind of its own (the axes' "AxisX" and "AxisY").
+  std::string role = child->GetKindName();
+  CQkTypeDefinition* type = child->GetTypeDefinition();
+  if (kind == kCmdInsertPlot && (role.empty() || !type || role == type->GetTypeName())) role = "Plot";
+  // The object keeps a free name; a taken one gives way to the type name and
+  // the smallest free number.
+  std::string wanted = name && *name ? name : child->GetObjectName();
+  if (!wanted.empty() && parent->FindChildByName(wanted)) {
+    wanted.clear();
+    child->SetObjectName("");
+  }
   CmdBeginChange(parent, 0);
-  int added = parent->AddChild(child, role, name ? name : "", position);
+  int added = parent->AddChild(child, role, wanted, position);
   if (added) CmdNoteInsertion(parent, child);
   CmdEndChange(parent, 0);
   if (!added) return 0;

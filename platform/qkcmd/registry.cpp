@@ -2,6 +2,7 @@
 // by name, default objects and the creation of objects by type.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue_internal.h"
@@ -53,6 +54,8 @@ int CheckCommandName(const std::string& name) {
   if (CmdCommandExistsFolded(name.c_str())) return Refuse("the command name \"" + name + "\" is known already");
   return 0;
 }
+
+CmdChildRoleHandler g_childRole = nullptr;
 
 }  // namespace
 
@@ -247,8 +250,12 @@ CQkCmdObject* CmdCreateObject(int32_t typeId, CQkCmdObject* parent, const char* 
     return object;
   }
   UtlRef<CQkCmdObject> hold(object);
-  return parent->AddChild(object, object->GetKindName(), name ? name : "", position) ? object : nullptr;
+  std::string role = g_childRole ? g_childRole(parent, object) : std::string();
+  if (role.empty()) role = object->GetKindName();
+  return parent->AddChild(object, role, name ? name : "", position) ? object : nullptr;
 }
+
+CmdChildRoleHandler CmdSetChildRoleHandler(CmdChildRoleHandler handler) { return std::exchange(g_childRole, handler); }
 
 CQkCmdObject* CmdCreateObjectByClassName(const char* typeName, uint16_t cache[2], const char* text1, const char*) {
   int32_t typeId = -1;

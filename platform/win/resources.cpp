@@ -1,6 +1,9 @@
-// The resource table: bitmaps and cursors by id, behind LoadBitmap,
-// LoadCursor and the resource-handle search.
+// The resource table: bitmaps, cursors and strings by id, behind
+// LoadBitmap, LoadCursor, LoadString and the resource-handle search.
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <string>
 
 #include "win_internal.h"
 
@@ -30,7 +33,33 @@ std::map<int, HCURSOR>& Cursors() {
   return cursors;
 }
 
+std::map<int, std::string>& Strings() {
+  static std::map<int, std::string> strings;
+  return strings;
+}
+
 }  // namespace
+
+BOOL WinRegisterString(int id, const char* text) {
+  if (!ValidId(id) || !text) return 0;
+  Strings()[id] = text;
+  return 1;
+}
+
+BOOL WinUnregisterString(int id) { return Strings().erase(id) ? 1 : 0; }
+
+int LoadString(HINSTANCE, UINT id, char* buffer, int size) {
+  auto it = Strings().find(static_cast<int>(id));
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = '\0';
+  if (it == Strings().end()) return 0;
+  size_t n = std::min(it->second.size(), static_cast<size_t>(size - 1));
+  // A UTF-8 sequence is never cut in two.
+  while (n > 0 && n < it->second.size() && (static_cast<unsigned char>(it->second[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(buffer, it->second.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
 
 BOOL WinRegisterBitmap(int id, const QImage& image, bool mono) {
   if (!ValidId(id) || image.isNull()) return 0;

@@ -1,5 +1,7 @@
 #include "engine/dde.h"
 
+#include "qkint.h"
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -49,22 +51,32 @@ void ClearQKDDEPROCS() {
   for (void*& entry : QKDDEPROCS) entry = nullptr;
 }
 
-int LoadQKDDEPROCS() {
+int QkBindDdeProcs(void** table, void** handle) {
+  static_assert(kQkDdeEntryCount == kDdeProcCount);
+  if (handle) *handle = nullptr;
+  if (!table) return kDdeBindFailed;
+  for (int i = 0; i < kDdeProcCount; ++i) table[i] = nullptr;
+  // Only the library the setting names, never one found by a bare name.
   const char* path = std::getenv("QUVA_DDE_LIBRARY");
   if (!path || !*path) return kDdeBindFailed;
   void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!library) return kDdeBindFailed;
   for (int i = 0; i < kDdeProcCount; ++i) {
-    QKDDEPROCS[i] = dlsym(library, kDdeProcNames[i]);
-    if (!QKDDEPROCS[i]) {
-      ClearQKDDEPROCS();
+    table[i] = dlsym(library, kDdeProcNames[i]);
+    if (!table[i]) {
+      for (int j = 0; j < kDdeProcCount; ++j) table[j] = nullptr;
       dlclose(library);
       return kDdeBindFailed;
     }
   }
-  g_library = library;
+  if (handle)
+    *handle = library;
+  else
+    dlclose(library);
   return 0;
 }
+
+int LoadQKDDEPROCS() { return QkBindDdeProcs(QKDDEPROCS, &g_library); }
 
 void FreeQKDDEPROCS() {
   ClearQKDDEPROCS();

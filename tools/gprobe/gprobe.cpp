@@ -2,7 +2,12 @@
 // test types registered and the objects under a test root that is the
 // current document's root.
 //
-//   gprobe [FILE]        lines from FILE, or from standard input without one
+//   gprobe [--bare] [FILE]  lines from FILE, or from standard input without
+//                        one; the 2D-graph plug-in is opened first, and
+//                        started and bound unless --bare is given
+//
+// The root is a graph sheet (inches, automatic page) whose controller is
+// the probe's (tools/gprobe/plugin_commands.cpp).
 //
 // Commands:
 //   types                         listed types: "TYPE COMMAND" per line
@@ -33,6 +38,11 @@
 //   trace ..., gc ...             the graphics output (tools/gprobe/gc_commands.cpp)
 //   scale ..., colspec ..., legacy ...  the graph command library
 //                                 (tools/gprobe/graph_commands.cpp)
+//   bindings, gallery, tree, raw, info, delete, state, redraws
+//                                 the plug-in (tools/gprobe/plugin_commands.cpp)
+//   range, axistexts, plotaxes, setupframe, setup, gc map, gclog, unitconv,
+//   conv, framestyle, png, pixel, state2d
+//                                 the 2D graph (tools/gprobe/graph2d_commands.cpp)
 //
 // Every reported message prints as "message N: TEXT". A line that is not a
 // command, or names what does not exist, prints "gprobe:LINE: TEXT" on
@@ -51,6 +61,8 @@
 #include "qkgsys.h"
 #include "gc_commands.h"
 #include "graph_commands.h"
+#include "plugin_commands.h"
+#include "graph2d_commands.h"
 #include "test_types.h"
 
 namespace {
@@ -89,14 +101,15 @@ uint16_t AttributeId(const std::string& text) { return static_cast<uint16_t>(Num
 class Probe {
  public:
   Probe() {
-    root_ = new CQkCmdObject;
-    root_->AddReference();
     document_ = new CQkDocument;
     document_->AddReference();
-    CmdSetDocumentRoot(document_, root_);
+    root_ = new CQkCmdObject;
+    root_->AddReference();
+    SetRoot(new CQkGraphSheet);
     CmdSetCurrentDocument(document_);
   }
   ~Probe() {
+    if (auto* sheet = dynamic_cast<CQkGraphSheet*>(root_)) sheet->DetachController(PluginProbeController());
     CmdSetCurrentDocument(nullptr);
     CmdSetDocumentRoot(document_, nullptr);
     document_->ReleaseReference();
@@ -126,6 +139,11 @@ class Probe {
     if (c == "sheet" && w.size() == 3 && w[1] == "find") return Print(std::to_string(CmdFindDataSheet(w[2].c_str())));
     if (c == "sheet" && w.size() == 3 && w[1] == "remove")
       return Print(std::to_string(CmdRemoveInvisibleSheet(static_cast<int>(Number(w[2], 1, 32767)))));
+    if (bool handled = false; true) {  // the 2D graph's lines
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunGraph2DCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
     if (c == "trace" || c == "gc") {
       if (std::string error = RunGcCommand(w); !error.empty()) Fail(error);
       return;
@@ -133,6 +151,11 @@ class Probe {
     if (c == "scale" || c == "colspec" || c == "legacy") {
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunGraphCommand(w, find); !error.empty()) Fail(error);
+      return;
+    }
+    if (IsPluginCommand(c)) {
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunPluginCommand(w, find, root_); !error.empty()) Fail(error);
       return;
     }
     if (c == "graphsheet" && w.size() == 2 && w[1] == "new") return SetRoot(new CQkGraphSheet);
@@ -182,7 +205,12 @@ class Probe {
   void New(const std::string& type, const std::string& name, const std::string& path) {
     int32_t id = CmdGetTypeId(type.c_str());
     if (id < 0) Fail("no type " + type);
-    if (!CmdCreateObject(id, Object(path), name.c_str(), -1)) Fail("cannot make " + name);
+    CQkCmdObject* parent = Object(path);
+    CQkCmdObject* made = CmdCreateObject(id, parent, name.c_str(), -1);
+    if (!made) Fail("cannot make " + name);
+    // A graph object joins the graph sheet it was made on, as an insertion does.
+    if (auto* sheet = dynamic_cast<CQkGraphSheet*>(root_))
+      if (auto* object = dynamic_cast<CQkGraphObject*>(made)) sheet->AddObject(object, dynamic_cast<CQkGraphObject*>(parent));
   }
 
   void Set(const std::string& path, uint16_t id, const std::string& text) {
@@ -316,9 +344,11 @@ class Probe {
   void SetRoot(CQkCmdObject* root) {
     root->AddReference();
     // A graph sheet makes itself the root when it is activated.
+    if (auto* old = dynamic_cast<CQkGraphSheet*>(root_)) old->DetachController(PluginProbeController());
     if (auto* sheet = dynamic_cast<CQkGraphSheet*>(root)) {
       sheet->SetDocument(document_);
       sheet->Activate();
+      if (CQkSheetController* controller = PluginProbeController()) sheet->AttachController(controller);
     } else {
       CmdSetDocumentRoot(document_, root);
     }
@@ -398,7 +428,7 @@ class Probe {
   CString lastSheet_;
 };
 
-int Main(std::istream& in) {
+int Main(std::istream& in, bool bare) {
   UtlInit();
   DsInit();
   UtlSetMessageSink(PrintMessage, nullptr);
@@ -406,6 +436,10 @@ int Main(std::istream& in) {
   CmdEngineHooks hooks;
   hooks.currentLine = [] { return g_line; };
   CmdSetEngineHooks(hooks);
+  if (std::string error = LoadPlugin(bare); !error.empty()) {
+    std::fprintf(stderr, "gprobe: %s\n", error.c_str());
+    return 2;
+  }
   QkRegisterTestTypes();
   int status = 0;
   {
@@ -425,6 +459,7 @@ int Main(std::istream& in) {
   }
   std::fflush(stdout);
   EndGcCommands();
+  EndPlugin();
   QkUnregisterTestTypes();
   CmdSetEngineHooks(CmdEngineHooks{});
   DsExit();
@@ -435,17 +470,19 @@ int Main(std::istream& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-' && argv[1][1] != '\0')) {
-    std::fprintf(stderr, "usage: gprobe [FILE]\n");
+  bool bare = argc > 1 && std::string(argv[1]) == "--bare";
+  int first = bare ? 2 : 1;
+  if (argc > first + 1 || (argc == first + 1 && argv[first][0] == '-' && argv[first][1] != '\0')) {
+    std::fprintf(stderr, "usage: gprobe [--bare] [FILE]\n");
     return 2;
   }
-  if (argc == 2 && std::string(argv[1]) != "-") {
-    std::ifstream file(argv[1]);
+  if (argc == first + 1 && std::string(argv[first]) != "-") {
+    std::ifstream file(argv[first]);
     if (!file) {
-      std::fprintf(stderr, "gprobe: cannot read %s\n", argv[1]);
+      std::fprintf(stderr, "gprobe: cannot read %s\n", argv[first]);
       return 2;
     }
-    return Main(file);
+    return Main(file, bare);
   }
-  return Main(std::cin);
+  return Main(std::cin, bare);
 }

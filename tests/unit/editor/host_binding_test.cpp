@@ -63,7 +63,7 @@ TEST_F(HostBinding, TheLifeCycleWithAnApplicationObject) {
   EXPECT_EQ(host_.Start(), 1);
   ASSERT_EQ(app->GetTemplateCount(), 1);
   EXPECT_EQ(app->GetTemplate(0)->GetResourceId(), 2100);
-  EXPECT_EQ(host_.LastBindAnswer(), 1);
+  EXPECT_EQ(host_.LastBindAnswer(), 2);  // the 2D-graph plug-in and the test extension
   EXPECT_EQ(g_log, (std::vector<std::string>{"callback BINDGEDEXTENSIONS registry=yes"}));
 
   CQkObject** entry = UtlLookupEntry(QkGetExtensionRegistry(), static_cast<int16_t>(41260));
@@ -85,7 +85,7 @@ TEST_F(HostBinding, TheLifeCycleWithAnApplicationObject) {
 
 TEST_F(HostBinding, ScriptRunsHaveNoApplicationButStillBind) {
   EXPECT_EQ(host_.Start(), 0);
-  EXPECT_EQ(host_.LastBindAnswer(), 1);
+  EXPECT_EQ(host_.LastBindAnswer(), 2);
   EXPECT_NE(UtlLookupEntry(QkGetExtensionRegistry(), static_cast<int16_t>(28050)), nullptr);
 }
 
@@ -98,7 +98,7 @@ TEST_F(HostBinding, UnbindingFirstTellsOfNoRegistryAndDestroysNothing) {
 TEST_F(HostBinding, ASecondBindStartsFromAFreshRegistry) {
   host_.Start();
   g_lookInside = true;
-  EXPECT_EQ(BINDEXTENSIONS(LoggingCallback), 1);
+  EXPECT_EQ(BINDEXTENSIONS(LoggingCallback), 2);
   EXPECT_EQ(g_seenInside, nullptr);
   EXPECT_EQ(g_destroyedInside - destroyed_, 2);
   host_.Stop();
@@ -114,14 +114,15 @@ TEST(HostLoading, AnExtensionThatCannotLoadIsNamed) {
 
 TEST(HostLoading, EntriesOfTheEditorLibraryDoNotPassForAnExtension) {
   // The stub has no INITQKEXTENSION of its own, though dlsym on its handle
-  // would find the editor library's.
+  // would find the editor library's: only the 2D-graph plug-in's is called.
   QkExtensionHost host;
   std::string error;
   ASSERT_TRUE(host.Load(QkExtensionHost::LibraryDirectory(), {QUVA_TEST_EXTENSION}, &error)) << error;
   int before = QkGedGraphSystemStartups();
   host.Start();
   EXPECT_EQ(QkGedGraphSystemStartups(), before + 1);
-  EXPECT_EQ(QkExtensionHost::Callback("INITQKEXTENSION", nullptr), 0);
+  EXPECT_EQ(QkExtensionHost::Callback("INITQKEXTENSION", nullptr), 1);
+  EXPECT_EQ(QkExtensionHost::Callback("EXITQKEXTENSION", nullptr), 1);  // the plug-in's count again
   host.Stop();
   EXPECT_EQ(QkGedGraphSystemStartups(), before);
 }

@@ -58,4 +58,24 @@ TEST(Resources, CursorsHaveOneHandleEach) {
   EXPECT_EQ(LoadCursor(0, 700), 0);
 }
 
+TEST(Resources, StringsLoadByIdCutOnACharacterBoundary) {
+  char buffer[16] = "x";
+  EXPECT_EQ(LoadString(0, 28302, buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "");
+  ASSERT_EQ(WinRegisterString(28302, "2D Graph"), 1);
+  EXPECT_EQ(LoadString(0, 28302, buffer, sizeof buffer), 8);
+  EXPECT_STREQ(buffer, "2D Graph");
+  EXPECT_EQ(LoadString(0, 28302, buffer, 3), 2);
+  EXPECT_STREQ(buffer, "2D");
+  ASSERT_EQ(WinRegisterString(28302, "a\xc3\xa9b"), 1);  // the second character takes two bytes
+  EXPECT_EQ(LoadString(0, 28302, buffer, 3), 1);
+  EXPECT_STREQ(buffer, "a");
+  EXPECT_EQ(LoadString(0, 28302, nullptr, 3), 0);
+  for (int id : {0, 65536}) EXPECT_EQ(WinRegisterString(id, "t"), 0) << id;
+  EXPECT_EQ(WinRegisterString(5, nullptr), 0);
+  EXPECT_EQ(WinUnregisterString(28302), 1);
+  EXPECT_EQ(WinUnregisterString(28302), 0);
+  EXPECT_EQ(LoadString(0, 28302, buffer, sizeof buffer), 0);
+}
+
 }  // namespace
