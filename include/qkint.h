@@ -151,6 +151,10 @@ int CopyBlockRanges(const ColumnRefList* refs, ColRowRangeList* ranges, int16_t 
 // nothing.
 void TransposeBlockData(const ColumnRefList* refs, ColRowRangeList* ranges, int16_t sheet, int16_t startColumn,
                         int32_t startRow, int16_t overwrite);  // 34
+// Columns first..last of the sheet added to the list (last below 1 or past
+// the sheet's last column: up to it). Mode 1 adds existing columns only
+// (0 makes the sheet hold last columns). 1, or 0 after a report.
+int AddColRangeToList(int32_t sheet, int mode, int32_t first, int32_t last, ColumnRefList* list);  // 28
 // ---------------------------------------------------------------- unstacking
 // UNSTACKCOL's text ("DataSheet = S, Column = g, to DataSheet = T, {1},
 // Lengths = {5}") at the script line and column (-1, -1 for none): the

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------- work record
 // One event recorded by the numerical library: the code raised by its kind
@@ -288,6 +289,21 @@ void WriteRegressionResults(RegressionResult* record, const ColumnRefList* list,
 // Runs a STATS command text (line and column -1 when it comes from no
 // script): 1 when it failed, 0 when it ran. Failures are reported.
 int16_t StatsCommand(const char* text, int line, int column);
+// STATS from structures, for callers that hold columns rather than names to
+// paste: what the flags select (none: every statistic but the geometric
+// mean), one column per statistic and/or per variable (neither: per
+// variable), and a confidence interval at the level, a fraction in (0, 1)
+// (0: none), computed at that level exactly and named ConfIntColumnName.
+struct StatsRequest {
+  int16_t min = 0, max = 0, sum = 0, mean = 0, geometricMean = 0, median = 0, variance = 0, stdDev = 0,
+          stdErr = 0, validObs = 0, totalObs = 0;
+  int16_t byResult = 0, byVariable = 0;
+  double level = 0.0;
+};
+// Into the output sheet: 0, or 1 when it failed (reported, no position).
+int16_t StatsOnColumns(const ColumnRefList* list, int32_t sheet, const StatsRequest& request);
+// "_%dCONF_INT" of the level (a fraction) in whole percent, half up.
+std::string ConfIntColumnName(double level);
 
 // ---------------------------------------------------------------- splines, smoothers and sorting by keys
 // Counts are 32-bit. The routines record their failures in the work record

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "table.h"
+#include "worksheet_grid.h"
 
 namespace stattran {
 
@@ -58,6 +59,7 @@ using stattran::Table;
 
 struct State {
   std::unique_ptr<Table> table;
+  std::unique_ptr<stattran::Grid> grid;  // a worksheet's cells until the range is known
   stattran::SheetOptions sheet;
   int64_t row = -1;
   bool selected = false;
@@ -72,7 +74,9 @@ State& Current() {
 
 extern "C" {
 
-int ST_TYPESUPPORTED(int code) { return code == ST_SAS || code == ST_SPSS || code == ST_STATA; }
+int ST_TYPESUPPORTED(int code) {
+  return code == ST_SAS || code == ST_SPSS || code == ST_STATA || stattran::WorksheetTypeSupported(code);
+}
 
 int ST_OLENOINIT(void) { return 0; }
 
@@ -89,6 +93,12 @@ int ST_OPENINPUTFILE(int code, const char* path) {
   size_t got = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
   auto table = std::make_unique<Table>();
+  if (stattran::WorksheetTypeSupported(code)) {
+    auto grid = std::make_unique<stattran::Grid>();
+    int result = stattran::WorksheetOpen(code, path, head, got, grid.get());
+    if (result == 0) s.table = std::move(table), s.grid = std::move(grid);
+    return result;
+  }
   int result = stattran::ReadStatOpen(code, path, head, got, table.get());
   if (result == 0) s.table = std::move(table);
   return result;
@@ -112,7 +122,12 @@ int ST_SETWKSNAMEROW(int mode, int32_t row) {
 int ST_SETWKSMINSTRWIDTH(int) { return 0; }
 
 int ST_READDICT(void) {
-  const Table* t = Current().table.get();
+  State& s = Current();
+  if (s.grid && s.table) {
+    stattran::ArrangeWorksheet(std::move(*s.grid), s.sheet, s.table.get());
+    s.grid.reset();
+  }
+  const Table* t = s.table.get();
   if (!t || !t->error.empty()) return -1;
   return static_cast<int>(t->columns.size());
 }
@@ -181,11 +196,12 @@ int ST_GETVARDATA(int index, const void** data, int* type) {
   const Table* t = s.table.get();
   if (!t || s.row < 0 || s.row >= t->rows || index < 0 || index >= static_cast<int>(t->columns.size())) return -1;
   const stattran::Column& c = t->columns[index];
-  if (type) *type = c.type;
+  const int own = c.valueTypes.empty() ? c.type : c.valueTypes[s.row];
+  if (type) *type = own;
   if (data) {
-    if (c.type == ST_TEXT)
+    if (own == ST_TEXT)
       *data = c.texts[s.row].c_str();
-    else if (c.type == ST_DATE)
+    else if (own == ST_DATE)
       *data = &c.dates[s.row];
     else
       *data = &c.numbers[s.row];

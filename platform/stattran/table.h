@@ -18,6 +18,9 @@ struct Column {
   std::vector<int32_t> dates;  // days from 1960-01-01
   std::vector<std::string> texts;
   std::vector<uint8_t> missing;
+  // Each value's own type, where it may differ from the column's
+  // (worksheets); empty when every value has the column's type.
+  std::vector<uint8_t> valueTypes;
 };
 
 struct Table {

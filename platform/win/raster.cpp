@@ -1,6 +1,10 @@
 // The painting back end: QPainter on an RGB32 image, antialiasing off, with
 // the pen, brush, raster operation and clip already resolved.
 #include <QPainterPathStroker>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "win_internal.h"
 
@@ -100,7 +104,118 @@ QPainter* Begin(DCObj& d, const PaintState& st) {
   return &p;
 }
 
+bool g_fastPaths = true;
+RasterFastPathCounts g_fastPathCounts;
+
+// Drawing a pixel twice leaves what drawing it once does.
+bool Idempotent(int rop) {
+  switch (rop) {
+    case R2_COPYPEN:
+    case R2_BLACK:
+    case R2_WHITE:
+    case R2_NOTCOPYPEN:
+    case R2_MASKPEN:
+    case R2_MERGEPEN:
+    case R2_MASKNOTPEN:
+    case R2_MERGENOTPEN: return true;
+    default: return false;
+  }
+}
+
+bool FastRaster(const DCObj& d, const PaintState& st) {
+  return g_fastPaths && d.canvas && !d.Vector() && !d.canvas->image.isNull() && Idempotent(st.rop);
+}
+
+// A long polyline goes out in pieces of this many points, so that no single
+// stroke grows with the data (a wide pen's outline is filled at once). Each
+// piece starts one point before the end of the previous one: the segment
+// they share is drawn twice, and every joint is inside a piece, joined there
+// as the whole line joins it. Wider pens are never dashed.
+constexpr size_t kPiecePoints = 256;
+
+void StrokeInPieces(QPainter& p, const QPen& pen, const std::vector<QPoint>& pts) {
+  p.setPen(pen);
+  for (size_t first = 0; first + 2 < pts.size(); first += kPiecePoints - 2, ++g_fastPathCounts.pieces)
+    p.drawPolyline(pts.data() + first, static_cast<int>(std::min(kPiecePoints, pts.size() - first)));
+}
+
+// ---------------------------------------------------------------- stamped shapes
+// A small filled and outlined shape (a marker, mostly) is drawn once into an
+// image of its own and then copied wherever the same shape, colours and pen
+// come again at a whole-pixel offset.
+constexpr int kLargestStamp = 96;
+constexpr size_t kStampCacheSize = 256;
+
+void AppendBytes(std::string& key, const void* data, size_t n) { key.append(static_cast<const char*>(data), n); }
+
+void AppendPath(std::string& key, const QPainterPath& path, QPointF origin) {
+  const int fillRule = path.fillRule();
+  AppendBytes(key, &fillRule, sizeof fillRule);
+  const int n = path.elementCount();
+  AppendBytes(key, &n, sizeof n);
+  for (int i = 0; i < n; ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    const double v[3] = {double(e.type), e.x - origin.x(), e.y - origin.y()};
+    AppendBytes(key, v, sizeof v);
+  }
+}
+
+std::unordered_map<std::string, QImage>& StampCache() {
+  static std::unordered_map<std::string, QImage> cache;
+  return cache;
+}
+
+void DrawShape(QPainter& p, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline);
+
+// Stamps the shape when it qualifies; false to draw it directly.
+bool StampShape(DCObj& d, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline) {
+  if (!FastRaster(d, st) || st.rop != R2_COPYPEN) return false;
+  if (st.hasBrush && st.brush.style() != Qt::SolidPattern) return false;  // patterns hang on the brush origin
+  const int pad = (st.pen.null ? 0 : st.pen.width) + 2;
+  const QRectF box = (st.hasBrush ? fill.controlPointRect() : QRectF()) | outline.controlPointRect();
+  if (box.width() + 2 * pad > kLargestStamp || box.height() + 2 * pad > kLargestStamp) return false;
+  const QPoint origin(static_cast<int>(std::floor(box.left())) - pad, static_cast<int>(std::floor(box.top())) - pad);
+  // Lines crossing the device's edge are cut there first, which moves their
+  // pixels: only shapes wholly inside are stamped.
+  const QRect room(origin, QSize(static_cast<int>(std::ceil(box.width())) + 2 * pad + 1,
+                                 static_cast<int>(std::ceil(box.height())) + 2 * pad + 1));
+  if (!d.canvas->image.rect().contains(room)) return false;
+  std::string key;
+  const QRgb pen = st.pen.null ? 0 : ToQColor(st.pen.color).rgb();
+  const QRgb brush = st.hasBrush ? st.brush.color().rgba() : 0;
+  const int words[6] = {st.pen.null, st.pen.width, st.pen.style, st.hasBrush, int(pen), int(brush)};
+  AppendBytes(key, words, sizeof words);
+  if (st.hasBrush) AppendPath(key, fill, origin);
+  AppendPath(key, outline, origin);
+  auto& cache = StampCache();
+  auto found = cache.find(key);
+  if (found == cache.end()) {
+    if (cache.size() >= kStampCacheSize) cache.clear();
+    QImage image(room.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    DrawShape(p, st, fill.translated(-origin), outline.translated(-origin));
+    p.end();
+    found = cache.emplace(std::move(key), std::move(image)).first;
+  }
+  QPainter* p = Begin(d, st);
+  if (p) p->drawImage(origin, found->second);
+  ++g_fastPathCounts.stamps;
+  return true;
+}
+
 }  // namespace
+
+bool SetRasterFastPaths(bool on) {
+  const bool was = g_fastPaths;
+  g_fastPaths = on;
+  g_fastPathCounts = {};
+  StampCache().clear();
+  return was;
+}
+
+RasterFastPathCounts GetRasterFastPathCounts() { return g_fastPathCounts; }
 
 void ApplyRop(QPainter& p, int rop) {
   QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
@@ -165,8 +280,14 @@ void PaintStroke(DCObj& d, const PaintState& st, const QPainterPath& outline, bo
 }
 
 void PaintShape(DCObj& d, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline, bool closed) {
-  QPainter* p = Begin(d, st);
-  if (!p) return;
+  (void)closed;
+  if (StampShape(d, st, fill, outline)) return;
+  if (QPainter* p = Begin(d, st)) DrawShape(*p, st, fill, outline);
+}
+
+namespace {
+void DrawShape(QPainter& painter, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline) {
+  QPainter* p = &painter;
   if (st.hasBrush) {
     if (st.rop != R2_COPYPEN && !st.pen.null) {
       // Under a raster operation a pixel must be painted once: the fill
@@ -183,8 +304,8 @@ void PaintShape(DCObj& d, const PaintState& st, const QPainterPath& fill, const 
     p->setPen(QtPen(st.pen));
     p->drawPath(outline);
   }
-  (void)closed;
 }
+}  // namespace
 
 void PaintRectShape(DCObj& d, const PaintState& st, const QRect& r) {
   if (r.isEmpty()) return;
@@ -222,6 +343,11 @@ void PaintPolyline(DCObj& d, const PaintState& st, const std::vector<QPoint>& pt
   QPainter* p = Begin(d, st);
   if (!p) return;
   p->setBrush(Qt::NoBrush);
+  // A thin dashed line stays whole: its dashes run on the pixels the
+  // stroker draws after its joint corrections, which a piece cannot know,
+  // and its cost is linear anyway.
+  const bool thinDashed = st.pen.width <= 1 && st.pen.style >= PS_DASH && st.pen.style <= PS_DASHDOTDOT;
+  if (pts.size() > kPiecePoints && !thinDashed && FastRaster(d, st)) return StrokeInPieces(*p, QtPen(st.pen), pts);
   p->setPen(QtPen(st.pen));
   p->drawPolyline(pts.data(), static_cast<int>(pts.size()));
 }

@@ -212,6 +212,15 @@ void PaintStroke(DCObj& dc, const PaintState& st, const QPainterPath& outline, b
 void PaintShape(DCObj& dc, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline, bool closed);
 void PaintRectShape(DCObj& dc, const PaintState& st, const QRect& r);
 void PaintPolyline(DCObj& dc, const PaintState& st, const std::vector<QPoint>& pts);
+// Image canvases stroke long polylines in pieces and stamp small shapes from
+// cached images, pixel for pixel as the direct way; tests switch it off to
+// compare. The previous setting.
+bool SetRasterFastPaths(bool on);
+// How often each fast path ran since the last SetRasterFastPaths.
+struct RasterFastPathCounts {
+  size_t pieces = 0, stamps = 0;
+};
+RasterFastPathCounts GetRasterFastPathCounts();
 void Accumulate(DCObj& dc, const QRect& deviceBox);
 void ApplyRop(QPainter& p, int rop);
 

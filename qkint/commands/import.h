@@ -24,6 +24,9 @@ inline constexpr int kImportOldLotus = 12;
 // The command's text at its script position: 0 when it cannot be split, 1
 // when an error was reported while it was read, else ImportDataFile's result.
 int16_t ImportCommand(const char* text, int line, int column);
+// The column of the IMPORT command running, where the translated reader
+// reports what stops it before it reads; -1 outside one.
+int ImportCommandColumn();
 // The data-translation library's code of a file type, -1 for the types that
 // have a reader of their own and for indexes past the table.
 int ImportTypeToTranslatorCode(int index);
@@ -71,6 +74,7 @@ struct ImportFrame {
   int32_t perBuffer = 0;  // records the buffer holds
   uint32_t bytes = 0;
   int32_t nextRow = 1;
+  bool grow = false;  // lengthen columns too short for the rows written
 };
 // 0, or the status (75 no columns to fill, 20046).
 int OpenImportFrame(ImportFrame* frame, int sheet, const char* typeText, int32_t rows);
@@ -85,8 +89,8 @@ void ReportReaderStatus(int status);
 // The reader's sheet name or the path, as the messages that follow show it.
 void SetReaderMessageText(const char* text);
 
-// The old-format worksheet reader is still to come: it reports that its
-// file type is not supported and gives -1.
+// An old-format worksheet (OLDLOTUS): the result sheet's number, or -1 when
+// it stopped before making it.
 int ImportLotusFile(const char* path, const char* sheetName, int32_t nameRow, int16_t startColumn, int16_t endColumn,
                     int16_t startRow, int16_t endRow, int16_t preview, char* buffer, uint16_t size);
 // Other programs' files through the data-translation library: the result
@@ -98,5 +102,8 @@ int ImportTranslatedFile(int code, const char* path, const char* sheetName, int3
 // The worksheet column letters ('f' number, 's' text, 'd' date) as column
 // types: 'd' gives three float columns (year, month, day).
 ColumnTypeList* LotusTypesToColumnTypes(const char* letters);
+// Whether the list holds an entry for every letter (three for a date): a
+// range too wide for one record does not.
+bool CoversLotusTypes(const ColumnTypeList* types, const char* letters);
 // "A,B,...,Z,AA,..." for count columns.
 std::string MakeLetterColumnNames(int32_t count);

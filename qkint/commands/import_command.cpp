@@ -201,12 +201,33 @@ int16_t ImportCommand(const char* text, int line, int column) {
                         o.endRow, OrNull(o.delimiters), o.preview, o.merge, o.trim, line, column);
 }
 
+namespace {
+
+thread_local int g_importColumn = kUtlNoPosition;
+
+// The command's column for as long as its import runs.
+class CommandColumn {
+ public:
+  explicit CommandColumn(int column) : saved_(g_importColumn) { g_importColumn = column; }
+  ~CommandColumn() { g_importColumn = saved_; }
+  CommandColumn(const CommandColumn&) = delete;
+  CommandColumn& operator=(const CommandColumn&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+int ImportCommandColumn() { return g_importColumn; }
+
 int16_t ImportDataFile(int16_t fileType, const char* fileName, const char* sheetName, int16_t targetStartColumn,
                        const char* columnNames, const char* format, int16_t startColumn, int16_t endColumn,
                        int32_t nameRow, int32_t startRow, int32_t endRow, const char* delimiters, int16_t preview,
                        int16_t merge, int16_t trim, int line, int column) {
   InterpContext* context = CurrentContext();
   if (!context) return -1;
+  CommandColumn commandColumn(column);
   auto failed = [&] {
     UtlReportMessage(kImportFailed, "", line, column);
     return int16_t{-1};

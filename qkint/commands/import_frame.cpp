@@ -191,7 +191,8 @@ int WriteImportRecords(ImportFrame* frame, int32_t count) {
   if (count <= 0) return 0;
   int32_t first = frame->nextRow;
   int32_t last = first + count - 1;
-  int result = WriteBlockToCOLs(frame->records, frame->list, frame->offsets, frame->recordUnits, count, &first, &last);
+  int result = (frame->grow ? WriteBlockToCOLsGrowing : WriteBlockToCOLs)(frame->records, frame->list, frame->offsets,
+                                                                           frame->recordUnits, count, &first, &last);
   frame->nextRow += count;
   return result == 0 ? 0 : -1;
 }

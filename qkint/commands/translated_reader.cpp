@@ -75,6 +75,12 @@ ColumnTypeList* LotusTypesToColumnTypes(const char* letters) {
   return list;
 }
 
+bool CoversLotusTypes(const ColumnTypeList* types, const char* letters) {
+  size_t entries = 0;
+  for (const char* c = letters; c && *c; ++c) entries += *c == 'd' ? 3 : 1;
+  return types && static_cast<size_t>(types->count) == entries;
+}
+
 std::string MakeLetterColumnNames(int32_t count) {
   std::string text;
   for (int32_t i = 0; i < count; ++i) {
@@ -253,7 +259,7 @@ int ImportTranslatedFile(int code, const char* path, const char* sheetName, int3
                          int16_t endColumn, int32_t startRow, int32_t endRow, int16_t preview, char* buffer,
                          uint16_t size) {
   const int line = GetCurrentLine();
-  const int column = GetCurrentColumn();
+  const int column = ImportCommandColumn();
   if (!ST_TYPESUPPORTED(code)) {
     UtlReportMessage(346, fmt::format("ERROR: The file type {} is not supported.", TypeWord(code)), line, column);
     return -1;
@@ -345,6 +351,10 @@ int ImportTranslatedFile(int code, const char* path, const char* sheetName, int3
       status = 20046;
       return;
     }
+    if (!CoversLotusTypes(types, letters)) {
+      status = 75;
+      return;
+    }
     // Worksheets are cut to the range by the library; other files skip the
     // records before the start row here.
     const int32_t skip = worksheet ? 0 : first;
@@ -360,9 +370,10 @@ int ImportTranslatedFile(int code, const char* path, const char* sheetName, int3
                                    nameText.c_str(), nullptr, types, &sheet, &status);
     if (!typeText || status) return;
     if ((status = OpenImportFrame(&frame, sheet, typeText, rows))) return;
-    int32_t startAt = skip;
-    if (preview && worksheet) startAt = std::max(ST_GETWKSSTARTROW(), 0);
-    ReadTranslatedRecords(&frame, firstColumn, lastColumn, startAt, rows, letters, types->count, &status);
+    // A worksheet read to its end starts with columns of one value.
+    frame.grow = rows < 0;
+    // A worksheet's records begin at its first data row (ST_GETWKSSTARTROW).
+    ReadTranslatedRecords(&frame, firstColumn, lastColumn, skip, rows, letters, types->count, &status);
   }();
 
   ReportReaderStatus(status);

@@ -55,6 +55,7 @@ struct StatsOptions {
   bool byVariable = false;
   bool all = true;
   double level = NAN;  // percent; NaN when not asked for
+  std::string intervalName;  // the interval column's name when a caller fixes it
 };
 
 bool HasLevel(const StatsOptions& o) { return !std::isnan(o.level); }
@@ -194,7 +195,8 @@ int16_t WriteStatsByResult(const DoubleMatrix* table, const std::vector<FloatCol
   }
   if (!code && HasLevel(o)) {
     char base[kResultNameSize];
-    std::snprintf(base, sizeof base, "_%dCONF_INT", RoundedLevel(o));
+    if (o.intervalName.empty()) std::snprintf(base, sizeof base, "_%dCONF_INT", RoundedLevel(o));
+    else CopyStringBounded(sizeof base, base, o.intervalName.c_str());
     column = 0;
     WriteMatrixColumnAsResult(sheet, &column, base, "", t, c, &code);
   }
@@ -314,6 +316,40 @@ int16_t StatsCommand(const char* text, int line, int column) {
   StatsParser parser;
   CommandScan scan(kStatsFamily, text, line, column);
   return scan.Run(parser) ? 0 : 1;
+}
+
+std::string ConfIntColumnName(double level) {
+  char name[kResultNameSize];
+  std::snprintf(name, sizeof name, "_%dCONF_INT", static_cast<int>(level * 100.0 + 0.5));
+  return name;
+}
+
+int16_t StatsOnColumns(const ColumnRefList* list, int32_t sheet, const StatsRequest& request) {
+  StatsOptions o;
+  const int16_t flags[kStatistics] = {request.min,    request.max,      request.sum,     request.mean,
+                                      request.geometricMean, request.median, request.variance, request.stdDev,
+                                      request.stdErr, request.validObs, request.totalObs};
+  for (int i = 0; i < kStatistics; ++i) {
+    o.flags[i] = flags[i] != 0;
+    if (o.flags[i]) o.all = false;
+  }
+  o.byResult = request.byResult != 0;
+  o.byVariable = request.byVariable != 0;
+  if (request.level != 0.0) {
+    if (!(request.level > 0.0 && request.level < 1.0)) {
+      UtlReportMessage(468, "", kUtlNoPosition, kUtlNoPosition);
+      return 1;
+    }
+    // The interval is the one asked for, not its rounded percent.
+    o.level = request.level * 100.0;
+    o.intervalName = ConfIntColumnName(request.level);
+    o.all = false;
+  }
+  if (!list || list->count == 0) {
+    UtlReportMessage(231, "", kUtlNoPosition, kUtlNoPosition);
+    return 1;
+  }
+  return ComputeStatsTable(list, sheet, o, kUtlNoPosition, kUtlNoPosition) ? 0 : 1;
 }
 
 int16_t fn_STATSc() {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "commands/import.h"
@@ -435,15 +437,106 @@ TEST_F(Imports, FixedFieldsStopAtTheirRecord) {
   EXPECT_EQ(Layout("C"), "#1=1.5,2.5 #2=abc,d");
 }
 
-TEST_F(Imports, OldWorksheetsAreNotReadYet) {
+// An old-format worksheet of NUMBER cells, (row, column, value) each.
+std::string Worksheet(std::initializer_list<std::tuple<int, int, double>> cells) {
+  auto word = [](std::string& out, int v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+  };
+  std::string bytes;
+  word(bytes, 0), word(bytes, 2), word(bytes, 1030);
+  for (auto [row, column, value] : cells) {
+    word(bytes, 14), word(bytes, 13);
+    bytes += '\xFF';
+    word(bytes, column), word(bytes, row);
+    char raw[8];
+    std::memcpy(raw, &value, 8);
+    bytes.append(raw, 8);
+  }
+  word(bytes, 1), word(bytes, 0);
+  return bytes;
+}
+
+TEST_F(Imports, AFileThatIsNoWorksheetIsRefused) {
   Write("w.wk1", "x");
   EXPECT_EQ(ImportDataFile(12, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 2, 3), -1);
   ASSERT_EQ(Reports().size(), 2u);
-  EXPECT_EQ(Reports()[0].argument, "ERROR: The file type OLDLOTUS is not supported.");
+  EXPECT_EQ(Reports()[0].number, 218);
   EXPECT_EQ(Reports()[1], (Report{-350, 2, 3, ""}));
   Clear();
   EXPECT_EQ(ImportDataFile(14, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 2, 3), -1);
   EXPECT_EQ(Reports(), (std::vector<Report>{{75, 2, 3, "illegal import type"}}));
+}
+
+TEST_F(Imports, OldWorksheetsFillTheRangeAndItsGaps) {
+  Write("w.wk1", Worksheet({{0, 0, 1}, {0, 2, 3}, {1, 1, 5}, {3, 0, 7}, {3, 3, 9}}));
+  EXPECT_GE(ImportDataFile(12, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 1, 1), 1);
+  EXPECT_EQ(Reports(), std::vector<Report>{});
+  EXPECT_EQ(Layout("S"), "#1=1,M,M,7 #2=M,5,M,M #3=3,M,M,M #4=M,M,M,9");
+  // A range inside: columns 2-3 of rows 2-4.
+  EXPECT_GE(ImportDataFile(12, "w.wk1", "T", -1, nullptr, nullptr, 2, 3, -1, 2, 4, nullptr, 0, 1, 0, 1, 1), 1);
+  EXPECT_EQ(Layout("T"), "#1=5,M,M #2=M,M,M");
+  // A start row past the last cell: no rows, no sheet, nothing said.
+  Clear();
+  EXPECT_EQ(ImportDataFile(12, "w.wk1", "U", -1, nullptr, nullptr, 1, 0, -1, 9, 0, nullptr, 0, 1, 0, 1, 1), -1);
+  EXPECT_EQ(Numbers(), std::vector<int>{-350});
+}
+
+TEST_F(Imports, CellsOutsideTheLargestSheetAreReadErrors) {
+  // Else a cell far out would make a range of millions of empty values.
+  for (auto [row, column] : {std::pair{0, 256}, std::pair{8192, 0}, std::pair{65535, 65535}}) {
+    Write("w.wk1", Worksheet({{0, 0, 1}, {row, column, 2}}));
+    Clear();
+    EXPECT_EQ(ImportDataFile(12, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 1, 1), -1);
+    EXPECT_EQ(Numbers(), (std::vector<int>{208, -350})) << row << " " << column;
+    Clear();
+    EXPECT_EQ(ImportDataFile(2, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 1, 1), -1);
+    EXPECT_EQ(Numbers(), (std::vector<int>{75, -350})) << row << " " << column;
+  }
+  // The last row and column are inside.
+  Write("w.wk1", Worksheet({{8191, 255, 2}}));
+  EXPECT_GE(ImportDataFile(12, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 8192, 0, nullptr, 0, 1, 0, 1, 1), 1);
+  EXPECT_EQ(Layout("S").substr(0, 5), "#1=M ");
+}
+
+TEST_F(Imports, AUserBreakStopsAWorksheetRead) {
+  Write("w.wk1", Worksheet({{0, 0, 1}, {1, 0, 2}}));
+  UtlRequestUserBreak();
+  ImportDataFile(12, "w.wk1", "S", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 1, 1);
+  EXPECT_EQ(Numbers().front(), 20273);
+}
+
+// The progress hook runs while an import is under way: a translated import
+// started from it finds the library busy.
+std::vector<int> g_nested;
+void ImportAgain(const char* caption, bool show) {
+  if (!show || std::strncmp(caption, "Importing file", 14) != 0) return;
+  g_nested.push_back(ImportDataFile(2, "inner.wk1", "Inner", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0,
+                                    4, 6));
+}
+
+TEST_F(Imports, OneTranslatedImportRunsAtATime) {
+  Write("outer.wk1", Worksheet({{0, 0, 1}}));
+  Write("inner.wk1", Worksheet({{0, 0, 2}}));
+  g_nested.clear();
+  UtlProgressHook saved = UtlSetProgressHook(ImportAgain);
+  const int outer = ImportDataFile(2, "outer.wk1", "Outer", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 2, 3);
+  UtlSetProgressHook(saved);
+  EXPECT_GE(outer, 1);
+  EXPECT_EQ(g_nested, std::vector<int>{-1});
+  ASSERT_GE(Reports().size(), 2u);
+  EXPECT_EQ(Reports()[0].number, 346);
+  EXPECT_EQ(Reports()[0].column, 6);
+  EXPECT_NE(Reports()[0].argument.find("Only one data file may be imported at a time, so "), std::string::npos);
+  EXPECT_NE(Reports()[0].argument.find("inner.wk1 cannot be imported until the other importing task has been "
+                                       "completed.\n"),
+            std::string::npos);
+  EXPECT_EQ(Layout("Outer"), "#1=1");
+  // The flag is cleared at the end: the next import runs.
+  Clear();
+  EXPECT_GE(ImportDataFile(2, "inner.wk1", "Inner", -1, nullptr, nullptr, 1, 0, -1, 1, 0, nullptr, 0, 1, 0, 4, 6), 1);
+  EXPECT_EQ(Reports(), std::vector<Report>{});
+  EXPECT_EQ(Layout("Inner"), "#1=2");
 }
 
 }  // namespace

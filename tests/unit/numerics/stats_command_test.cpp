@@ -78,4 +78,84 @@ TEST_F(StatsCommandTest, RefusesBadLevelsAndWords) {
   EXPECT_EQ(StatsCommand("{x} Mean Nothing", -1, -1), 1);
 }
 
+// The structured entry: columns by reference, so names are never read as
+// words, and the interval named from the level as the caller passes it.
+class StatsOnColumnsTest : public StatsCommandTest {
+ protected:
+  // A list of the columns of sheet S, by name.
+  ColumnRefList* List(std::initializer_list<const char*> names) {
+    ColumnRefList* list = DsNewColumnRefList(int32_t(names.size()));
+    for (const char* name : names) EXPECT_EQ(DsAddColumnRef(list, sheet_, ColumnNumber(name)), 0);
+    return list;
+  }
+};
+
+TEST(ConfIntColumnName, NamesTheLevelInWholePercentHalfUp) {
+  const struct {
+    double level;
+    const char* name;
+  } cases[] = {{0.95f, "_95CONF_INT"}, {0.9f, "_90CONF_INT"}, {0.175f, "_17CONF_INT"},
+               {0.175, "_18CONF_INT"}, {0.125, "_13CONF_INT"}, {0.005f, "_0CONF_INT"},
+               {0.995, "_100CONF_INT"}};
+  for (const auto& c : cases) EXPECT_EQ(ConfIntColumnName(c.level), c.name) << c.level;
+}
+
+TEST_F(StatsOnColumnsTest, ByResultAtTheExactLevel) {
+  // Names a command text would split or read as keywords.
+  Floats("a, b = {1}", {1, 3, 5});
+  Floats("Mean", {3, 4, 5, 9});
+  ColumnRefList* list = List({"a, b = {1}", "Mean"});
+  StatsRequest request;
+  request.mean = request.geometricMean = request.median = request.stdDev = request.stdErr = 1;
+  request.byResult = 1;
+  request.level = 0.175f;
+  Clear();
+  EXPECT_EQ(StatsOnColumns(list, sheet_, request), 0);
+  DsFreeColumnRefList(list);
+  EXPECT_EQ(Reported(), Strings{});
+  EXPECT_EQ(Texts("_VARIABLES"), (Strings{"a, b = {1}", "Mean"}));
+  ExpectNear(Values("_MEAN"), {3, 5.25}, 1e-6);
+  ExpectNear(Values("_GEO_MEAN"), {2.46621, 4.82057}, 1e-5);
+  ExpectNear(Values("_MEDIAN"), {3, 4.5}, 1e-6);
+  ExpectNear(Values("_STD_DEV"), {2, 2.62996}, 1e-5);
+  ExpectNear(Values("_STD_ERR"), {1.1547, 1.31498}, 1e-5);
+  // qt(1 - (1 - l) / 2, n - 1) * sd / sqrt(n) at l = 0.175 itself, not at 18 %.
+  ExpectNear(Values("_17CONF_INT"), {0.290253, 0.317072}, 1e-5);
+  EXPECT_EQ(ColumnNumber("_18CONF_INT"), 0);
+}
+
+TEST_F(StatsOnColumnsTest, ScriptStatsKeepsItsOwnIntervalName) {
+  Floats("x", {1, 3, 5});
+  RunClean("Stats {x} ConfidenceInterval = 0.175 ByResult;");
+  ExpectNear(Values("_18CONF_INT"), {0.290253}, 1e-5);
+}
+
+TEST_F(StatsOnColumnsTest, NoFlagsIsEveryStatisticButTheGeometricMeanByVariable) {
+  Floats("x", {2, 8});
+  ColumnRefList* list = List({"x"});
+  EXPECT_EQ(StatsOnColumns(list, sheet_, StatsRequest{}), 0);
+  DsFreeColumnRefList(list);
+  ExpectNear(Values("x_STAT"), {2, 8, 10, 5, 5, 18, std::sqrt(18.0), 3, 2, 2}, 1e-6);
+}
+
+TEST_F(StatsOnColumnsTest, RefusesLevelsOutsideTheOpenIntervalAndEmptyLists) {
+  Floats("x", {1, 2});
+  ColumnRefList* list = List({"x"});
+  for (double level : {1.0, -0.2, 95.0}) {
+    StatsRequest request;
+    request.level = level;
+    Clear();
+    EXPECT_EQ(StatsOnColumns(list, sheet_, request), 1) << level;
+    EXPECT_EQ(Reported(), Strings{"468 "}) << level;
+  }
+  ColumnRefList* empty = DsNewColumnRefList(1);
+  for (const ColumnRefList* l : {empty, static_cast<ColumnRefList*>(nullptr)}) {
+    Clear();
+    EXPECT_EQ(StatsOnColumns(l, sheet_, StatsRequest{}), 1);
+    EXPECT_EQ(Reported(), Strings{"231 "});
+  }
+  DsFreeColumnRefList(empty);
+  DsFreeColumnRefList(list);
+}
+
 }  // namespace
