@@ -199,6 +199,7 @@ CallFrame* TakeSpareCall(CodeUnit* function) {
         ResetCallClone(frame->unit, function, frame->unitFreeFlags))
       return frame;
     FreeSpareCall(&frame);
+    g_sheetConfirmed = false;
   }
   return nullptr;
 }
@@ -328,7 +329,13 @@ int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainV
   // The frame ends on every path, so that unwinding finds the chain whole.
   if (previous) {
     frame->previous = nullptr;
-    if (!ParkCall(frame)) FreeCallFrames(&frame);
+    // Parking a call that releases no function leaves every sheet as it was.
+    bool quiet = frame->function && frame->function->references > 1 && !(frame->unitFreeFlags & kUnitSymbols);
+    if (!ParkCall(frame)) {
+      FreeCallFrames(&frame);
+      quiet = false;
+    }
+    if (!quiet) g_sheetConfirmed = false;
     context->currentFrame = previous;
   } else {
     ReleaseCallFrame(frame);

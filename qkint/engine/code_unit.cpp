@@ -205,6 +205,22 @@ bool BindsNoCalls(CodeUnit* function) { return BoundCalls(function) == 1; }
 
 bool BindsNoOtherFunction(CodeUnit* function) { return BoundCalls(function) != 2; }
 
+namespace {
+
+// The copy holds references of its own, as RetainBoundFunctions takes them.
+// Apart, so that the reset of a clone that shares its symbols stays light.
+__attribute__((noinline)) void CopySymbols(CodeUnit* clone, const CORE_TABLE* symbols) {
+  const auto* from = static_cast<const SymbolEntry*>(symbols->data);
+  auto* entries = static_cast<SymbolEntry*>(clone->symbols->data);
+  for (uint32_t k = 0; k < symbols->count; ++k) {
+    entries[k] = from[k];
+    if (entries[k].kind == kSymUserFunction && entries[k].unit != clone) RetainUserFunction(entries[k].unit);
+  }
+  clone->symbols->count = symbols->count;
+}
+
+}  // namespace
+
 bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
   // The clone's tables were made as copies of these: only their room can fall short.
   CORE_TABLE* variables = clone->variables;
@@ -229,16 +245,8 @@ bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
   clone->scopeBindings->count = bindings->count;
   // A kept copy of symbols that bind nothing is still the function's (no
   // run writes symbols).
-  if (copySymbols && !(function->boundCalls == 1 && clone->symbols->count == symbols->count)) {
-    // The copy holds references of its own, as RetainBoundFunctions takes them.
-    const auto* from = static_cast<const SymbolEntry*>(symbols->data);
-    auto* entries = static_cast<SymbolEntry*>(clone->symbols->data);
-    for (uint32_t k = 0; k < symbols->count; ++k) {
-      entries[k] = from[k];
-      if (entries[k].kind == kSymUserFunction && entries[k].unit != clone) RetainUserFunction(entries[k].unit);
-    }
-    clone->symbols->count = symbols->count;
-  }
+  if (copySymbols && !(function->boundCalls == 1 && clone->symbols->count == symbols->count))
+    CopySymbols(clone, symbols);
   // The rest as *clone = *function gives it (the names never change).
   clone->resultLetter = function->resultLetter;
   clone->prototype = function->prototype;

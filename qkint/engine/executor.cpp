@@ -109,14 +109,14 @@ int ConvertArg(CallFrame* frame, uint8_t n, bool toLong) {
 
 }  // namespace
 
-int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope) {
+int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope, bool sheetKnown) {
   CodeUnit* unit = frame->unit;
   if (!IsScopeOpen(unit, scope)) {
     ReportAtLine(context, 571, "");
     return -1;
   }
   while (InnermostScope(unit) != scope)
-    if (LeaveScope(unit) != 1) return -1;
+    if (LeaveScope(unit, sheetKnown && g_sheetConfirmed) != 1) return -1;
   Jump(frame, target);
   return 1;
 }
@@ -154,6 +154,7 @@ int RunEnterScope(InterpContext* context, CodeUnit* unit, int16_t id) {
   if (!AppendOneCORE_TABLE(unit->scopeStack, id) || !AppendOneCORE_TABLE(unit->savedSheets, context->currentSheet))
     return -1;
   if (!unit->scopeBindings || unit->scopeBindings->count == 0) return 1;  // most blocks make no sheets
+  g_sheetConfirmed = false;
   return CreateScopeDataSheets(unit) == 1 ? 1 : -1;
 }
 
@@ -718,9 +719,13 @@ int IsScopeOpen(const CodeUnit* unit, int16_t id) {
   return 0;
 }
 
-int LeaveScope(CodeUnit* unit) {
-  int result = unit->scopeBindings && unit->scopeBindings->count ? RemoveScopeDataSheets(unit, InnermostScope(unit)) : 1;
-  EnsureCurrentDataSheet(unit);
+int LeaveScope(CodeUnit* unit) { return LeaveScope(unit, false); }
+
+int LeaveScope(CodeUnit* unit, bool sheetKnown) {
+  bool sheets = unit->scopeBindings && unit->scopeBindings->count;
+  int result = sheets ? RemoveScopeDataSheets(unit, InnermostScope(unit)) : 1;
+  // The check would find the sheet it found last and change nothing.
+  if (sheets || !sheetKnown) EnsureCurrentDataSheet(unit);
   if (unit->scopeStack && unit->scopeStack->count) --unit->scopeStack->count;
   if (unit->savedSheets && unit->savedSheets->count) --unit->savedSheets->count;
   return result;

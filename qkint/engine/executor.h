@@ -29,6 +29,9 @@ void ReleaseTemporaries(CodeUnit* unit);
 // Scopes of the running unit.
 int IsScopeOpen(const CodeUnit* unit, int16_t id);
 int LeaveScope(CodeUnit* unit);
+// The same, where the current sheet is known to be there (g_sheetConfirmed):
+// a scope without sheets then needs no check of it.
+int LeaveScope(CodeUnit* unit, bool sheetKnown);
 // Makes a sheet the data system still knows current when the current one
 // went: the newest saved one, else one the data system chooses. 1, or -1.
 int EnsureCurrentDataSheet(CodeUnit* unit);

@@ -17,8 +17,9 @@ int RunInstruction(InterpContext* context, CallFrame* frame, uint16_t word);
 int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, uint16_t word, uint32_t offset,
                   bool* slow);
 // GOTO_INSTRUCTION: the scopes above the target's left, frame->ip at the
-// target; 1, or -1.
-int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope);
+// target; 1, or -1. With sheetKnown, a scope without sheets is left without
+// checking the current sheet again while g_sheetConfirmed holds.
+int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope, bool sheetKnown = false);
 // Whether the last check of the current data sheet found it there (or none
 // current), with nothing run since that could remove a sheet: the
 // translated steps clear it around what they do not compute.

@@ -201,6 +201,25 @@ __attribute__((always_inline)) inline void ClearStretch(CallFrame* frame, Stretc
 }
 
 
+// GOTO_INSTRUCTION in translated code. While the current sheet is known to
+// be there, scopes that make no sheets are left as LeaveScope leaves them
+// (its check would change nothing); anything else is RunGoto's.
+__attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope) {
+  CodeUnit* unit = frame->unit;
+  CORE_TABLE* scopes = unit->scopeStack;
+  CORE_TABLE* sheets = unit->savedSheets;
+  if (!g_sheetConfirmed || (unit->scopeBindings && unit->scopeBindings->count) || !scopes || !sheets)
+    return RunGoto(context, frame, target, scope, true);
+  uint32_t open = scopes->count;
+  while (open > 0 && *CoreTableAt<int16_t>(scopes, open - 1) != scope) --open;
+  if (open == 0) return RunGoto(context, frame, target, scope, true);
+  uint32_t left = scopes->count - open;
+  scopes->count = static_cast<uint16_t>(open);
+  sheets->count = static_cast<uint16_t>(sheets->count > left ? sheets->count - left : 0);
+  frame->ip = target < frame->codeLength ? frame->codeStart + target : frame->codeEnd;
+  return 1;
+}
+
 // A frame a user-function call pushed that ends here: its return cannot
 // fail (a result to hand over, room for it), so the steps make it
 // themselves, as the loop around Exec would.
@@ -335,9 +354,8 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   const VariableRecord& result = callee->result;
   if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
     PlainValue number{};
-    int returned = ReturnFromCall(context, 1, confirmed && g_sheetConfirmed, &number);
-    g_sheetConfirmed = false;
-    if (returned != 0) return -1;
+    // The return leaves the flag true only when nothing it did could remove a sheet.
+    if (ReturnFromCall(context, 1, confirmed && g_sheetConfirmed, &number) != 0) return -1;
     values[step->temp] = number;
     return 1;
   }
@@ -448,9 +466,6 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
 
   if (!reload(true) || !room(step)) return toWords(static_cast<uint32_t>(frame->ip - frame->codeStart));
   bool returns = false;
-  // Whether the last check of the current sheet found it with nothing run
-  // since that could remove a sheet: steps that run other routines clear it.
-  g_sheetConfirmed = false;
   for (;;) {
     switch (step->kind) {
       case Kind::kKeyed:
@@ -518,8 +533,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         // Leaving a scope checks the current sheet last.
         int status = step->kind == Kind::kEnterScope
                          ? RunEnterScope(context, unit, static_cast<int16_t>(step->value))
-                         : (LeaveScope(unit) == 1 ? 1 : -1);
-        if (step->kind == Kind::kEnterScope) g_sheetConfirmed = false;
+                         : (LeaveScope(unit, g_sheetConfirmed) == 1 ? 1 : -1);
         if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
           at = WriteOut(*code, *step, at, values);
           return finish(-1);
@@ -551,8 +565,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         break;
       }
       case Kind::kGoto: {
-        g_sheetConfirmed = false;
-        int status = RunGoto(context, frame, static_cast<uint16_t>(step->value), static_cast<int16_t>(step->temp));
+        int status = GotoStep(context, frame, static_cast<uint16_t>(step->value), static_cast<int16_t>(step->temp));
         if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
           at = WriteOut(*code, *step, at, values);
           return finish(-1);
@@ -656,5 +669,9 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
 
 int RunTranslated(InterpContext* context, CallFrame* frame, CallSites* sites, int32_t step,
                   const std::atomic<uint32_t>& attention) {
+  // Whether the last check of the current sheet found it with nothing run
+  // since that could remove a sheet: steps that run other routines clear
+  // it. A direct call's steps go on with what their caller's knew.
+  g_sheetConfirmed = false;
   return RunSteps(context, frame, sites, step, attention);
 }
