@@ -6,6 +6,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,6 +31,39 @@ bool IsParadoxTable(const unsigned char* head, size_t size) {
   const unsigned headerSize = head[2] | head[3] << 8;
   const unsigned version = head[0x39];
   return recordSize > 0 && headerSize >= 0x78 && (head[4] == 0 || head[4] == 2) && version >= 3 && version <= 12;
+}
+
+// pxlib walks the chain of data blocks without bounds: a header that claims
+// more blocks than the file holds, or a chain that runs outside the file or
+// loops, would keep it reading. The table's sizes and its chain are checked
+// here first.
+bool BlocksFitTheFile(const char* path) {
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return false;
+  std::vector<unsigned char> bytes;
+  unsigned char buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(file);
+  const size_t fileSize = bytes.size();
+  if (fileSize < 0x12) return false;
+  auto word = [&](size_t at) { return static_cast<size_t>(bytes[at] | bytes[at + 1] << 8); };
+  const size_t recordSize = word(0), headerSize = word(2), blockKb = bytes[5];
+  const size_t records = word(6) | word(8) << 16;
+  const size_t fileBlocks = word(0x0C), firstBlock = word(0x0E);
+  if (recordSize == 0 || headerSize > fileSize || blockKb < 1 || blockKb > 32) return false;
+  const size_t blockSize = blockKb * 1024;
+  if (fileBlocks > (fileSize - headerSize) / blockSize) return false;
+  if (records > fileBlocks * (blockSize / recordSize + 1)) return false;
+  if (fileBlocks == 0) return records == 0;
+  // Each block's header: the next block's number (0 ends), the previous one's
+  // and the size of its records less one record.
+  std::vector<bool> seen(fileBlocks + 1, false);
+  for (size_t block = firstBlock, walked = 0; block != 0; ++walked) {
+    if (block > fileBlocks || seen[block] || walked >= fileBlocks) return false;
+    seen[block] = true;
+    block = word(headerSize + (block - 1) * blockSize);
+  }
+  return true;
 }
 
 int VariableType(char fieldType) {
@@ -105,7 +139,7 @@ int ReadField(pxdoc_t* doc, const pxfield_t& field, char* data, Column& column, 
 }  // namespace
 
 int ParadoxOpen(const char* path, const unsigned char* head, size_t headSize, Table* table) {
-  if (!IsParadoxTable(head, headSize)) return ST_WRONGTYPE;
+  if (!IsParadoxTable(head, headSize) || !BlocksFitTheFile(path)) return ST_WRONGTYPE;
   pxdoc_t* doc = PX_new2(Quiet, Allocate, Reallocate, Free);
   if (!doc) return ST_CANNOTOPEN;
   if (PX_open_file(doc, path) < 0) {
