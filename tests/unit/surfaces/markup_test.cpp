@@ -157,8 +157,12 @@ TEST(DCSurfaceText, TextsTakeTheTextColourUntilItIsEnded) {
       TextSurface s;
       QkColorIndex red = 12;
       s.surface->SetLineColor(&red);
-      if (c.text) EXPECT_EQ(s.surface->SetTextColor(&*c.text), 1);
-      if (c.end) EXPECT_EQ(s.surface->SetTextColor(nullptr), 1);
+      if (c.text) {
+        EXPECT_EQ(s.surface->SetTextColor(&*c.text), 1);
+      }
+      if (c.end) {
+        EXPECT_EQ(s.surface->SetTextColor(nullptr), 1);
+      }
       POINT at{10, 150};
       s.surface->DrawText("WM", &at, markup);
       std::map<COLORREF, int> inks = Inks(s);

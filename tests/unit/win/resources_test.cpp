@@ -67,7 +67,7 @@ TEST(Resources, StringsLoadByIdCutOnACharacterBoundary) {
   EXPECT_STREQ(buffer, "2D Graph");
   EXPECT_EQ(LoadString(0, 28302, buffer, 3), 2);
   EXPECT_STREQ(buffer, "2D");
-  ASSERT_EQ(WinRegisterString(28302, "a\xc3\xa9b"), 1);  // the second character takes two bytes
+  ASSERT_EQ(WinRegisterString(28302, "a\xc3\xa9" "b"), 1);  // the second character takes two bytes
   EXPECT_EQ(LoadString(0, 28302, buffer, 3), 1);
   EXPECT_STREQ(buffer, "a");
   EXPECT_EQ(LoadString(0, 28302, nullptr, 3), 0);
