@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "engine_context.h"
 #include "qkdsys.h"
 #include "qkint.h"
@@ -32,27 +33,8 @@ namespace fs = std::filesystem;
 
 constexpr int kFields = 10;
 
-// The private directory and its files, gone at exit.
-class BenchFiles {
- public:
-  BenchFiles() {
-    std::string pattern = std::string(ProjGetDirectory(kProjTempDir)) + "/quva_import_bench_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data())) dir_ = name.data();
-  }
-  ~BenchFiles() {
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
-  }
-  const fs::path& Dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
-
 BenchFiles& Files() {
-  static BenchFiles files;
+  static BenchFiles files("quva_import_bench");
   return files;
 }
 

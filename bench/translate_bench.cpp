@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
 #include "engine_context.h"
 #include "qkdsys.h"
 #include "qkint.h"
@@ -31,26 +32,8 @@ namespace fs = std::filesystem;
 constexpr int kVariables = 8;
 constexpr int16_t kStataType = 10, kOldLotusType = 12;
 
-class BenchFiles {
- public:
-  BenchFiles() {
-    std::string pattern = std::string(ProjGetDirectory(kProjTempDir)) + "/quva_translate_bench_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data())) dir_ = name.data();
-  }
-  ~BenchFiles() {
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
-  }
-  const fs::path& Dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
-
 BenchFiles& Files() {
-  static BenchFiles files;
+  static BenchFiles files("quva_translate_bench");
   return files;
 }
 
