@@ -274,14 +274,14 @@ __attribute__((always_inline)) inline CallFrame* TakeSpare(CodeUnit* function) {
   return nullptr;
 }
 
-// A field added to the frame is reset below too.
+// A field added to the frame is reset below too, or kept by ParkCall.
 static_assert(sizeof(CallFrame) == 144);
 
 __attribute__((always_inline)) inline int Resume(CallFrame* frame, CallFrame* caller) {
-  // As InitCallFrame makes a frame, with the stacks the frame kept.
+  // As InitCallFrame makes a frame, with the stacks the frame kept. Its
+  // clone, free flags, argument stack and the marks that it owns that stack
+  // and made the clone's scope stacks stay as ParkCall found them.
   CodeUnit* clone = frame->unit;
-  CORE_TABLE* argStack = frame->argStack;
-  uint16_t flags = frame->unitFreeFlags;
   // Field by field: clearing the whole frame first costs more than the call.
   frame->codeWord = frame->jumpTarget = 0;
   frame->wordLoopFirst = frame->endsNested = 0;
@@ -290,17 +290,12 @@ __attribute__((always_inline)) inline int Resume(CallFrame* frame, CallFrame* ca
   frame->savedDeclaredCount = 0;
   frame->callerScopeStack = frame->callerSavedSheets = nullptr;
   frame->function = nullptr;
-  frame->ownsArgStack = 1;
-  frame->argStack = argStack;
   frame->previous = caller;
-  frame->unitFreeFlags = flags;
   frame->functionDepth = caller->functionDepth;
   frame->codeTable = clone->code;
   frame->codeLength = clone->code->count;
   frame->codeStart = frame->ip = static_cast<const uint8_t*>(clone->code->data);
   frame->codeEnd = frame->codeStart + frame->codeLength;
-  frame->unit = clone;
-  frame->madeScopeStack = frame->madeSavedSheets = 1;
   clone->inUse = 1;
   // Scope 0 open, as BindUnitScopes opens it, when the stacks have room.
   CORE_TABLE* scopes = clone->scopeStack;

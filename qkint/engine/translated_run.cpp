@@ -314,7 +314,11 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
     return kCallGeneral;
   }
   // The machine stack is measured every few nested calls: each takes little.
-  if (step->functionTable != CurrentUserFunctionTable() || g_nestedCalls >= kMaxNestedCalls ||
+  // The table of user functions as CurrentUserFunctionTable finds it, with
+  // the usual case inline.
+  InterpContext* current = CurrentContext();
+  const void* table = current && current->userFunctions ? current->userFunctions : CurrentUserFunctionTable();
+  if (step->functionTable != table || g_nestedCalls >= kMaxNestedCalls ||
       (g_nestedCalls % kNestedCallsMeasured == 0 && StackSpaceIsLow()))
     return kCallGeneral;
   // Where the word loop would be while the call runs.
