@@ -161,6 +161,35 @@ __attribute__((noinline)) void Missed(CallSites* sites, TranslatedCode* code, co
   code->stale = true;
 }
 
+// The step's operands as plain scalars with cells, the letters those the
+// step's opcode was taken for, a destination taking the store in place.
+__attribute__((noinline)) bool TakeOperands(const InterpContext* context, const CallSites& sites, TranslatedStep* step,
+                                            const TranslatedOperand* operands, const Stretch& at, PlainValue* values,
+                                            ScalarRef* refs) {
+  const TranslatedOperand* own = operands + step->operandBegin;
+  uint64_t key = DivisionBitOf(context->floatDivision);
+  bool read;
+  if (step->argc == 2) {
+    read = ReadOperand(own[1], at, values, &refs[2]) && ReadOperand(own[0], at, values, &refs[1]);
+    key |= uint64_t{static_cast<uint8_t>(refs[2].letter)} | uint64_t{static_cast<uint8_t>(refs[1].letter)} << 8;
+  } else {
+    read = true;
+    for (uint32_t i = 0; i < step->argc && read; ++i) {
+      uint32_t n = step->argc - i;
+      read = ReadOperand(own[n - 1], at, values, &refs[n]);
+      key |= uint64_t{static_cast<uint8_t>(refs[n].letter)} << (8 * i);
+    }
+  }
+  bool taken = read && (step->kind == Kind::kFixed || (key == step->key && step->generation == ResolutionGeneration()) ||
+                        TakeSiteChoice(sites, step, key));
+  if (taken && step->store) {
+    const ScalarRef& destination = refs[step->store];
+    taken = destination.record && destination.letter == step->storeLetter &&
+            destination.record->type == step->storeLetter;
+  }
+  return taken;
+}
+
 // What JZ takes for false: 0, or a float that is 0.0 or not a number.
 inline bool IsZero(const void* cell, char letter) {
   uint32_t bits;
@@ -441,33 +470,6 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
     return reload(newEpoch) && room(step);
   };
 
-  // The step's operands as plain scalars with cells, the letters those the
-  // step's opcode was taken for, a destination taking the store in place.
-  auto take = [&](ScalarRef* refs) {
-    const TranslatedOperand* own = operands + step->operandBegin;
-    uint64_t key = DivisionBitOf(context->floatDivision);
-    bool read;
-    if (step->argc == 2) {
-      read = ReadOperand(own[1], at, values, &refs[2]) && ReadOperand(own[0], at, values, &refs[1]);
-      key |= uint64_t{static_cast<uint8_t>(refs[2].letter)} | uint64_t{static_cast<uint8_t>(refs[1].letter)} << 8;
-    } else {
-      read = true;
-      for (uint32_t i = 0; i < step->argc && read; ++i) {
-        uint32_t n = step->argc - i;
-        read = ReadOperand(own[n - 1], at, values, &refs[n]);
-        key |= uint64_t{static_cast<uint8_t>(refs[n].letter)} << (8 * i);
-      }
-    }
-    bool taken = read && (step->kind == Kind::kFixed || (key == step->key && step->generation == ResolutionGeneration()) ||
-                          TakeSiteChoice(*sites, step, key));
-    if (taken && step->store) {
-      const ScalarRef& destination = refs[step->store];
-      taken = destination.record && destination.letter == step->storeLetter &&
-              destination.record->type == step->storeLetter;
-    }
-    return taken;
-  };
-
   if (!reload(true) || !room(step)) return toWords(static_cast<uint32_t>(frame->ip - frame->codeStart));
   bool returns = false;
   for (;;) {
@@ -480,7 +482,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
           // A stable step's operands are read straight into its own record
           // of them (no copy after; the epoch says whether they hold).
           ScalarRef* into = step->stable ? step->found : refs;
-          if (!take(into)) {
+          if (!TakeOperands(context, *sites, step, operands, at, values, into)) {
             Missed(sites, code, *step);
             at = WriteOut(*code, *step, at, values);
             return toWords(step->offset);
