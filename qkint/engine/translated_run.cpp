@@ -321,7 +321,7 @@ constexpr int kCallWordsAfter = 2;  // the state is written out and the word aft
 // A kCall step: the call made on the stretch's numbers, and run to its end
 // here, its number result a value of the stretch.
 __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame, CallSites* sites, TranslatedCode* code,
-                                       TranslatedStep* step, Stretch at, PlainValue* values,
+                                       TranslatedStep* step, const Stretch& at, PlainValue* values,
                                        const std::atomic<uint32_t>& attention) {
   // The numbers for parameter i, the deepest first (operand 1 is the top).
   ScalarRef numbers[kMaxSiteLetters];
@@ -395,8 +395,8 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   // Anything else as the general path ends it: the arguments popped, the
   // result (or its message) onto the caller's stack.
   g_sheetConfirmed = false;
-  at = WriteOut(*code, *step, at, values);
-  at.stack->count = static_cast<uint16_t>(at.stack->count - argc);
+  Stretch out = WriteOut(*code, *step, at, values);
+  out.stack->count = static_cast<uint16_t>(out.stack->count - argc);
   if (ReturnFromCall(context, 1, false) != 0) return -1;
   return kCallWordsAfter;
 }
