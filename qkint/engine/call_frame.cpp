@@ -387,7 +387,11 @@ void FreeCallFrames(CallFrame** frame) {
   *frame = nullptr;
 }
 
-int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainValue* number) {
+namespace {
+
+// ReturnFromCall, inlined also where a direct call hands its number back.
+__attribute__((always_inline)) inline int EndCall(InterpContext* context, int status, bool sheetChecked,
+                                                 PlainValue* number) {
   CallFrame* frame = context->currentFrame;
   if (!frame) return -1;
   CallFrame* previous = frame->previous;
@@ -438,6 +442,16 @@ int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainV
     ReleaseCallFrame(frame);
   }
   return result;
+}
+
+}  // namespace
+
+int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainValue* number) {
+  return EndCall(context, status, sheetChecked, number);
+}
+
+int ReturnNumberFromCall(InterpContext* context, bool sheetChecked, PlainValue* number) {
+  return EndCall(context, 1, sheetChecked, number);
 }
 
 int ReturnFromUnit(InterpContext* context, int status) { return ReturnFromCall(context, status, false); }

@@ -388,7 +388,7 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
     PlainValue number{};
     // The return leaves the flag true only when nothing it did could remove a sheet.
-    if (ReturnFromCall(context, 1, confirmed && g_sheetConfirmed, &number) != 0) return -1;
+    if (ReturnNumberFromCall(context, confirmed && g_sheetConfirmed, &number) != 0) return -1;
     values[step->temp] = number;
     return 1;
   }
