@@ -249,6 +249,21 @@ __attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame,
   return 1;
 }
 
+// ENTER_SCOPE in translated code: a scope that makes no sheets, with room
+// on both stacks, is opened as RunEnterScope opens it; anything else is
+// RunEnterScope's.
+__attribute__((noinline)) int EnterScopeStep(InterpContext* context, CodeUnit* unit, int16_t id) {
+  CORE_TABLE* scopes = unit->scopeStack;
+  CORE_TABLE* sheets = unit->savedSheets;
+  if (!scopes || !sheets || scopes->count >= scopes->capacity || sheets->count >= sheets->capacity ||
+      scopes->elementSize != sizeof(int16_t) || sheets->elementSize != sizeof(int16_t) ||
+      (unit->scopeBindings && unit->scopeBindings->count))
+    return RunEnterScope(context, unit, id);
+  *CoreTableAt<int16_t>(scopes, scopes->count++) = id;
+  *CoreTableAt<int16_t>(sheets, sheets->count++) = context->currentSheet;
+  return 1;
+}
+
 // A frame a user-function call pushed that ends here: its return cannot
 // fail (a result to hand over, room for it), so the steps make it
 // themselves, as the loop around Exec would.
@@ -538,7 +553,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
       case Kind::kLeaveScope: {
         // Leaving a scope checks the current sheet last.
         int status = step->kind == Kind::kEnterScope
-                         ? RunEnterScope(context, unit, static_cast<int16_t>(step->value))
+                         ? EnterScopeStep(context, unit, static_cast<int16_t>(step->value))
                          : (LeaveScope(unit, g_sheetConfirmed) == 1 ? 1 : -1);
         if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
           at = WriteOut(*code, *step, at, values);
