@@ -239,6 +239,13 @@ __attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame,
   CORE_TABLE* sheets = unit->savedSheets;
   if (!g_sheetConfirmed || (unit->scopeBindings && unit->scopeBindings->count) || !scopes || !sheets)
     return RunGoto(context, frame, target, scope, true);
+  if (frame->endsNested && target >= frame->codeLength) {
+    // A direct call's jump to its end (a return): its frame is parked or
+    // freed next, so the scopes it leaves need no popping, and the end's
+    // scope, the outermost, is open.
+    frame->ip = frame->codeEnd;
+    return 1;
+  }
   uint32_t open = scopes->count;
   while (open > 0 && *CoreTableAt<int16_t>(scopes, open - 1) != scope) --open;
   if (open == 0) return RunGoto(context, frame, target, scope, true);
