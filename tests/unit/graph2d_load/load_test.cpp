@@ -60,8 +60,10 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
   ASSERT_NE(params, nullptr);
   EXPECT_EQ(params->count, 4);
   EXPECT_EQ(std::vector<uint16_t>(params->ids, params->ids + 4), (std::vector<uint16_t>{1783, 1780, 1781, 0}));
-  // The abstract axis and label bases are listed too, without names.
-  EXPECT_EQ(ListedTypes().size(), std::size(expected) + 2);
+  // The abstract axis, label and basic line plot bases are listed too,
+  // without names; no object is made of the line plot base by its class.
+  EXPECT_EQ(ListedTypes().size(), std::size(expected) + 3);
+  EXPECT_EQ(CmdCreateObjectOfClass("CQkBasicLinePlot"), nullptr);
 
   ASSERT_EQ(dlclose(library), 0);
   EXPECT_EQ(dlopen(QUVA_QKGR2_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
