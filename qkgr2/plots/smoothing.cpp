@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "plots/plot_model.h"
 #include "qkcmd.h"
 #include "qkgsys.h"
 #include "qknum.h"
@@ -152,4 +153,31 @@ int QkGetLogAxes(CQkPlotBase& plot, bool* logX, bool* logY) {
   *logX = IsLogAxis(graph, plot.GetXAxisNumber(), 0);
   *logY = IsLogAxis(graph, plot.GetYAxisNumber(), 1);
   return 1;
+}
+
+int16_t QkSmoothCurve(CQkPlotBase& plot, const QkSmoothingSettings& settings) {
+  const QkCurveVectors pair = QkCurveVectorsOf(settings.kind);
+  const int16_t vectors[] = {pair.x, pair.y};
+  if (settings.kind < 1) {
+    QkStoreEmptyVectors(plot, vectors);
+    return 0;
+  }
+  // The numerics record their failures in the task's work record and
+  // compute nothing without one.
+  QkTaskData* task = UtlGetTaskData();
+  NumericsWork local{};
+  const bool borrowed = task && !task->pSharedContext;
+  if (borrowed) task->pSharedContext = &local;
+  bool logX = false, logY = false;
+  QkGetLogAxes(plot, &logX, &logY);
+  const int16_t result =
+      QkComputeDerivedData(plot, vectors, [&](const QkPlotPoints& points, QkDerivedResults* results) {
+        std::vector<float> x = points.x, y = points.y, curveX, curveY;
+        if (!QkSmoothPoints(x, y, settings, logX, logY, &curveX, &curveY)) return false;
+        results->emplace_back(pair.x, std::move(curveX));
+        results->emplace_back(pair.y, std::move(curveY));
+        return true;
+      });
+  if (borrowed) task->pSharedContext = nullptr;
+  return result;
 }

@@ -55,3 +55,10 @@ bool QkSmoothPoints(std::vector<float>& x, std::vector<float>& y, const QkSmooth
 // Whether the plot's X and Y axes are logarithmic: 1, or 0 (both false) when
 // it has no graph or an axis is missing.
 int QkGetLogAxes(CQkPlotBase& plot, bool* logX, bool* logY);
+
+// The plot's curve of the settings' kind into that kind's derived vectors,
+// from vectors 0 and 1 (rows with a missing value dropped): 1 when the
+// computation ran, 0 when there was nothing to read, too much (the point
+// limit) or the kind is below 1. Every way without a curve, a numeric
+// failure among them, leaves both vectors empty.
+int16_t QkSmoothCurve(CQkPlotBase& plot, const QkSmoothingSettings& settings);
