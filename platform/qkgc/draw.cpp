@@ -105,6 +105,8 @@ namespace {
 
 void PolylineOrMarkers(std::span<const float> x, std::span<const float> y, int16_t frequency, int32_t* counter) {
   size_t n = std::min(x.size(), y.size());
+  // Lines and symbols draw in the state's line.
+  QkGcApplyLine();
   // The counter goes on whether or not anything is drawn.
   if (frequency < 0) {
     int32_t f = -static_cast<int32_t>(frequency);

@@ -130,6 +130,10 @@ void PaintPlot(CQkPlotBase* plot, PaintContext* context) {
   UtlRef<CQkCmdItem> item(plot->CreateDrawer(nullptr));
   auto* drawer = dynamic_cast<CQkDrawer*>(item.get());
   if (!graph || !drawer) return;
+  // The axes scale to the data first, as the editor has them before a paint.
+  for (int kind = 0; kind < 2; ++kind)
+    if (CQkGcAxis2D* axis = graph->GetAxis(kind, kind == 0 ? plot->GetXAxisNumber() : plot->GetYAxisNumber()))
+      axis->ComputeRange();
   graph->SetupPlotDrawing(plot->GetXAxisNumber(), plot->GetYAxisNumber(), 0);
   CQkDrawingSurface* saved = UtlGetTaskData()->pCurrentSurface;
   UtlGetTaskData()->pCurrentSurface = context->surface;
