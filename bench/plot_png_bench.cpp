@@ -68,7 +68,7 @@ QByteArray Encode(const QImage& image) {
   return bytes;
 }
 
-// A 6.4 x 4.8 in graph sheet with one graph and one line plot of the data.
+// A 6.4 x 4.8 in graph sheet with one graph and one LinePlot of the data.
 class Scene {
  public:
   Scene(const Data& data, bool line) {
@@ -94,8 +94,7 @@ class Scene {
       DsSetColumnName(number, column, name);
       for (size_t r = 0; r < values.size(); ++r) DsSetCellFloat(number, column, static_cast<int32_t>(r + 1), values[r]);
     }
-    plot_ = new CQkBasicLinePlot;
-    UtlRef<CQkBasicLinePlot> hold(plot_);
+    plot_ = dynamic_cast<CQkBasicLinePlot*>(CmdCreateObject(CmdGetTypeId("LinePlot"), graph_, "P", -1));
     CString sheetName = "S", x = "x", y = "y";
     plot_->SetDataSheet(&sheetName);
     plot_->SetColumnText(0, &x);
@@ -109,7 +108,7 @@ class Scene {
     plot_->SetSymbolSize(&size);
     plot_->SetSymbolFrequency(&frequency);
     plot_->SetLinesFirst(&order);
-    graph_->AddChild(plot_, "Plot", "P");
+    plot_->SyncSettings(0);  // its caches current, as after the settings were applied
   }
   ~Scene() {
     sheet_->ReleaseReference();
