@@ -675,6 +675,11 @@ int QkReadColumnLabels(std::vector<std::string>* labels, const char* first, cons
 int16_t QkGrConvertLegacyA(uint16_t legacyId, uint16_t attributeId, std::string* text);
 int16_t QkGrConvertLegacyB(uint16_t legacyId, uint16_t attributeId, std::string* text);
 int16_t QkGrConvertLegacyC(uint16_t legacyId, uint16_t attributeId, std::string* text);
+// What conversions of the plug-ins share with them: the text as the legacy
+// parameter's 16-bit integer, and a 16-bit value in the target attribute's
+// own text form (the number as it stands for an attribute of another type).
+bool QkGrReadLegacyInteger(uint16_t legacyId, const std::string& text, int16_t* value);
+std::string QkGrWriteTargetText(uint16_t attributeId, int16_t value);
 
 // Start-up and shut-down of the graph system and its bases, counted: the
 // first start-up installs the sheet's insertion and delete handlers and
