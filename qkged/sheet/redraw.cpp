@@ -9,6 +9,7 @@
 // ends after a pass that had nothing to draw or found the sheet not ready,
 // so an idle view costs nothing; the next request posts it again.
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "qknum.h"
@@ -375,16 +376,26 @@ bool CQkGraphSheetController::RegionPass() {
         ~Clear() { *region = 0; }
       } clear{&passRegion_};
       passRegion_ = clip->handle;
-      // Sheet units round to pixels both ways: four pixels of slack keep the
-      // quick test from passing by an object the exact one would draw.
-      RECT box{0, 0, 0, 0};
+      // Sheet units round to pixels both ways: six pixels of slack, added in
+      // sheet units, keep the quick test from passing by an object the
+      // exact one would draw.
+      RECT box{0, 0, 0, 0}, client{0, 0, 0, 0};
       GetRgnBox(passRegion_, &box);
-      POINT corners[2] = {{box.left - 6, box.top - 6}, {box.right + 6, box.bottom + 6}};
+      // Only the client shows: its part of the box maps without overflow.
+      if (view_ && GetClientRect(view_->GetWindow(), &client) && box.left < client.right &&
+          box.right > client.left && box.top < client.bottom && box.bottom > client.top)
+        box = {std::max(box.left, client.left), std::max(box.top, client.top), std::min(box.right, client.right),
+               std::min(box.bottom, client.bottom)};
+      POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
+      POINT scale[2] = {{0, 0}, {100, 100}};
       pass->DeviceToLogical(corners, 2);
-      passReach_[0] = std::min(corners[0].x, corners[1].x);
-      passReach_[1] = std::min(corners[0].y, corners[1].y);
-      passReach_[2] = std::max(corners[0].x, corners[1].x);
-      passReach_[3] = std::max(corners[0].y, corners[1].y);
+      pass->DeviceToLogical(scale, 2);
+      const int32_t slackX = std::abs(scale[1].x - scale[0].x) * 6 / 100 + 1;
+      const int32_t slackY = std::abs(scale[1].y - scale[0].y) * 6 / 100 + 1;
+      passReach_[0] = std::min(corners[0].x, corners[1].x) - slackX;
+      passReach_[1] = std::min(corners[0].y, corners[1].y) - slackY;
+      passReach_[2] = std::max(corners[0].x, corners[1].x) + slackX;
+      passReach_[3] = std::max(corners[0].y, corners[1].y) + slackY;
       sheet->Visit(0, DrawObjectOnScreen, this);
     }
     DrawFeedback();
