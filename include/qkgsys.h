@@ -235,6 +235,12 @@ class CQkGraphObject : public CQkCmdObject {
   // The numbers (from 1) of the X, Y and Z axes the object draws against;
   // 0 when it draws against none (the default).
   virtual int GetDrawingAxes(int16_t* /*x*/, int16_t* /*y*/, int16_t* /*z*/) { return 0; }
+  // The offset from the tracked point to the object's anchor, and moving
+  // the anchor by an adjusted offset; 0 (the defaults) when it has none.
+  virtual int GetAnchorPoint(float* /*x*/, float* /*y*/) { return 0; }
+  virtual int MoveAnchor(QkPointValue* /*offset*/) { return 0; }
+  // A child tells its holder of a change by a code; the default ignores it.
+  virtual void OnChildNotify(CQkGraphObject* /*child*/, int32_t /*code*/) {}
 };
 
 // What PrepareUnits runs: a graph plug-in's set-ups. The setter gives the
@@ -633,7 +639,7 @@ class CQkTitleBase : public CQkGraphObject {
   // The text shown: the source itself when it is not empty; 0 for an empty
   // one or the flag 0.
   virtual int ResolveText(CString* out, const CString& source, int flag);
-  // Degrees counter-clockwise the text is turned by before its angle.
+  // Degrees the text is turned by before its angle, as an escapement.
   virtual int16_t GetTextTurn() { return 0; }
   CQkAttrValue* GetFontAttribute(uint16_t id) { return store_.Find(id); }
 

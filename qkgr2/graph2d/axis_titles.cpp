@@ -9,9 +9,41 @@
 #include "qkdsys.h"
 #include "qkgrc.h"
 
+namespace {
+
+// Title places are graph coordinates: through the graph's unit object to
+// the sheet, then the host's context to the device.
+class CQkAxisTitleDrawer : public CQkTitleDrawer {
+ public:
+  CQkAxisTitleDrawer(CQkAxisTitle2D* title, CQkSheetController* host) : CQkTitleDrawer(title, host) {}
+  void TransformForward(const QkPointValue* source, QkPointValue* destination) override {
+    CQkCoordConverter* units = Units();
+    CQkConverter* context = GetObjectContext();
+    QkPointValue inches{0, 0};
+    if (units && context && source && destination && units->Forward(*source, &inches))
+      context->FromSystem(&inches, destination);
+  }
+  void TransformBackward(const QkPointValue* source, QkPointValue* destination) override {
+    CQkCoordConverter* units = Units();
+    CQkConverter* context = GetObjectContext();
+    QkPointValue inches{0, 0};
+    if (units && context && source && destination && context->ToSystem(source, &inches))
+      units->Backward(inches, destination);
+  }
+
+ private:
+  CQkCoordConverter* Units() {
+    auto* title = dynamic_cast<CQkAxisTitle2D*>(GetGraphObject());
+    auto* graph = title ? dynamic_cast<CQkGcGraph2D*>(title->GetContextObject()) : nullptr;
+    return graph ? dynamic_cast<CQkCoordConverter*>(graph->GetUnitObject()) : nullptr;
+  }
+};
+
+}  // namespace
+
 CQkCmdItem* CQkAxisTitle2D::CreateDrawer(CQkSheetController* host) {
   if (IsDrawerSuppressed()) return nullptr;
-  return new CQkTitleDrawer(this, host);
+  return new CQkAxisTitleDrawer(this, host);
 }
 
 int CQkAxisTitle2D::GetDefaultPosition(float length, float thickness, float* x, float* y) {
@@ -131,5 +163,14 @@ int CQkAxisTitle2D::ResolveText(CString* out, const CString& source, int flag) {
     return 0;
   }
   *out = shown;
+  return 1;
+}
+
+int CQkYAxisTitle::TrackPoint(const QkPointValue* point, int32_t, int32_t) {
+  if (!point) return 0;
+  float ax = 0, ay = 0;
+  if (!GetAnchorPoint(&ax, &ay)) ax = ay = 0;
+  SetPositionX(point->x + ay);
+  SetPositionY(point->y);
   return 1;
 }

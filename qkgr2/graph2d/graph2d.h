@@ -186,7 +186,12 @@ class CQkYAxisTitle : public QkGraphClass<CQkYAxisTitle, CQkAxisTitle2D> {
   uint16_t GetIconId(int16_t) override { return 28304; }
   const char* GetCategoryName() override { return "AxisY"; }
   int IsYTitle() const override { return 1; }
-  int16_t GetTextTurn() override { return 90; }
+  // The point's x moved by the anchor offset's second coordinate, and its y,
+  // become the title's placed position. 1.
+  int TrackPoint(const QkPointValue* point, int32_t first, int32_t second) override;
+  // Counter-clockwise on the page: the escapement turns from +x toward -y,
+  // which runs down a page whose y runs up.
+  int16_t GetTextTurn() override { return -90; }
   const char* const* GetAllowedParents() override;
 };
 

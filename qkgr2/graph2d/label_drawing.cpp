@@ -30,6 +30,13 @@ std::string Quoted(const std::vector<std::string>& texts) {
   return line;
 }
 
+// The extent of what the last label pass drew, kept in the label.
+void KeepMeasuredSize(CQkGcAxis2DLabel* label, bool vertical) {
+  const int16_t* b = QkGcState()->axisBox[vertical ? 1 : 0];
+  if (b[1] < b[0] || b[3] < b[2]) return;
+  label->SetLabelWidth(*QkLengthFromSheet(label, QkSaturateWord(static_cast<double>(b[1]) - b[0])));
+  label->SetLabelHeight(*QkLengthFromSheet(label, QkSaturateWord(static_cast<double>(b[3]) - b[2])));
+}
 
 }  // namespace
 
@@ -188,6 +195,8 @@ int CQkAxis2DLabelDrawer::Paint(CQkDrawingSurface* surface) {
   if (!LayoutAndDraw(surface, 0, text1, text2)) return 0;
   NumericsWork* s = QkGcState();
   label->SetExtras(s->extentHeight / s->scale, s->extentWidth / s->scale);
+  // Measured on the painted surface too, for the title beside it.
+  if (surface) KeepMeasuredSize(label, axis->IsVertical());
   return LayoutAndDraw(surface, 1, text1, text2);
 }
 
@@ -232,8 +241,7 @@ void CQkAxis2DLabelDrawer::DrawContents() {
   label_.rect = {b[0], b[2], b[1], b[3]};
   // Nothing drawn leaves no rectangle to hit.
   if (b[1] < b[0] || b[3] < b[2]) return;
-  label->SetLabelWidth(*QkLengthFromSheet(label, QkSaturateWord(static_cast<double>(b[1]) - b[0])));
-  label->SetLabelHeight(*QkLengthFromSheet(label, QkSaturateWord(static_cast<double>(b[3]) - b[2])));
+  KeepMeasuredSize(label, vertical);
   label_.valid = 1;
   int16_t opposite = 0;
   axis->GetOppositeMode(&opposite);

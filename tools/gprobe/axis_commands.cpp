@@ -17,7 +17,13 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
+
+#include <QGuiApplication>
+
+#include <unistd.h>
 
 #include "axis_drawing.h"
 #include "plugin_commands.h"
@@ -88,6 +94,8 @@ int SecondBounds(CQkDrawer* drawer, QkRect* r) {
 }
 
 int g_currentSheet = 0;
+std::unique_ptr<QGuiApplication> g_application;
+std::string g_runtimeDirectory;
 
 // The words after the first two as one text, without the quotes around it.
 std::string TextFrom(const std::vector<std::string>& w, size_t first) {
@@ -113,6 +121,26 @@ void EndAxisCommands() {
   for (auto& [object, drawer] : Drawers())
     if (drawer) drawer->ReleaseReference();
   Drawers().clear();
+  g_application.reset();
+  if (!g_runtimeDirectory.empty()) rmdir(g_runtimeDirectory.c_str());
+  g_runtimeDirectory.clear();
+}
+
+void ProbeEnsureGuiApplication() {
+  static int argc = 1;
+  static char name[] = "gprobe";
+  static char* argv[] = {name, nullptr};
+  if (QGuiApplication::instance()) return;
+  // The window system wants a private runtime directory; without one it
+  // warns on standard error.
+  if (!std::getenv("XDG_RUNTIME_DIR")) {
+    char pattern[] = "/tmp/gprobe-runtime-XXXXXX";
+    if (mkdtemp(pattern)) {
+      g_runtimeDirectory = pattern;
+      setenv("XDG_RUNTIME_DIR", pattern, 1);
+    }
+  }
+  g_application = std::make_unique<QGuiApplication>(argc, argv);
 }
 
 std::string RunAxisCommand(const std::vector<std::string>& w, const GraphObjectFinder& find, bool* handled) {

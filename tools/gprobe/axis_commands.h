@@ -13,7 +13,9 @@
 // as its host; null when it makes none). Other lines that need the drawer
 // of an object take it from here.
 CQkCmdItem* ProbeDrawerOf(CQkGraphObject* object);
-// Drops the drawers before the probe ends.
+// Texts are drawn with the window system's fonts: made when first needed.
+void ProbeEnsureGuiApplication();
+// Drops the drawers (and the window system) before the probe ends.
 void EndAxisCommands();
 // Runs the line when it is one of these; *handled tells. "" or what was wrong.
 std::string RunAxisCommand(const std::vector<std::string>& words, const GraphObjectFinder& find, bool* handled);

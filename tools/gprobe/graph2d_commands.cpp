@@ -17,6 +17,8 @@
 //   state2d                    the 2D state's set-up fields
 #include "graph2d_commands.h"
 
+#include "axis_commands.h"
+
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -131,6 +133,12 @@ void PaintGraphs(CQkCmdObject* object, PaintContext* context) {
       UtlRef<CQkGraph2DDrawer> drawer(new CQkGraph2DDrawer(nullptr, graph));
       drawer->BuildOutlines();
       drawer->Paint(context->surface);
+    } else if (auto* item = dynamic_cast<CQkGraphObject*>(child); item && QkGraphOf(item)) {
+      // The graph's axes, labels, titles and plots, each through its drawer.
+      if (auto* drawer = dynamic_cast<CQkDrawer*>(ProbeDrawerOf(item))) {
+        drawer->Render();
+        drawer->Paint(context->surface);
+      }
     }
     PaintGraphs(child, context);
   }
@@ -139,6 +147,7 @@ void PaintGraphs(CQkCmdObject* object, PaintContext* context) {
 void Png(CQkCmdObject* root, const std::vector<std::string>& w) {
   auto* sheet = dynamic_cast<CQkGraphSheet*>(root);
   if (!sheet) throw Bad{"the root is not a graph sheet"};
+  ProbeEnsureGuiApplication();
   int width = static_cast<int>(Whole(w[2], 1, 4096)), height = static_cast<int>(Whole(w[3], 1, 4096));
   int dpi = static_cast<int>(Whole(w[4], 1, 2400));
   HDC dc = CreateCompatibleDC(0);
