@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+
 #include "axis_drawing.h"
 #include "graph2d.h"
 #include "qksurface.h"
@@ -111,6 +113,12 @@ void ComputeRange(benchmark::State& state) {
 BENCHMARK(ComputeRange)->Name("BM_ComputeRange")->RangeMultiplier(2)->Range(1, 64)->Complexity(benchmark::oN);
 
 void LabelledAxisPaint(benchmark::State& state) {
+  // Texts are measured and drawn with the window system's fonts.
+  static int argc = 1;
+  static char name[] = "bench";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* application = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+  (void)application;
   Sheet s;
   CQkGcAxis2D* axis = s.graph->GetAxis(0, 1);
   const int ticks = static_cast<int>(state.range(0));
