@@ -89,6 +89,8 @@ void QkGraph2DSetGcLog(QkGcLogSink sink) { g_gcLog = sink; }
 QK_CLASS_RECORDS(CQkGcGraph2D, "Graph2D", "SetGraph2DSpecs", "Graph2D Properties", kNoEntries, kGraphParams, nullptr)
 QK_CLASS_MODULE(Graph2D, &CQkGcGraph2D::classRecord)
 
+QkGcLogSink QkGraph2DGcLog() { return g_gcLog; }
+
 int16_t QkSaturateWord(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 32767) return 32767;

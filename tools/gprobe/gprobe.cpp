@@ -63,6 +63,7 @@
 #include "graph_commands.h"
 #include "plugin_commands.h"
 #include "graph2d_commands.h"
+#include "track_commands.h"
 #include "test_types.h"
 
 namespace {
@@ -142,6 +143,11 @@ class Probe {
     if (bool handled = false; true) {  // the 2D graph's lines
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunGraph2DCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // trackers and drops
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunTrackCommand(w, find, &handled); !error.empty()) Fail(error);
       if (handled) return;
     }
     if (c == "trace" || c == "gc") {
