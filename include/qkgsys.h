@@ -228,7 +228,19 @@ class CQkGraphObject : public CQkCmdObject {
   virtual int16_t GetEditState() { return 0; }
   virtual const char* GetCategoryName() { return ""; }
   virtual const char* const* GetAllowedParents() { return nullptr; }
+  // Prepares the object for drawing (paint routines call it before they
+  // read attributes or vectors): the installed prepare handler runs on it;
+  // without one nothing happens.
+  virtual void PrepareUnits();
+  // The numbers (from 1) of the X, Y and Z axes the object draws against;
+  // 0 when it draws against none (the default).
+  virtual int GetDrawingAxes(int16_t* /*x*/, int16_t* /*y*/, int16_t* /*z*/) { return 0; }
 };
+
+// What PrepareUnits runs: a graph plug-in's set-ups. The setter gives the
+// previous handler; null removes it.
+using GsysPrepareHandler = void (*)(CQkGraphObject* object);
+GsysPrepareHandler GsysSetPrepareHandler(GsysPrepareHandler handler);
 
 // ---------------------------------------------------------------- plot data
 // A value counts as missing when it is the data system's missing pattern,
@@ -413,6 +425,10 @@ class CQkPlotBase : public CQkGraphObject {
   virtual int16_t GetScaleParticipation() { return 1; }
   virtual int16_t GetXAxisNumber() { return axisNumbers_[0]; }
   virtual int16_t GetYAxisNumber() { return axisNumbers_[1]; }
+  int GetDrawingAxes(int16_t* x, int16_t* y, int16_t* z) override {
+    *x = GetXAxisNumber(), *y = GetYAxisNumber(), *z = 1;
+    return 1;
+  }
   void SetAxisNumbers(int16_t x, int16_t y) {
     axisNumbers_[0] = x;
     axisNumbers_[1] = y;
@@ -617,6 +633,8 @@ class CQkTitleBase : public CQkGraphObject {
   // The text shown: the source itself when it is not empty; 0 for an empty
   // one or the flag 0.
   virtual int ResolveText(CString* out, const CString& source, int flag);
+  // Degrees counter-clockwise the text is turned by before its angle.
+  virtual int16_t GetTextTurn() { return 0; }
   CQkAttrValue* GetFontAttribute(uint16_t id) { return store_.Find(id); }
 
  protected:

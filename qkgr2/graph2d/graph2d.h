@@ -13,6 +13,8 @@
 #include "qksheet.h"
 
 class CQkGcGraph2D;
+class CQkGcAxis2D;
+class QkNoticeOnce;
 
 // ---------------------------------------------------------------- shared rules
 // The value rounded to one significant digit ("%+.1e" with the digit after
@@ -42,11 +44,12 @@ CQkGraphSheet* QkSheetOf(const CQkCmdObject* object);
 // units to the inch, the page's width (the reference width) and height in
 // device units. A null sheet gives the letter page.
 void QkPrepare2DState(CQkGraphSheet* sheet);
+// The 2D graph that holds the object (or is it); null for none.
+CQkGcGraph2D* QkGraphOf(CQkCmdObject* object);
 // Where the set-ups tell each call they make of the graphics output, as the
 // probe's gc line for it; null for nowhere.
 using QkGcLogSink = void (*)(const std::string& line);
 void QkGraph2DSetGcLog(QkGcLogSink sink);
-QkGcLogSink QkGraph2DGcLog();  // the sink set, null for none
 
 // ---------------------------------------------------------------- tick labels
 // An accessor pair of an attribute member, get first; both return 1.
@@ -97,6 +100,13 @@ class CQkGcAxis2DLabel : public QkGraphClass<CQkGcAxis2DLabel, CQkGraphObject> {
   int GetLabelHeight(float* height) const;
   int SetLabelWidth(float width) { return width_ = width, 1; }
   int SetLabelHeight(float height) { return height_ = height, 1; }
+  // The gap across the axis (X gap for codes 0 and 2, Y gap for 1 and 3),
+  // resolved: an automatic one is 0.1 inch plus the tick length for
+  // placements 1 and 2, written back; the top and right sides add their
+  // extras. 1.
+  virtual int ResolveGap(CQkGraphValue* gap, float tickLength, int16_t placement, const QkUnitsValue& units,
+                         int16_t code);
+  void SetExtras(float top, float right) { topExtra_ = top, rightExtra_ = right; }
   CQkGraphValue GetXGap() const { return xGap_; }
   CQkGraphValue GetYGap() const { return yGap_; }
   int16_t GetFontSize() const { return fontSize_; }
@@ -152,6 +162,12 @@ class CQkAxisTitle2D : public CQkTitleBase {
   virtual int ReservedQuery(int32_t* answer) { return *answer = 0, 1; }
   // The font size in direction 2 while texts rescale. 1.
   virtual int Rescale(float factor, int16_t flag, int16_t kind);
+  CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
+  // Beside the axis, outside its labels; FALSE without an axis on a graph.
+  int GetDefaultPosition(float length, float thickness, float* x, float* y) override;
+  // The text macros ("@Auto", "@Column", ...) from the axis's data.
+  int ResolveText(CString* out, const CString& source, int flag) override;
+  virtual int IsYTitle() const { return 0; }
 };
 
 class CQkXAxisTitle : public QkGraphClass<CQkXAxisTitle, CQkAxisTitle2D> {
@@ -169,6 +185,8 @@ class CQkYAxisTitle : public QkGraphClass<CQkYAxisTitle, CQkAxisTitle2D> {
  public:
   uint16_t GetIconId(int16_t) override { return 28304; }
   const char* GetCategoryName() override { return "AxisY"; }
+  int IsYTitle() const override { return 1; }
+  int16_t GetTextTurn() override { return 90; }
   const char* const* GetAllowedParents() override;
 };
 
@@ -245,6 +263,13 @@ class CQkGcAxis2D : public QkGraphClass<CQkGcAxis2D, CQkAxisBase> {
   UtlLockToken* GetGuard() { return &guard_; }
   CQkGcAxis2DLabel* GetLabel();
   CQkAxisTitle2D* GetTitle();
+  // Loads the 2D state from the axis and its graph and draws the axis pair
+  // of its direction; label arguments A and B go to the tick format. A
+  // log-range notice goes through the notice when one is given. 0 when the
+  // sheet, the graph or its geometry is missing.
+  int DrawAxis(int draw, int16_t argumentA, int16_t argumentB, QkNoticeOnce* notice = nullptr);
+  // Prepared, with the log-range notice of X axes off.
+  void DrawForLayout();
 
  private:
   void FreeTexts();
@@ -377,6 +402,7 @@ class CQkGraph2DDrawer : public CQkDrawer {
   CQkGraph2DDrawer(CQkSheetController* host, CQkGcGraph2D* graph);
   ~CQkGraph2DDrawer() override;
   void BuildOutlines();
+  void Render() override { BuildOutlines(); }
   int Paint(CQkDrawingSurface* surface) override;
   // This drawer for a point (device units) in the plot area, which it
   // notes, or in the frame; else null.

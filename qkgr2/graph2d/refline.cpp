@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "axis_drawing.h"
 #include "qkgc.h"
 #include "tracker.h"
 
@@ -30,11 +31,6 @@ int16_t CatalogueDefault(uint16_t id) {
   return record && record->GetKind() == CQkAttrValue::kShort ? record->Short() : 0;
 }
 
-// The output's calls, each told to the log as its gc line.
-void Log(const std::string& line) {
-  if (QkGcLogSink sink = QkGraph2DGcLog()) sink(line);
-}
-
 std::string Text(double v) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.6g", v);
@@ -43,22 +39,22 @@ std::string Text(double v) {
 
 void PenWidth(int16_t width) {
   QkGcSetPenWidth(width);
-  Log("gc penwidth " + std::to_string(width));
+  QkGcLogLine("gc penwidth " + std::to_string(width));
 }
 
 void LineStyle(int16_t style) {
   QkGcSetLineStyle(style);
-  Log("gc linestyle " + std::to_string(style));
+  QkGcLogLine("gc linestyle " + std::to_string(style));
 }
 
 void LineColor(int16_t color) {
   QkGcSetColor(1, color);
-  Log("gc color 1 " + std::to_string(color));
+  QkGcLogLine("gc color 1 " + std::to_string(color));
 }
 
 void Segment(QkPointValue a, QkPointValue b, int16_t mode) {
   QkGcSegment(a.x, a.y, b.x, b.y, mode);
-  Log("gc segment " + Text(a.x) + " " + Text(a.y) + " " + Text(b.x) + " " + Text(b.y) + " " + std::to_string(mode));
+  QkGcLogLine("gc segment " + Text(a.x) + " " + Text(a.y) + " " + Text(b.x) + " " + Text(b.y) + " " + std::to_string(mode));
 }
 
 }  // namespace
@@ -230,13 +226,11 @@ void CQkRefLineDrawer::TransformBackward(const QkPointValue* source, QkPointValu
   QkGraphTransformBackward(this, source, destination);
 }
 
-int CQkRefLineDrawer::Paint(CQkDrawingSurface*) {
+int CQkRefLineDrawer::Paint(CQkDrawingSurface* surface) {
   CQkRefLine* line = Line();
   if (!line) return 0;
-  if (auto* graph = dynamic_cast<CQkGcGraph2D*>(line->GetOwner())) {
-    QkPrepare2DState(QkSheetOf(graph));
-    graph->SetupPlotDrawing(line->GetXAxis(), line->GetYAxis(), 1);
-  }
+  QkCurrentSurface current(surface);
+  line->PrepareUnits();
   int16_t hidden = 0, width = 0, style = 0, color = 0;
   line->GetHidden(&hidden);
   if (hidden) return 1;

@@ -28,6 +28,11 @@ class CQkRefLine : public QkGraphClass<CQkRefLine, CQkGraphObject> {
   // Data coordinates of its axes to inches: the graph's converter of the
   // two axes; null without graph or axes.
   CQkConverter* GetUnitObject() override;
+  // Its X and Y axis numbers, and 1.
+  int GetDrawingAxes(int16_t* x, int16_t* y, int16_t* z) override {
+    *x = xAxis_, *y = yAxis_, *z = 1;
+    return 1;
+  }
   void* AttributeMember(uint16_t id);
   void CopyFrom(const CQkRefLine& other);
 

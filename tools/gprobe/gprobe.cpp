@@ -63,6 +63,7 @@
 #include "graph_commands.h"
 #include "plugin_commands.h"
 #include "graph2d_commands.h"
+#include "axis_commands.h"
 #include "track_commands.h"
 #include "test_types.h"
 
@@ -143,6 +144,11 @@ class Probe {
     if (bool handled = false; true) {  // the 2D graph's lines
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunGraph2DCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // the axis, label and title drawing lines
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunAxisCommand(w, find, &handled); !error.empty()) Fail(error);
       if (handled) return;
     }
     if (bool handled = false; true) {  // trackers and drops
@@ -465,6 +471,7 @@ int Main(std::istream& in, bool bare) {
   }
   std::fflush(stdout);
   EndGcCommands();
+  EndAxisCommands();
   EndPlugin();
   QkUnregisterTestTypes();
   CmdSetEngineHooks(CmdEngineHooks{});

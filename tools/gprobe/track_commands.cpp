@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <map>
 
+#include "axis_commands.h"
 #include "drops.h"
 #include "graph2d.h"
 #include "probe_words.h"
@@ -58,7 +59,6 @@ class Listener : public CQkCmdObject {
 };
 
 struct State {
-  std::map<CQkGraphObject*, UtlRef<CQkCmdItem>> drawers;
   std::map<CQkGraphObject*, UtlRef<CQkCmdItem>> trackers;
   UtlRef<CQkDragMap> data{new CQkDragMap};
 };
@@ -144,17 +144,6 @@ void ShowFeedbacks(CQkGcGraph2D* graph) {
 }
 
 }  // namespace
-
-CQkCmdItem* ProbeDrawerOf(CQkGraphObject* object) {
-  if (!object) return nullptr;
-  auto it = S().drawers.find(object);
-  if (it != S().drawers.end()) return it->second.get();
-  CQkCmdItem* made = object->CreateDrawer(PluginProbeController());
-  if (!made) return nullptr;
-  S().drawers[object] = UtlRef<CQkCmdItem>(made);
-  if (auto* graph = dynamic_cast<CQkGraph2DDrawer*>(made)) graph->BuildOutlines();
-  return made;
-}
 
 std::string RunTrackCommand(const std::vector<std::string>& w, const GraphObjectFinder& find, bool* handled) {
   *handled = true;

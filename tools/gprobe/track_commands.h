@@ -11,7 +11,3 @@
 // Runs the line when it is one of these; *handled tells. Gives "" or what
 // was wrong.
 std::string RunTrackCommand(const std::vector<std::string>& words, const GraphObjectFinder& find, bool* handled);
-
-// The probe's drawer of the object, made on first use for the probe's
-// controller and kept while the probe runs; null when the object makes none.
-CQkCmdItem* ProbeDrawerOf(CQkGraphObject* object);
