@@ -88,7 +88,7 @@ void CQkRefLine::CopyFrom(const CQkRefLine& other) {
 }
 
 CQkCmdItem* CQkRefLine::CreateDrawer(CQkSheetController* host) {
-  if (IsDrawerSuppressed()) return nullptr;
+  if (host && host->SuppressDrawers()) return nullptr;
   try {
     return new CQkRefLineDrawer(host, this);
   } catch (const std::bad_alloc&) {
