@@ -9,17 +9,17 @@
 #include "qkgc.h"
 #include "tracker.h"
 
-CQkGraphOutline::~CQkGraphOutline() {
+CQkPreparedTarget::~CQkPreparedTarget() {
   if (units_) units_->ReleaseReference();
   if (context_) context_->ReleaseReference();
 }
 
-int CQkGraphOutline::SetUnitObject(CQkConverter* units) {
+int CQkPreparedTarget::SetUnitObject(CQkConverter* units) {
   QkHandOut(&units_, units);
   return 1;
 }
 
-int CQkGraphOutline::SetContext(CQkConverter* context) {
+int CQkPreparedTarget::SetContext(CQkConverter* context) {
   QkHandOut(&context_, context);
   return 1;
 }

@@ -380,12 +380,22 @@ class CQkGcGraph2D : public QkGraphClass<CQkGcGraph2D, CQkGraphBase> {
 // A rectangle's outline on the sheet (inches, y up), prepared with the
 // unit object and the drawer's context; its point list is in the context's
 // device units.
-class CQkGraphOutline : public CQkConverterTarget {
+// A converter target that keeps (counted) the unit object and the context
+// it is prepared with.
+class CQkPreparedTarget : public CQkConverterTarget {
  public:
-  CQkGraphOutline(QkPointValue a, QkPointValue b) : a_(a), b_(b) {}
-  ~CQkGraphOutline() override;
+  ~CQkPreparedTarget() override;
   int SetUnitObject(CQkConverter* units) override;
   int SetContext(CQkConverter* context) override;
+
+ protected:
+  CQkConverter* units_ = nullptr;
+  CQkConverter* context_ = nullptr;
+};
+
+class CQkGraphOutline : public CQkPreparedTarget {
+ public:
+  CQkGraphOutline(QkPointValue a, QkPointValue b) : a_(a), b_(b) {}
   int GetPointList(POINT points[4]) const;
   // A device point back through the context (sheet units without one).
   int ContainsDevice(POINT point, float tolerance) const;
@@ -393,8 +403,6 @@ class CQkGraphOutline : public CQkConverterTarget {
 
  private:
   QkPointValue a_, b_;
-  CQkConverter* units_ = nullptr;
-  CQkConverter* context_ = nullptr;
 };
 
 class CQkGraph2DDrawer : public CQkDrawer {

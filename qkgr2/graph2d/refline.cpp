@@ -173,21 +173,6 @@ int CQkRefLine::TrackPointWith(const QkPointValue* point, CQkChangeRecord* chang
 
 // ---------------------------------------------------------------- the hit shape
 
-CQkSegmentShape::~CQkSegmentShape() {
-  if (units_) units_->ReleaseReference();
-  if (context_) context_->ReleaseReference();
-}
-
-int CQkSegmentShape::SetUnitObject(CQkConverter* units) {
-  QkHandOut(&units_, units);
-  return 1;
-}
-
-int CQkSegmentShape::SetContext(CQkConverter* context) {
-  QkHandOut(&context_, context);
-  return 1;
-}
-
 void CQkSegmentShape::GetEnds(QkPointValue* start, QkPointValue* end) const {
   *start = start_;
   *end = end_;

@@ -70,12 +70,9 @@ class CQkRefLine : public QkGraphClass<CQkRefLine, CQkGraphObject> {
 // The segment a reference line drawer hits: two ends in the line's data
 // coordinates, taken to the device through the line's unit object and the
 // drawer's context.
-class CQkSegmentShape : public CQkConverterTarget {
+class CQkSegmentShape : public CQkPreparedTarget {
  public:
   CQkSegmentShape(QkPointValue start, QkPointValue end) : start_(start), end_(end) {}
-  ~CQkSegmentShape() override;
-  int SetUnitObject(CQkConverter* units) override;
-  int SetContext(CQkConverter* context) override;
   // Within 125 device units of the segment.
   int Touches(POINT point) const;
   // The segment's box widened by 30 on every side.
@@ -85,8 +82,6 @@ class CQkSegmentShape : public CQkConverterTarget {
  private:
   CQkSegmentHitShape Device() const;
   QkPointValue start_, end_;
-  CQkConverter* units_ = nullptr;
-  CQkConverter* context_ = nullptr;
 };
 
 class CQkRefLineDrawer : public CQkDrawer {

@@ -202,40 +202,47 @@ float CrossingOrigin(CQkGcGraph2D* graph, CQkGcAxis2D* axis, int16_t code, QkPoi
   return minimum / (maximum - minimum) * (vertical ? plotSize.x : plotSize.y);
 }
 
-CQkGcGraph2D* GraphOfAxis(CQkGcAxis2D* axis) { return axis ? dynamic_cast<CQkGcGraph2D*>(axis->GetOwner()) : nullptr; }
+// The line along the plot's side of the axis: its direction, origin and
+// length; false without the axis's graph or for an unknown side.
+struct AxisLine {
+  int16_t code;
+  bool vertical;
+  QkPointValue origin;
+  float length;
+};
+
+bool LineOfAxis(CQkGcAxis2D* axis, AxisLine* line) {
+  auto* graph = axis ? dynamic_cast<CQkGcGraph2D*>(axis->GetOwner()) : nullptr;
+  if (!graph) return false;
+  QkPointValue plot = graph->GetPoint(kGsysPlotSize);
+  line->code = axis->GetPositionCode();
+  if (line->code < 0 || line->code > 3) return false;
+  line->vertical = line->code == 0 || line->code == 2;
+  float across = CrossingOrigin(graph, axis, line->code, plot);
+  line->origin = line->vertical ? QkPointValue{across, 0} : QkPointValue{0, across};
+  line->length = line->vertical ? plot.y : plot.x;
+  return true;
+}
 
 }  // namespace
 
 CQkCmdItem* QkNewAxisTracker(CQkDrawer* drawer, CQkGcAxis2D* axis) {
-  CQkGcGraph2D* graph = GraphOfAxis(axis);
-  if (!drawer || !graph) return nullptr;
-  QkPointValue plot = graph->GetPoint(kGsysPlotSize);
-  int16_t code = axis->GetPositionCode();
-  if (code < 0 || code > 3) return nullptr;
-  bool vertical = code == 0 || code == 2;
-  float across = CrossingOrigin(graph, axis, code, plot);
-  QkPointValue origin = vertical ? QkPointValue{across, 0} : QkPointValue{0, across};
+  AxisLine line{};
+  if (!drawer || !LineOfAxis(axis, &line)) return nullptr;
   try {
-    return new CQkPositionTracker(drawer, 1, vertical ? 0 : 1, origin, vertical ? plot.y : plot.x, 1028, 0, 0, 1);
+    return new CQkPositionTracker(drawer, 1, line.vertical ? 0 : 1, line.origin, line.length, 1028, 0, 0, 1);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
 }
 
 CQkCmdItem* QkNewLabelTracker(CQkDrawer* drawer, CQkGcAxis2DLabel* label) {
-  auto* axis = label ? dynamic_cast<CQkGcAxis2D*>(label->GetOwner()) : nullptr;
-  CQkGcGraph2D* graph = GraphOfAxis(axis);
-  if (!drawer || !graph) return nullptr;
   try {
-    QkPointValue plot = graph->GetPoint(kGsysPlotSize);
-    int16_t code = axis->GetPositionCode();
-    if (code < 0 || code > 3) return nullptr;
-    bool vertical = code == 0 || code == 2;
-    float across = CrossingOrigin(graph, axis, code, plot);
-    QkPointValue origin = vertical ? QkPointValue{across, 0} : QkPointValue{0, across};
+    AxisLine line{};
+    if (!drawer || !label || !LineOfAxis(dynamic_cast<CQkGcAxis2D*>(label->GetOwner()), &line)) return nullptr;
     static const int16_t kSideWords[4] = {4, 2, 5, 3};
-    return new CQkPositionTracker(drawer, 1, vertical ? 0 : 1, origin, vertical ? plot.y : plot.x,
-                                  vertical ? 1209 : 1225, 1, kSideWords[code], 0);
+    return new CQkPositionTracker(drawer, 1, line.vertical ? 0 : 1, line.origin, line.length,
+                                  line.vertical ? 1209 : 1225, 1, kSideWords[line.code], 0);
   }
   QK_CATCH_FRAMEWORK
   return nullptr;
