@@ -60,6 +60,11 @@ class CQkAxis2DDrawer : public CQkDrawer {
   void DrawContents() override;
   // The opposite line's rectangle; 0 when none was recorded.
   int GetSecondBounds(QkRect* bounds);
+  // The tracker of the axis's offset, and points through the axis's corner
+  // converter as it is (axis_trackers.cpp).
+  CQkCmdItem* CreateTracker() override;
+  void TransformForward(const QkPointValue* source, QkPointValue* destination) override;
+  void TransformBackward(const QkPointValue* source, QkPointValue* destination) override;
 
  private:
   CQkGcAxis2D* Axis() { return dynamic_cast<CQkGcAxis2D*>(GetGraphObject()); }
@@ -79,6 +84,11 @@ class CQkAxis2DLabelDrawer : public CQkDrawer {
   // make a pass of kind 0 one of column labels. 0 without a label on a 2D
   // axis on a sheet.
   int LayoutAndDraw(CQkDrawingSurface* surface, int draw, const char* text1, const char* text2);
+  // The tracker of the labels' gap, and points through the axis's
+  // converter moved by its offset (axis_trackers.cpp).
+  CQkCmdItem* CreateTracker() override;
+  void TransformForward(const QkPointValue* source, QkPointValue* destination) override;
+  void TransformBackward(const QkPointValue* source, QkPointValue* destination) override;
 
  private:
   CQkGcAxis2DLabel* Label() { return dynamic_cast<CQkGcAxis2DLabel*>(GetGraphObject()); }

@@ -341,6 +341,11 @@ class CQkGcGraph2D : public QkGraphClass<CQkGcGraph2D, CQkGraphBase> {
   // A range or a child changed: the sheet above the graph is told.
   void OnRangeChanged() override;
   void OnChildUpdated(CQkGraphObject* child) override;
+  // Dragged data (a CQkDragData) over the graph: the effect it takes (3
+  // copy or move, 2 move only) written to the 32-bit effect, 1 when it
+  // takes the data. The drop (action 1 copy, 2 move) inserts the object.
+  int32_t GetDropEffect(intptr_t data, intptr_t keyState, intptr_t effect) override;
+  int32_t AcceptDrop(intptr_t action, intptr_t data, intptr_t source) override;
 
   // The graph's converter (sheet coordinates through the graph) and its
   // unit object (graph coordinates to the sheet); no reference for the caller.
@@ -380,19 +385,29 @@ class CQkGcGraph2D : public QkGraphClass<CQkGcGraph2D, CQkGraphBase> {
 // A rectangle's outline on the sheet (inches, y up), prepared with the
 // unit object and the drawer's context; its point list is in the context's
 // device units.
-class CQkGraphOutline : public CQkConverterTarget {
+// A converter target that keeps (counted) the unit object and the context
+// it is prepared with.
+class CQkPreparedTarget : public CQkConverterTarget {
  public:
-  CQkGraphOutline(QkPointValue a, QkPointValue b) : a_(a), b_(b) {}
-  ~CQkGraphOutline() override;
+  ~CQkPreparedTarget() override;
   int SetUnitObject(CQkConverter* units) override;
   int SetContext(CQkConverter* context) override;
+
+ protected:
+  CQkConverter* units_ = nullptr;
+  CQkConverter* context_ = nullptr;
+};
+
+class CQkGraphOutline : public CQkPreparedTarget {
+ public:
+  CQkGraphOutline(QkPointValue a, QkPointValue b) : a_(a), b_(b) {}
   int GetPointList(POINT points[4]) const;
+  // A device point back through the context (sheet units without one).
+  int ContainsDevice(POINT point, float tolerance) const;
   int Contains(QkPointValue point, float tolerance) const { return CQkOutline(a_, b_).Contains(point, tolerance); }
 
  private:
   QkPointValue a_, b_;
-  CQkConverter* units_ = nullptr;
-  CQkConverter* context_ = nullptr;
 };
 
 class CQkGraph2DDrawer : public CQkDrawer {
@@ -400,13 +415,30 @@ class CQkGraph2DDrawer : public CQkDrawer {
   CQkGraph2DDrawer(CQkSheetController* host, CQkGcGraph2D* graph);
   ~CQkGraph2DDrawer() override;
   void BuildOutlines();
+  void Render() override { BuildOutlines(); }
   int Paint(CQkDrawingSurface* surface) override;
+  // This drawer for a point (device units) in the plot area, which it
+  // notes, or in the frame; else null.
+  CQkCmdItem* HitTest(const POINT* point) override;
+  int GetBounds(QkRect* bounds) override;  // the frame's, in device units
+  // The rectangle tracker of the plot area after a hit in it, else of the
+  // frame (the caller's).
+  CQkCmdItem* CreateTracker() override;
+  // A square at each axis crossing for a dragged plot, else the frame's
+  // rectangle for anything the graph takes; 1 when it added one.
+  int CreateDragFeedback(CQkObject* data, CQkFeedbackList* list) override;
+  // Points of the graph's sheet coordinates to the device and back.
+  void TransformForward(const QkPointValue* source, QkPointValue* destination) override;
+  void TransformBackward(const QkPointValue* source, QkPointValue* destination) override;
+  int16_t GetAuxiliary() override { return static_cast<int16_t>(++counter_); }
+  int IsPlotAreaHit() const { return plotAreaHit_; }
   CQkGraphOutline* GetFrameOutline() const { return frame_; }
   CQkGraphOutline* GetPlotOutline() const { return plot_; }
 
  private:
   CQkGcGraph2D* Graph();
   void PaintOutline(CQkDrawingSurface* surface, CQkGraphOutline* outline, int words);
+  int16_t plotAreaHit_ = 0;
   CQkGraphOutline* frame_ = nullptr;
   CQkGraphOutline* plot_ = nullptr;
   int counter_ = 0;

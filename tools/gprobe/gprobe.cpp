@@ -64,6 +64,7 @@
 #include "plugin_commands.h"
 #include "graph2d_commands.h"
 #include "axis_commands.h"
+#include "track_commands.h"
 #include "test_types.h"
 
 namespace {
@@ -148,6 +149,11 @@ class Probe {
     if (bool handled = false; true) {  // the axis, label and title drawing lines
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunAxisCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // trackers and drops
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunTrackCommand(w, find, &handled); !error.empty()) Fail(error);
       if (handled) return;
     }
     if (c == "trace" || c == "gc") {

@@ -26,45 +26,14 @@
 #include <QImage>
 
 #include "graph2d.h"
+#include "probe_words.h"
 #include "qkgc.h"
 #include "qksurface.h"
 #include "win/win.h"
 
 namespace {
 
-struct Bad {
-  std::string text;
-};
-
-double Real(const std::string& text) {
-  double v = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (error != std::errc() || end != text.data() + text.size()) throw Bad{"not a number: " + text};
-  return v;
-}
-
-long Whole(const std::string& text, long low, long high) {
-  long v = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (error != std::errc() || end != text.data() + text.size() || v < low || v > high)
-    throw Bad{"not a number from " + std::to_string(low) + " to " + std::to_string(high) + ": " + text};
-  return v;
-}
-
-std::string G(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", v);
-  return buffer;
-}
-
-void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
-
-template <class T>
-T* As(const GraphObjectFinder& find, const std::string& path, const char* what) {
-  auto* object = dynamic_cast<T*>(find(path));
-  if (!object) throw Bad{std::string("not ") + what + ": " + path};
-  return object;
-}
+using namespace probe;
 
 std::unique_ptr<QImage> g_picture;
 
