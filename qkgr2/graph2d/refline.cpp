@@ -162,6 +162,8 @@ int CQkRefLine::TrackPoint(const QkPointValue* point, int32_t first, int32_t sec
 int CQkRefLine::TrackPointWith(const QkPointValue* point, CQkChangeRecord* change, int32_t, int32_t) {
   if (!point) return 1;
   CQkGraphValue value{orientation_ == 1 ? point->y : point->x, 0};
+  QkPointValue anchor{0, 0};
+  if (change && GetAnchorPoint(&anchor.x, &anchor.y)) MoveAnchor(&anchor);
   if (change) {
     CQkAttrValue record(kPositionId, value);
     change->Apply(&record);

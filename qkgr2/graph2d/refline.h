@@ -23,7 +23,8 @@ class CQkRefLine : public QkGraphClass<CQkRefLine, CQkGraphObject> {
   // The same, applied with the change record when one is given.
   int TrackPointWith(const QkPointValue* point, CQkChangeRecord* change, int32_t first, int32_t second);
   // The line's length along its axis as an offset across the other.
-  int GetAnchorPoint(float* x, float* y);
+  int GetAnchorPoint(float* x, float* y) override;
+  int MoveAnchor(QkPointValue*) override { return 1; }  // nothing moves
   int16_t GetScaleParticipation() { return 1; }
   // Data coordinates of its axes to inches: the graph's converter of the
   // two axes; null without graph or axes.

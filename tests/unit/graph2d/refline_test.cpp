@@ -70,6 +70,13 @@ TEST_F(RefLine, UnsetMembersTakeTheCataloguesDefaults) {
   EXPECT_EQ(line->GetIconId(0), 41260);  // anything but 1 is vertical
   Set(line, 1299, "1");
   EXPECT_EQ(line->GetIconId(0), 41266);
+  float x = -1, y = -1;
+  QkPointValue offset{2, 3};
+  EXPECT_EQ(line->GetAnchorPoint(&x, &y), 1);  // no graph: the length 1 across
+  EXPECT_FLOAT_EQ(x, 1);
+  EXPECT_FLOAT_EQ(y, 0);
+  EXPECT_EQ(line->MoveAnchor(&offset), 1);
+  EXPECT_FLOAT_EQ(offset.x, 2);
 }
 
 TEST_F(RefLine, ACopyKeepsAllNineMembers) {
