@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,8 +118,8 @@ void LabelledAxisPaint(benchmark::State& state) {
   static int argc = 1;
   static char name[] = "bench";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication* application = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-  (void)application;
+  std::unique_ptr<QGuiApplication> application;
+  if (!QGuiApplication::instance()) application = std::make_unique<QGuiApplication>(argc, argv);
   Sheet s;
   CQkGcAxis2D* axis = s.graph->GetAxis(0, 1);
   const int ticks = static_cast<int>(state.range(0));

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A 2D graph's axes with ticks, grid lines, tick labels and titles drawn to
-# a picture: three pixels, then the whole picture against
-# tests/pictures/graph2d-axes.png.
+# A 2D graph's axes with ticks, grid lines, tick labels and titles, and a
+# reference line, drawn to a picture: the gallery's answer and three
+# pixels, then the whole picture against tests/pictures/graph2d-axes.png.
 set -uo pipefail
 gprobe=$1
 pngcmp=$2
@@ -25,6 +25,12 @@ set G1\Axis2dY1 1024 0
 set G1\Axis2dY1 1020 100
 title G1\Axis2dX1\XAxisTitle "Time (s)"
 title G1\Axis2dY1\YAxisTitle Signal
+gallery 41266 R1 in G1
+set G1\R1 1876 50
+set G1\R1 1227 Auto
+set G1\R1 1236 1
+set G1\R1 1233 1
+set G1\R1 1237 12
 png p3.png 480 360 120
 pixel 270 162
 pixel 270 288
@@ -32,8 +38,9 @@ pixel 287 99
 LINES
 "$gprobe" <script.txt >out.txt 2>err.txt || { echo "gprobe failed"; cat err.txt; exit 1; }
 [ -s err.txt ] && { echo "standard error:"; cat err.txt; exit 1; }
-# A grid line at 5, the X axis line, the plot's white between grid lines.
-expected=$'000000\n000000\nffffff'
+# The red reference line at 50 over the grid line at 5, the X axis line,
+# the plot's white between grid lines.
+expected=$'ReferenceLine\nff0000\n000000\nffffff'
 if [ "$(cat out.txt)" != "$expected" ]; then
   echo "output differs:"; diff <(echo "$expected") out.txt; exit 1
 fi

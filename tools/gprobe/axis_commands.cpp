@@ -15,7 +15,6 @@
 // probe's controller.
 #include "axis_commands.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -27,36 +26,12 @@
 
 #include "axis_drawing.h"
 #include "plugin_commands.h"
+#include "probe_words.h"
 #include "qkdsys.h"
 
 namespace {
 
-struct Bad {
-  std::string text;
-};
-
-double Real(const std::string& text) {
-  double v = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (error != std::errc() || end != text.data() + text.size()) throw Bad{"not a number: " + text};
-  return v;
-}
-
-long Whole(const std::string& text, long low, long high) {
-  long v = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (error != std::errc() || end != text.data() + text.size() || v < low || v > high)
-    throw Bad{"not a number from " + std::to_string(low) + " to " + std::to_string(high) + ": " + text};
-  return v;
-}
-
-std::string G(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", v);
-  return buffer;
-}
-
-void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
+using namespace probe;
 
 std::map<CQkGraphObject*, CQkCmdItem*>& Drawers() {
   static std::map<CQkGraphObject*, CQkCmdItem*> drawers;

@@ -214,6 +214,7 @@ TEST_F(AxisDrawing, AnOppositeAxisDrawsTheOtherSideFirstThenItsOwn) {
     Set(X(), 1110, c.mode);
     UtlRef<CQkCmdItem> drawer(X()->CreateDrawer(nullptr));
     g_calls.clear();
+    X()->PrepareUnits();
     s->labelColor = 9;
     s->axisSelect = 2;
     X()->DrawAxis(1, 0, 0);
