@@ -109,6 +109,7 @@ class Gallery : public ::testing::Test {
 };
 
 TEST_F(Gallery, LinePlotsSwitchSymbolsAndLinesOnOnlyWhereTheyWereOff) {
+  if (Real("LinePlot")) GTEST_SKIP() << "LinePlot is a type of its own now";
   const struct {
     uint16_t id;
     int16_t symbols, line;  // 1398 and 1236 as made
@@ -183,6 +184,7 @@ TEST_F(Gallery, AnIdACreatorDoesNotHandleGivesNullAndLeavesNothing) {
       {QkCreateGalleryAxisObject, 41261, 0},
   };
   for (const auto& c : cases) {
+    if (c.creator == QkCreateGalleryLinePlot && Real("LinePlot")) continue;  // no stand-in to count
     int before = g_destroyed;
     EXPECT_EQ(c.creator(c.id), nullptr) << c.id;
     EXPECT_EQ(g_destroyed - before, c.destroyed) << c.id;

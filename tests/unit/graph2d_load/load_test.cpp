@@ -43,6 +43,7 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"Axis2DLabelX", "Set2DAxisLabelXSpecs", "2D Axis X Label", "CQkGcAxis2DLabelX"},
       {"Axis2DLabelY", "Set2DAxisLabelYSpecs", "2D Axis Y Label", "CQkGcAxis2DLabelY"},
       {"ReferenceLine", "SetRefLineSpecs", "Reference Line", "CQkRefLine"},
+      {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
   };
   std::vector<Listed> concrete;
   for (const Listed& l : ListedTypes())
@@ -61,8 +62,10 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
   ASSERT_NE(params, nullptr);
   EXPECT_EQ(params->count, 4);
   EXPECT_EQ(std::vector<uint16_t>(params->ids, params->ids + 4), (std::vector<uint16_t>{1783, 1780, 1781, 0}));
-  // The abstract axis and label bases are listed too, without names.
-  EXPECT_EQ(ListedTypes().size(), std::size(expected) + 2);
+  // The abstract axis, label and basic line plot bases are listed too,
+  // without names; no object is made of the line plot base by its class.
+  EXPECT_EQ(ListedTypes().size(), std::size(expected) + 3);
+  EXPECT_EQ(CmdCreateObjectOfClass("CQkBasicLinePlot"), nullptr);
 
   ASSERT_EQ(dlclose(library), 0);
   EXPECT_EQ(dlopen(QUVA_QKGR2_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
