@@ -69,6 +69,8 @@
 #include "plugin_commands.h"
 #include "graph2d_commands.h"
 #include "lcmd_commands.h"
+#include "axis_commands.h"
+#include "track_commands.h"
 #include "plot_commands.h"
 #include "plot_test_types.h"
 #include "test_types.h"
@@ -160,6 +162,16 @@ class Probe {
     if (bool handled = false; true) {  // the older command set's commands
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunLegacyCommandLine(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // the axis, label and title drawing lines
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunAxisCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // trackers and drops
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunTrackCommand(w, find, &handled); !error.empty()) Fail(error);
       if (handled) return;
     }
     if (c == "trace" || c == "gc") {
@@ -478,6 +490,7 @@ int Main(std::istream& in, bool bare) {
   }
   std::fflush(stdout);
   EndGcCommands();
+  EndAxisCommands();
   QkUnregisterPlotTestTypes();
   EndPlugin();
   QkUnregisterTestTypes();
