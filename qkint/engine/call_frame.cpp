@@ -225,10 +225,15 @@ __attribute__((always_inline)) inline bool ResetClone(CodeUnit* clone, const Cod
   const CORE_TABLE* symbols = function->symbols;
   bool copySymbols = (flags & kUnitSymbols) != 0;
   uint32_t count = function->declaredCount;
-  if (!variables || !declared || count > declared->count || count > variables->capacity || !clone->stringTemporaries ||
-      !clone->scopeBindings || !bindings || bindings->count > clone->scopeBindings->capacity ||
-      (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity
-                   : clone->symbols != symbols))
+  // Reset before from this very function: the clone's tables only grew
+  // since, and its fields below still hold the function's.
+  bool unchanged = clone->version == function->version;
+  if (!unchanged && (!variables || !declared || count > declared->count || count > variables->capacity ||
+                     !clone->stringTemporaries || !clone->scopeBindings || !bindings ||
+                     bindings->count > clone->scopeBindings->capacity))
+    return false;
+  // The function's symbols may gain entries through a clone that shares them.
+  if (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity : clone->symbols != symbols)
     return false;
   // Records beyond a table's count are never read: what they hold stays.
   const auto* records = static_cast<const VariableRecord*>(declared->data);
@@ -243,6 +248,11 @@ __attribute__((always_inline)) inline bool ResetClone(CodeUnit* clone, const Cod
   // run writes symbols).
   if (copySymbols && !(function->boundCalls == 1 && clone->symbols->count == symbols->count))
     CopySymbols(clone, symbols);
+  // A run of the clone changes these.
+  clone->declaredCount = function->declaredCount;
+  clone->inUse = 0;
+  clone->references = 0;
+  if (unchanged) return true;
   // The rest as *clone = *function gives it (the names never change).
   clone->resultLetter = function->resultLetter;
   clone->prototype = function->prototype;
@@ -250,12 +260,10 @@ __attribute__((always_inline)) inline bool ResetClone(CodeUnit* clone, const Cod
   clone->parameterCount = function->parameterCount;
   clone->parameterNames = function->parameterNames;
   clone->code = function->code;
-  clone->declaredCount = function->declaredCount;
   clone->namePool = function->namePool;
-  clone->inUse = 0;
-  clone->references = 0;
   clone->callSites = function->callSites;
   clone->sharesCallSites = 1;
+  clone->version = function->version;
   return true;
 }
 

@@ -107,6 +107,7 @@ CallSites* UnitCallSites(CodeUnit* unit) {
     sites = new (std::nothrow) CallSites;
     if (!sites) return nullptr;
     unit->callSites = sites;
+    UnitChanged(unit);
   }
   MapSites(sites, static_cast<const uint8_t*>(code), length);
   return sites;
@@ -116,6 +117,7 @@ void FreeCallSites(CodeUnit* unit) {
   if (!unit) return;
   delete unit->callSites;
   unit->callSites = nullptr;
+  UnitChanged(unit);
 }
 
 TranslatedCode* HotTranslation(CallSites* sites, const CodeUnit* unit, bool warm) {

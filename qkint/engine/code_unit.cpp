@@ -66,7 +66,14 @@ CORE_TABLE* CloneWithRoom(const CORE_TABLE* table) {
 
 }  // namespace
 
+void UnitChanged(CodeUnit* unit) {
+  static uint32_t versions = 0;
+  if (++versions == 0) versions = 1;
+  unit->version = versions;
+}
+
 void FreeUnitTables(CodeUnit* unit) {
+  UnitChanged(unit);
   FreeSpareCalls(unit);
   FreeCallSites(unit);
   ReleaseVariableTable(&unit->variables);
@@ -79,7 +86,10 @@ void FreeUnitTables(CodeUnit* unit) {
 CodeUnit* AllocCodeUnit() {
   // Each call makes and frees a clone: the record is kept for the next.
   void* memory = AllocBlock(sizeof(CodeUnit));
-  return memory ? new (memory) CodeUnit() : nullptr;
+  if (!memory) return nullptr;
+  auto* unit = new (memory) CodeUnit();
+  UnitChanged(unit);
+  return unit;
 }
 
 void FreeFunctionDesc(CodeUnit** unit) {
@@ -119,6 +129,7 @@ int InitCodeUnit(CodeUnit* unit, const char* name, const char* parameterLetters,
   }
   unit->prototype = 0;
   unit->typeCheck = g_typeCheck;
+  UnitChanged(unit);
   return 1;
 }
 
@@ -134,6 +145,7 @@ CodeUnit* CloneCodeUnit(const CodeUnit* unit, uint16_t flags) {
   if (flags & kUnitCode) clone->callSites = nullptr;
   clone->inUse = 0;
   clone->references = 0;  // a clone is its frame's alone
+  clone->version = 0;     // its first reset copies everything
   bool ok = true;
   if (flags & kUnitVariables) {
     // Only the declared records: the temporaries are the running unit's.
@@ -241,6 +253,7 @@ int CompactCodeUnit(CodeUnit* unit) {
   }
   FreeCORE_TABLE(&unit->scopeStack);
   FreeCORE_TABLE(&unit->savedSheets);
+  UnitChanged(unit);
   return 1;
 }
 

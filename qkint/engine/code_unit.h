@@ -48,6 +48,10 @@ struct CodeUnit : UserFunctionKey {
   // at yet, 1 none (a clone's copy then needs no renewal between calls), 2
   // some other function, 3 only this one.
   uint8_t boundCalls = 0;
+  // Moved whenever a field or table size that a reset of a parked clone
+  // reads may have changed; a clone holds the version it was last reset
+  // to, 0 before its first reset.
+  uint32_t version = 0;
 };
 
 // A script-local data sheet: the scope it belongs to, its name in the unit's
@@ -72,6 +76,8 @@ inline constexpr uint16_t kUnitKeep = 0x20;  // free nothing: the unit is not th
 
 // A zero unit from UtlAllocZeroed, or null.
 CodeUnit* AllocCodeUnit();
+// Gives the unit a version no unit had before.
+void UnitChanged(CodeUnit* unit);
 // Frees the unit's tables with their values and the record; clears the pointer.
 void FreeFunctionDesc(CodeUnit** unit);
 // Frees the tables with their values (the functions the unit's bound calls

@@ -80,6 +80,7 @@ int CompileBody(InterpContext* context, CodeUnit* unit) {
   if (unit->resultLetter != kTypeVoid && !context->compile.returnCompiled)
     FailWithPrefix(context, 10534, unit->name);
   unit->declaredCount = unit->variables->count;
+  UnitChanged(unit);
   if (FixLabels(context) != 1 || !CompactCodeUnit(unit)) return kStatementRecovered;
   return RegisterUserFunction(unit, nullptr) ? 1 : kStatementRecovered;
 }
@@ -97,11 +98,12 @@ int DefineFunction(InterpContext* context, CodeUnit* unit, bool* stored) {
   } else {
     unit->parameterLetters = letters;
     unit->parameterCount = static_cast<uint8_t>(letters.size());
+    UnitChanged(unit);
   }
   if (!Advance(context)) return -1;
   if (Is(context, kTokSemicolon)) {
     unit->prototype = 1;
-    FreeUnitTables(unit);
+    FreeUnitTables(unit);  // moves the version
     *stored = RegisterUserFunction(unit, nullptr) == 1;
     return *stored ? 1 : -1;
   }

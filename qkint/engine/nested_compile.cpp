@@ -122,7 +122,10 @@ int HandStackToCaller(CallFrame* own, CallFrame* caller) {
     }
   }
   stack->count = 0;
-  if (shared) copy->declaredCount = static_cast<uint16_t>(into->count);  // nothing of the copy's to release
+  if (shared) {
+    copy->declaredCount = static_cast<uint16_t>(into->count);  // nothing of the copy's to release
+    UnitChanged(copy);
+  }
   return status;
 }
 
@@ -164,6 +167,7 @@ int RunNestedUnit(InterpContext* context, CodeUnit* copy, uint16_t flags) {
   if (status == 1) status = HandStackToCaller(own, caller);
   // The copy has no result of its own: what it leaves is on the stack.
   copy->resultLetter = kTypeAny;
+  UnitChanged(copy);
   int returned = ReturnFromUnit(context, status);
   return status == 1 && returned != -1 ? 1 : -1;
 }
@@ -222,6 +226,9 @@ int CompileAndRunText(const char* text, CodeUnit* unit, int mode, uint8_t typeCh
     FreeCompileTables(context);
   }
   RestoreCompileState(context, frame, saved);
+  // The text may have declared into the unit and given it another check.
+  UnitChanged(copy);
+  if (mode != 0) UnitChanged(unit);
   // A text that failed to compile runs nothing, not even its first part.
   if (status != 1) {
     FreeCodeUnit(&copy, flags);

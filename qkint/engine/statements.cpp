@@ -155,6 +155,7 @@ int CompilePragma(InterpContext* context, char* text) {
       return 1;
     }
     CompilingUnit(context)->typeCheck = static_cast<uint8_t>(mode);
+    UnitChanged(CompilingUnit(context));
     SetTypeCheckSetting(static_cast<uint8_t>(mode));
     return 1;
   }
@@ -371,6 +372,7 @@ int CompileProgram(InterpContext* context, const char* text, const char* name, c
   }
   if (status == 1) {
     unit->declaredCount = unit->variables->count;
+    UnitChanged(unit);
     status = FixLabels(context);
   }
   FreeCompileTables(context);

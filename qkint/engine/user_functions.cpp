@@ -101,6 +101,7 @@ int RegisterUserFunction(CodeUnit* function, uint32_t* index) {
   }
   RetainUserFunction(function);
   ResolutionsChanged();
+  UnitChanged(function);
   if (index) *index = at;
   return 1;
 }
@@ -114,6 +115,7 @@ int RemoveUserFunction(CodeUnit** function) {
     return 0;
   }
   ResolutionsChanged();
+  UnitChanged(*function);
   ReleaseUserFunction(function);
   return 1;
 }

@@ -105,6 +105,76 @@ TEST(CodeUnits, ClonesShareWhatTheFlagsDoNotSelect) {
   EXPECT_EQ(kept, original);
 }
 
+// A kept clone is reset at each call; once the function changes (a field,
+// a declared record more) the next reset must show it.
+TEST(CodeUnits, AResetShowsWhatChangedInTheFunction) {
+  CodeAssembler code("f", "l", 'l');
+  code.ConstantLong(1);
+  code.Local("a", 'l', 1);
+  CodeUnit* function = code.Unit();
+  const uint16_t flags = kUnitVariables | kUnitScopeBindings;
+  CodeUnit* clone = CloneCodeUnit(function, flags);
+  ASSERT_NE(clone, nullptr);
+  ASSERT_TRUE(ResetCallClone(clone, function, flags));
+  // What a call leaves: a record changed, a temporary, its own counts.
+  auto run = [clone] {
+    CoreTableAt<VariableRecord>(clone->variables, 0)->longValue = 99;
+    VariableRecord temporary{};
+    temporary.type = 'l';
+    ASSERT_EQ(AppendCORE_TABLE(clone->variables, &temporary, 1), 1);
+    clone->declaredCount = clone->variables->count;
+    clone->inUse = 1;
+  };
+  struct Change {
+    const char* what;
+    void (*apply)(CodeUnit*);
+  };
+  const Change changes[] = {
+      {"nothing", nullptr},
+      {"result letter", [](CodeUnit* f) { f->resultLetter = 'f'; }},
+      {"type check", [](CodeUnit* f) { f->typeCheck = 2; }},
+      {"a declared record more", [](CodeUnit* f) {
+         VariableRecord record{};
+         record.type = 'f';
+         ASSERT_EQ(AppendCORE_TABLE(f->variables, &record, 1), 1);
+         f->declaredCount = f->variables->count;
+       }},
+      {"parameters", [](CodeUnit* f) { f->parameterCount = 0; }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    run();
+    if (change.apply) {
+      change.apply(function);
+      UnitChanged(function);
+    }
+    ASSERT_TRUE(ResetCallClone(clone, function, flags));
+    EXPECT_EQ(clone->resultLetter, function->resultLetter);
+    EXPECT_EQ(clone->typeCheck, function->typeCheck);
+    EXPECT_EQ(clone->parameterCount, function->parameterCount);
+    EXPECT_EQ(clone->code, function->code);
+    EXPECT_EQ(clone->parameterNames, function->parameterNames);
+    EXPECT_EQ(clone->declaredCount, function->declaredCount);
+    ASSERT_EQ(clone->variables->count, function->declaredCount);
+    for (uint32_t k = 0; k < function->declaredCount; ++k) {
+      EXPECT_EQ(CoreTableAt<VariableRecord>(clone->variables, k)->type,
+                CoreTableAt<VariableRecord>(function->variables, k)->type);
+      EXPECT_EQ(CoreTableAt<VariableRecord>(clone->variables, k)->longValue,
+                CoreTableAt<VariableRecord>(function->variables, k)->longValue);
+    }
+    EXPECT_EQ(clone->inUse, 0);
+  }
+  // Declared records beyond the clone's room: the clone is not reused.
+  while (function->variables->count <= clone->variables->capacity) {
+    VariableRecord record{};
+    ASSERT_EQ(AppendCORE_TABLE(function->variables, &record, 1), 1);
+  }
+  function->declaredCount = function->variables->count;
+  UnitChanged(function);
+  EXPECT_FALSE(ResetCallClone(clone, function, flags));
+  FreeCodeUnit(&clone, flags);
+}
+
 TEST(CodeUnits, CompactingCutsTablesAndDropsTheRunStacks) {
   CodeAssembler code("f", "v", 'v');
   code.ConstantLong(1);
