@@ -25,7 +25,9 @@
 #include "play.h"
 #include "qkframe.h"
 #include "qkged.h"
+#include "qkgedframes.h"
 #include "qkgsys.h"
+#include "qkproj.h"
 
 namespace sheetplay {
 
@@ -119,6 +121,7 @@ LRESULT ToyEditor::Window::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 // ---------------------------------------------------------------- set-up
 
 void Play::MakeEditorView(View& made) {
+  LoadTestExtension();
   WinSetScreenDpi(options_.dpi);
   // The editor as quva --edit starts it: an application object and its main window.
   CmdSetApp(UtlRef<CQkWinApp>(new CQkWinApp).get());
@@ -130,14 +133,18 @@ void Play::MakeEditorView(View& made) {
   for (uint16_t id : {kQkAttrMarginBottom, kQkAttrMarginLeft, kQkAttrMarginRight, kQkAttrMarginTop})
     made.sheet->Set(id, 0.0);
   made.sheet->Set(kQkAttrShowMargins, 0);
-  document_ = UtlRef<CQkDocument>(new CQkDocument);
-  CmdSetDocumentRoot(document_.get(), made.sheet.get());
+  // The toy sheet is the project sheet "Toy", open in its own frame.
+  ProjSetCurrentProject(new CQkProject);
+  INITQKEXTENSION();
+  auto* document = new CQkGraphSheetDocument;
+  document_ = UtlRef<CQkDocument>(document);
+  ProjGetCurrentProject()->AddObject(kGsysGraphSheetType, "Toy", made.sheet.get());
+  document->SetSheet(made.sheet.get());
   CmdSetCurrentDocument(document_.get());
   made.view = std::make_unique<ProbeView>(made.window, document_.get(), options_.trace);
   QAbstractScrollArea* area = WinCreateWindowView(made.window, nullptr);
   widget_.reset(area);
-  area->resize(options_.width, options_.height);
-  area->show();
+  MakeToyFrame(made, area);
   QCoreApplication::processEvents();
   made.view->GetController()->SetHandlesShown(1);
   made.view->OnInitialUpdate();
