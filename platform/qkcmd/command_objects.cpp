@@ -2,6 +2,7 @@
 // children, and the framework's part of storing and loading an object.
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "catalogue_internal.h"
 #include "qkcmd.h"
@@ -234,10 +235,17 @@ void CQkCmdObject::Serialize(CArchive& archive) {
     archive.WriteUInt16(stateFlags_);
     SerializeAttribute(archive, 0);
     archive.WriteUInt16(0);
-    archive.WriteUInt32(static_cast<uint32_t>(children_.size()));
+    // A child with no stored class is left out, count and role alike, so
+    // that the record still reads back.
+    std::vector<const Child*> stored;
     for (const Child& child : children_) {
-      archive.WriteString(child.role);
-      CmdStoreRecord(archive, child.object);
+      const CRuntimeClass* runtimeClass = child.object ? child.object->GetRuntimeClass() : nullptr;
+      if (runtimeClass && runtimeClass->m_lpszClassName) stored.push_back(&child);
+    }
+    archive.WriteUInt32(static_cast<uint32_t>(stored.size()));
+    for (const Child* child : stored) {
+      archive.WriteString(child->role);
+      CmdStoreRecord(archive, child->object);
     }
     return;
   }

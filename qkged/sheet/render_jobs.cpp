@@ -2,6 +2,7 @@
 // another surface (a printer, a metafile), the drawn bounds widened as it
 // goes. A job runs at once for a document serving another program, else as
 // a deferred call while the caller pumps messages.
+#include <algorithm>
 #include <new>
 
 #include "qknum.h"
@@ -180,8 +181,12 @@ int CQkGraphSheetController::RenderToDC(CDC* dc, SIZE* extent) {
     int xExt = static_cast<int>(w * 455.0), yExt = static_cast<int>(h * 455.0);
     // Pictures for other programs are a third of the size.
     double divisor = ServerMode(sheet_) || wholeSheetCopy_ ? 3.0 : 1.0;
-    if (extent && extent->cx == -1 && extent->cy == -1)
-      *extent = {static_cast<LONG>(2540 * w / divisor), static_cast<LONG>(2540 * h / divisor)};
+    // The extent is in 0.01 mm in 16-bit words: a page past about 12.9 in
+    // is held at the largest extent rather than wrapping negative.
+    auto hundredthsOfMm = [divisor](float inches) {
+      return static_cast<int16_t>(std::clamp(2540.0 * inches / divisor, -32767.0, 32767.0));
+    };
+    if (extent && extent->cx == -1 && extent->cy == -1) *extent = {hundredthsOfMm(w), hundredthsOfMm(h)};
     dc->SetMapMode(MM_ANISOTROPIC);
     dc->SetWindowExt(xExt, -yExt);
     dc->SetWindowOrg(0, yExt);

@@ -112,6 +112,22 @@ TEST_F(Records, ATreeRoundTrips) {
   EXPECT_EQ(CmdStoreRecord(store, root_), 0);  // a plain object has no class
 }
 
+TEST_F(Records, AChildWithNoStoredClassIsLeftOutAndTheRecordReadsBack) {
+  CQkCmdObject* item = New("TestItem", "Top");
+  New("TestItem", "First", item);
+  UtlRef<CQkCmdObject> plain(new CQkCmdObject);
+  ASSERT_TRUE(item->AddChild(plain.get(), "Plain", "P"));
+  New("TestItem", "Last", item);
+  ASSERT_EQ(item->GetChildCount(), 3);
+  CArchive store;
+  ASSERT_EQ(CmdStoreRecord(store, item), 1);
+  UtlRef<CQkCmdObject> back(Load(store.Stored()));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->GetChildCount(), 2);
+  EXPECT_EQ(back->GetChild(0)->GetObjectName(), "First");
+  EXPECT_EQ(back->GetChild(1)->GetObjectName(), "Last");
+}
+
 TEST_F(Records, ARecordCutAnywhereFailsCleanly) {
   CQkCmdObject* item = New("TestItemSub", "Top");
   New("TestItem", "A", item);
