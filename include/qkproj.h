@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 inline constexpr int kProjDataDir = 0;
@@ -163,6 +164,8 @@ class CQkProject {
   };
   const Entry* EntryOf(const CQkObject* object) const;
   std::vector<Entry> entries_;
+  // Each object's place in entries_: lists of many sheets ask per object.
+  std::unordered_map<const CQkObject*, size_t> places_;
 };
 
 // The process's current project: the host makes one at start-up.

@@ -1,5 +1,6 @@
 // The current project: its objects by type and instance name.
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -32,26 +33,30 @@ CQkProjectIterator::~CQkProjectIterator() {
 CQkObject* CQkProjectIterator::Next() { return next_ < objects_.size() ? objects_[next_++] : nullptr; }
 
 CQkProject::~CQkProject() {
+  places_.clear();
   for (Entry& entry : std::exchange(entries_, {})) entry.object->ReleaseReference();
 }
 
 const CQkProject::Entry* CQkProject::EntryOf(const CQkObject* object) const {
-  for (const Entry& entry : entries_)
-    if (entry.object == object) return &entry;
-  return nullptr;
+  auto found = places_.find(object);
+  return found == places_.end() ? nullptr : &entries_[found->second];
 }
 
 int CQkProject::AddObject(const char* type, const char* name, CQkObject* object, const char* path) {
   if (!type || !object || EntryOf(object)) return 0;
   object->AddReference();
+  places_[object] = entries_.size();
   entries_.push_back({type, name ? name : "", path ? path : "", object});
   return 1;
 }
 
 int CQkProject::RemoveObject(CQkObject* object) {
-  auto at = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.object == object; });
-  if (at == entries_.end()) return 0;
-  entries_.erase(at);
+  auto found = places_.find(object);
+  if (found == places_.end()) return 0;
+  size_t at = found->second;
+  places_.erase(found);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  for (size_t i = at; i < entries_.size(); ++i) places_[entries_[i].object] = i;
   object->ReleaseReference();
   return 1;
 }

@@ -14,3 +14,8 @@ bool QkTakeFailure(QkFailNext what);
 // The editor's main window, while there is one.
 class QMainWindow;
 QMainWindow* QkGetEditorWindow();
+// Puts a graph-sheet frame in the main window's area, whose activations the
+// framework follows.
+class CQkGedFrame;
+class QMdiArea;
+void QkAddFrameToArea(CQkGedFrame* frame, QMdiArea* area);

@@ -62,9 +62,9 @@ int INITQKEXTENSION() {
   GraphSystemStart();
   QkRegisterFormatToolTips();
   CmdAddResourceModule("qkged");
+  QkInstallObjectQuery();
   CQkWinApp* app = CmdGetApp();
   if (!app) return 0;
-  QkInstallObjectQuery();
   UtlRef<CQkGraphSheetTemplate> docTemplate(new CQkGraphSheetTemplate);
   docTemplate->SetServerInfo(5, 4, "CQkGedInPlaceFrame");
   docTemplate->SetContainerInfo(2101);

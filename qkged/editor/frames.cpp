@@ -397,9 +397,26 @@ bool CQkGedFrame::IsViewBusy() const {
 }
 
 void CQkGedFrame::closeEvent(QCloseEvent* event) {
-  // The close box is WM_CLOSE: the document decides.
+  // The close box is WM_CLOSE: the document decides, after this event,
+  // since the frame may go with it.
   event->ignore();
-  SendMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+  PostMessage(GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+void QkAddFrameToArea(CQkGedFrame* frame, QMdiArea* area) {
+  if (!frame || !area) return;
+  // A frame the user activates becomes the framework's active one.
+  if (!area->property("qkFramesFollowed").toBool()) {
+    area->setProperty("qkFramesFollowed", true);
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, [](QMdiSubWindow* sub) {
+      auto* activated = dynamic_cast<CQkGedFrame*>(sub);
+      const auto& frames = CQkGedFrame::AllFrames();
+      if (activated && std::find(frames.begin(), frames.end(), activated) != frames.end() &&
+          CmdGetActiveFrame() != activated && !activated->isMinimized())
+        CmdMakeCurrent(activated);
+    });
+  }
+  area->addSubWindow(frame);
 }
 
 bool CQkGedFrame::eventFilter(QObject* watched, QEvent* event) {
@@ -547,6 +564,15 @@ LRESULT CQkGedInPlaceFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
       if (QkFindPalette(id)) {
         palettes_.TogglePalette(id);
         return 1;
+      }
+      if (id == 28000 || id == 28001) {
+        // The frame's child window of that id, shown or hidden; handled only when it exists.
+        for (QWidget* child : window_->findChildren<QWidget*>())
+          if (child->property("childId").toUInt() == id) {
+            child->setVisible(!child->isVisible());
+            return 1;
+          }
+        return 0;
       }
       return CmdRouteCommand(id);
     }

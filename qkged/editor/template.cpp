@@ -295,7 +295,7 @@ CQkFrameWnd* CQkGraphSheetTemplate::CreateNewFrame(CQkDocument* document, CQkFra
   frame->SetView(view, widget, true);
   frame->SetDocument(document);
   if (QMainWindow* main = QkGetEditorWindow())
-    if (QMdiArea* area = WinGetMdiArea(main)) area->addSubWindow(frame);
+    QkAddFrameToArea(frame, WinGetMdiArea(main));
   frame->resize(660, 460);
   return frame;
 }
@@ -311,7 +311,7 @@ CQkGedFrame* QkShowDocumentInFrame(CQkDocument* document, CGraphView* view, QAbs
   frame->SetView(view, widget, false);
   frame->SetDocument(document);
   if (QMainWindow* main = QkGetEditorWindow())
-    if (QMdiArea* area = WinGetMdiArea(main)) area->addSubWindow(frame);
+    QkAddFrameToArea(frame, WinGetMdiArea(main));
   frame->show();
   frame->ActivateFrame(1);
   return frame;

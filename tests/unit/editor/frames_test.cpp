@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QImage>
+#include <QMainWindow>
 #include <QToolBar>
 #include <QWidget>
 
@@ -12,7 +14,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../support/screenshot.h"
 #include "../support/widget_app.h"
@@ -20,6 +24,7 @@
 #include "qkged.h"
 #include "qkgedframes.h"
 #include "qkproj.h"
+#include "win/shell.h"
 
 namespace {
 
@@ -167,6 +172,7 @@ TEST(InPlaceFrame, TheExtensionQueryReleasesTheObjectItMade) {
   {
     UtlRef<CQkGedInPlaceFrame> frame(new CQkGedInPlaceFrame);
     int before = TestExtensionCount("QkTestExtensionDestroyedObjects");
+
     EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), 0x0A00, 41260, 0), -24276);
     EXPECT_EQ(TestExtensionCount("QkTestExtensionDestroyedObjects") - before, 1);
     EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), 0x0A00, 41261, 0), 0);
@@ -180,6 +186,116 @@ TEST(InPlaceFrame, TheExtensionQueryReleasesTheObjectItMade) {
   UtlRef<CQkGedInPlaceFrame> frame(new CQkGedInPlaceFrame);
   EXPECT_EQ(SendMessage(frame->GetSafeHwnd(), 0x0A00, 41260, 0), 0);
   CmdSetApp(nullptr);
+}
+
+// ---------------------------------------------------------------- opening files
+
+class Sheets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = UtlRef<CQkWinApp>(new CQkWinApp);
+    CmdSetApp(app_.get());
+    INITQKEXTENSION();
+    window_ = QkCreateEditorWindow();
+    ProjSetCurrentProject(new CQkProject);
+    previousSink_ = UtlSetMessageSink([](const UtlMessage& m, void*) { g_messages.push_back(m.number); }, nullptr);
+    g_messages.clear();
+    dir_ = ::testing::TempDir() + "sheets_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "/";
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    UtlSetMessageSink(previousSink_.sink, previousSink_.data);
+    QkDestroyEditorWindow(window_);
+    ProjSetCurrentProject(nullptr);
+    EXITQKEXTENSION();
+    CmdSetApp(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Saved(const std::string& name) {
+    UtlRef<CQkGraphSheet> sheet(new CQkGraphSheet);
+    std::string path = dir_ + name;
+    EXPECT_EQ(GsysSaveGraphSheet(sheet.get(), path), 1);
+    return path;
+  }
+  static std::vector<std::string> FrameTitles() {
+    std::vector<std::string> titles;
+    for (CQkGedFrame* frame : CQkGedFrame::AllFrames()) titles.push_back(frame->windowTitle().toStdString());
+    return titles;
+  }
+  static inline std::vector<int> g_messages;
+  UtlRef<CQkWinApp> app_;
+  QMainWindow* window_ = nullptr;
+  UtlSinkBinding previousSink_;
+  std::string dir_;
+};
+
+TEST_F(Sheets, EditFilesOpenEachOneAndReportOnesThatCannotBeRead) {
+  std::string first = Saved("first.qvg"), second = Saved("Second.grf");
+  std::string bad = dir_ + "bad.qvg";
+  std::FILE* out = std::fopen(bad.c_str(), "wb");
+  std::fputs("not a sheet", out);
+  std::fclose(out);
+  const char* files[] = {first.c_str(), bad.c_str(), second.c_str()};
+  EXPECT_EQ(QkOpenEditorFiles(files, 3), 2);
+  EXPECT_EQ(g_messages, std::vector<int>{346});
+  EXPECT_EQ(FrameTitles(), (std::vector<std::string>{"first.qvg", "Second.grf"}));
+  // Opening one again activates its frame and makes no other.
+  EXPECT_EQ(QkOpenEditorFiles(files, 1), 1);
+  EXPECT_EQ(FrameTitles().size(), 2u);
+  EXPECT_EQ(CmdGetActiveDocument()->GetTitle(), "first.qvg");
+}
+
+TEST_F(Sheets, ClosedSheetsAreListedUnderWindowAndOpenFromThere) {
+  ProjGetCurrentProject()->AddObject("GraphSheet", "g", UtlRef<CQkGraphSheet>(new CQkGraphSheet).get(),
+                                     "dir/Graph1.qvg");
+  ASSERT_EQ(QkOpenClosedSheet("GRAPH1.QVG"), 1);
+  EXPECT_EQ(FrameTitles(), std::vector<std::string>{"Graph1.qvg"});
+  EXPECT_EQ(QkOpenClosedSheet("GRAPH1.QVG"), 0);  // open now: no longer a closed sheet
+  // File Close leaves it in the project, closed again.
+  EXPECT_EQ(CmdRouteCommand(kWinIdFileClose), 1);
+  EXPECT_TRUE(FrameTitles().empty());
+  EXPECT_EQ(QkOpenClosedSheet("GRAPH1.QVG"), 1);
+}
+
+TEST_F(Sheets, TheArrowButtonIsCheckedWhileTheArrowIsTheTool) {
+  ASSERT_EQ(CmdRouteCommand(kWinIdFileNew), 1);
+  ASSERT_EQ(CmdRouteCommand(kWinIdSymbolPalette), 1);  // the main window's palettes
+  WinPalette* palette = QkGetMainPalettes()->GetPalette(41314);
+  ASSERT_NE(palette, nullptr);
+  CmdRunUpdatePass();
+  std::vector<QAction*> buttons = WinGetPaletteActions(palette);
+  ASSERT_EQ(buttons.size(), 32u);
+  EXPECT_TRUE(buttons[0]->isEnabled());
+  EXPECT_TRUE(buttons[0]->isChecked());   // 41250, the arrow
+  EXPECT_TRUE(buttons[1]->isEnabled());
+  EXPECT_FALSE(buttons[1]->isChecked());
+  // The View entry toggles it off again.
+  EXPECT_EQ(CmdRouteCommand(kWinIdSymbolPalette), 1);
+  EXPECT_EQ(QkGetMainPalettes()->GetPalette(41314), nullptr);
+}
+
+std::string g_pick;
+std::string g_filter;
+int PickFile(QkModalRun* run) {
+  auto* dialog = static_cast<QFileDialog*>(run->dialog);
+  g_filter = dialog->nameFilters().value(0).toStdString();
+  dialog->selectFile(QString::fromStdString(g_pick));
+  return QDialog::Accepted;
+}
+
+TEST_F(Sheets, FileNewOpenAndSaveAsGoThroughTheTemplate) {
+  EXPECT_EQ(CmdRouteCommand(kWinIdFileNew), 1);
+  EXPECT_EQ(FrameTitles(), std::vector<std::string>{"Graph1"});
+  QkModalDriver previous = QkSetModalDriver(PickFile);
+  g_pick = dir_ + "saved";
+  EXPECT_EQ(CmdRouteCommand(kWinIdFileSaveAs), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "saved.qvg"));  // the extension is added
+  EXPECT_EQ(FrameTitles(), std::vector<std::string>{"saved.qvg"});
+  g_pick = Saved("OTHER.GRF");
+  EXPECT_EQ(CmdRouteCommand(kWinIdFileOpen), 1);
+  EXPECT_EQ(g_filter, "Graph Sheets (*.qvg,*.grf)");
+  EXPECT_EQ(FrameTitles(), (std::vector<std::string>{"saved.qvg", "OTHER.GRF"}));
+  QkSetModalDriver(previous);
 }
 
 // ---------------------------------------------------------------- screenshots
