@@ -373,7 +373,9 @@ void CQkGedFrame::ShowMinimizedWithoutActivation() {
   QMdiSubWindow* before = mdiArea() ? mdiArea()->activeSubWindow() : nullptr;
   showMinimized();
   if (mdiArea() && before) mdiArea()->setActiveSubWindow(before);
-  if (CmdGetActiveFrame() != active) CmdMakeCurrent(active == CmdGetApp()->GetMainWnd() ? nullptr : active);
+  CQkWinApp* app = CmdGetApp();
+  CQkFrameWnd* main = app ? app->GetMainWnd() : nullptr;
+  if (CmdGetActiveFrame() != active) CmdMakeCurrent(active == main ? nullptr : active);
 }
 
 void CQkGedFrame::DestroyFrame() {
