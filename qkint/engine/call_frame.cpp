@@ -9,8 +9,10 @@
 #include "engine/core_table.h"
 #include "engine/data_sheets.h"
 #include "engine/spare_blocks.h"
+#include "engine/symbols.h"
 #include "engine/executor.h"
 #include "engine/executor_steps.h"
+#include "engine/function_calls.h"
 #include "engine/opcodes.h"
 #include "engine/plain_scalars.h"
 #include "engine/user_functions.h"
@@ -176,27 +178,95 @@ bool ParkCall(CallFrame* frame) {
       !(flags & kUnitVariables) || !(flags & kUnitScopeBindings))
     return false;
   // Symbols that bind no function hold nothing to give back, and stay.
-  ReleaseCloneValues(clone, BindsNoCalls(function) ? flags & ~kUnitSymbols : flags);
+  // A clone of numbers only (no strings, the function's own symbols) has
+  // nothing to give back at all.
+  uint16_t release = (flags & kUnitSymbols) && BindsNoCalls(function) ? flags & ~kUnitSymbols : flags;
+  if ((release & kUnitSymbols) || (clone->stringTemporaries && clone->stringTemporaries->count))
+    ReleaseCloneValues(clone, release);
   clone->inUse = 0;
   frame->argStack->count = 0;
   frame->previous = function->spareCalls;
   function->spareCalls = frame;
   ++function->spareCallCount;
   // The last reference frees the function and its spare calls with it.
-  ReleaseUserFunction(&frame->function);
+  if (function->references > 1) {
+    --function->references;
+    frame->function = nullptr;
+  } else {
+    ReleaseUserFunction(&frame->function);
+  }
   return true;
 }
 
 }  // namespace
 
-CallFrame* TakeSpareCall(CodeUnit* function) {
+namespace {
+
+// The copy holds references of its own, as RetainBoundFunctions takes them.
+// Apart, so that the reset of a clone that shares its symbols stays light.
+__attribute__((noinline)) void CopySymbols(CodeUnit* clone, const CORE_TABLE* symbols) {
+  const auto* from = static_cast<const SymbolEntry*>(symbols->data);
+  auto* entries = static_cast<SymbolEntry*>(clone->symbols->data);
+  for (uint32_t k = 0; k < symbols->count; ++k) {
+    entries[k] = from[k];
+    if (entries[k].kind == kSymUserFunction && entries[k].unit != clone) RetainUserFunction(entries[k].unit);
+  }
+  clone->symbols->count = symbols->count;
+}
+
+// ResetCallClone, TakeSpareCall and ResumeSpareCall, written once and
+// inlined into each of them and into PushNumberCall, which runs all three
+// on every call.
+__attribute__((always_inline)) inline bool ResetClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
+  // The clone's tables were made as copies of these: only their room can fall short.
+  CORE_TABLE* variables = clone->variables;
+  const CORE_TABLE* declared = function->variables;
+  const CORE_TABLE* bindings = function->scopeBindings;
+  const CORE_TABLE* symbols = function->symbols;
+  bool copySymbols = (flags & kUnitSymbols) != 0;
+  uint32_t count = function->declaredCount;
+  if (!variables || !declared || count > declared->count || count > variables->capacity || !clone->stringTemporaries ||
+      !clone->scopeBindings || !bindings || bindings->count > clone->scopeBindings->capacity ||
+      (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity
+                   : clone->symbols != symbols))
+    return false;
+  // Records beyond a table's count are never read: what they hold stays.
+  const auto* records = static_cast<const VariableRecord*>(declared->data);
+  auto* into = static_cast<VariableRecord*>(variables->data);
+  for (uint32_t k = 0; k < count; ++k) into[k] = records[k];
+  variables->count = static_cast<uint16_t>(count);
+  const auto* scopes = static_cast<const ScopeBinding*>(bindings->data);
+  auto* scopesInto = static_cast<ScopeBinding*>(clone->scopeBindings->data);
+  for (uint32_t k = 0; k < bindings->count; ++k) scopesInto[k] = scopes[k];
+  clone->scopeBindings->count = bindings->count;
+  // A kept copy of symbols that bind nothing is still the function's (no
+  // run writes symbols).
+  if (copySymbols && !(function->boundCalls == 1 && clone->symbols->count == symbols->count))
+    CopySymbols(clone, symbols);
+  // The rest as *clone = *function gives it (the names never change).
+  clone->resultLetter = function->resultLetter;
+  clone->prototype = function->prototype;
+  clone->typeCheck = function->typeCheck;
+  clone->parameterCount = function->parameterCount;
+  clone->parameterNames = function->parameterNames;
+  clone->code = function->code;
+  clone->declaredCount = function->declaredCount;
+  clone->namePool = function->namePool;
+  clone->inUse = 0;
+  clone->references = 0;
+  clone->callSites = function->callSites;
+  clone->sharesCallSites = 1;
+  return true;
+}
+
+__attribute__((always_inline)) inline CallFrame* TakeSpare(CodeUnit* function) {
   while (CallFrame* frame = function->spareCalls) {
     function->spareCalls = frame->previous;
     --function->spareCallCount;
     frame->previous = nullptr;
     // A function whose tables changed since gets fresh clones.
     if (!function->scopeStack && !function->savedSheets && function->code && function->code->count != 0 &&
-        ResetCallClone(frame->unit, function, frame->unitFreeFlags))
+        ResetClone(frame->unit, function, frame->unitFreeFlags))
       return frame;
     FreeSpareCall(&frame);
     g_sheetConfirmed = false;
@@ -204,14 +274,14 @@ CallFrame* TakeSpareCall(CodeUnit* function) {
   return nullptr;
 }
 
-// A field added to the frame is reset below too.
+// A field added to the frame is reset below too, or kept by ParkCall.
 static_assert(sizeof(CallFrame) == 144);
 
-int ResumeSpareCall(CallFrame* frame, CallFrame* caller) {
-  // As InitCallFrame makes a frame, with the stacks the frame kept.
+__attribute__((always_inline)) inline int Resume(CallFrame* frame, CallFrame* caller) {
+  // As InitCallFrame makes a frame, with the stacks the frame kept. Its
+  // clone, free flags, argument stack and the marks that it owns that stack
+  // and made the clone's scope stacks stay as ParkCall found them.
   CodeUnit* clone = frame->unit;
-  CORE_TABLE* argStack = frame->argStack;
-  uint16_t flags = frame->unitFreeFlags;
   // Field by field: clearing the whole frame first costs more than the call.
   frame->codeWord = frame->jumpTarget = 0;
   frame->wordLoopFirst = frame->endsNested = 0;
@@ -220,17 +290,12 @@ int ResumeSpareCall(CallFrame* frame, CallFrame* caller) {
   frame->savedDeclaredCount = 0;
   frame->callerScopeStack = frame->callerSavedSheets = nullptr;
   frame->function = nullptr;
-  frame->ownsArgStack = 1;
-  frame->argStack = argStack;
   frame->previous = caller;
-  frame->unitFreeFlags = flags;
   frame->functionDepth = caller->functionDepth;
   frame->codeTable = clone->code;
   frame->codeLength = clone->code->count;
   frame->codeStart = frame->ip = static_cast<const uint8_t*>(clone->code->data);
   frame->codeEnd = frame->codeStart + frame->codeLength;
-  frame->unit = clone;
-  frame->madeScopeStack = frame->madeSavedSheets = 1;
   clone->inUse = 1;
   // Scope 0 open, as BindUnitScopes opens it, when the stacks have room.
   CORE_TABLE* scopes = clone->scopeStack;
@@ -251,6 +316,37 @@ int ResumeSpareCall(CallFrame* frame, CallFrame* caller) {
     frame->callerScopeStack = caller->unit->scopeStack;
     frame->callerSavedSheets = caller->unit->savedSheets;
   }
+  return 1;
+}
+
+}  // namespace
+
+bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
+  return ResetClone(clone, function, flags);
+}
+
+CallFrame* TakeSpareCall(CodeUnit* function) { return TakeSpare(function); }
+
+int ResumeSpareCall(CallFrame* frame, CallFrame* caller) { return Resume(frame, caller); }
+
+int PushNumberCall(InterpContext* context, CodeUnit* function, const ScalarRef* numbers) {
+  CallFrame* caller = context->currentFrame;
+  uint32_t count = function->parameterCount;
+  if (!caller || !caller->unit || caller->functionDepth >= kMaxFunctionDepth || !function->spareCalls) return 0;
+  CallFrame* frame = TakeSpare(function);
+  if (!frame) return 0;
+  CORE_TABLE* parameters = frame->unit->variables;
+  if (!parameters || parameters->count < count) {
+    FreeSpareCall(&frame);
+    return 0;
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    BindNumber(CoreTableAt<VariableRecord>(parameters, i), numbers[i], function->parameterLetters[i]);
+  if (!Resume(frame, caller)) return -1;
+  ++function->references;  // as RetainUserFunction: the frame keeps the function alive
+  frame->function = function;
+  frame->functionDepth = static_cast<uint16_t>(caller->functionDepth + 1);
+  context->currentFrame = frame;
   return 1;
 }
 
@@ -291,15 +387,20 @@ void FreeCallFrames(CallFrame** frame) {
   *frame = nullptr;
 }
 
-int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainValue* number) {
+namespace {
+
+// ReturnFromCall, inlined also where a direct call hands its number back.
+__attribute__((always_inline)) inline int EndCall(InterpContext* context, int status, bool sheetChecked,
+                                                 PlainValue* number) {
   CallFrame* frame = context->currentFrame;
   if (!frame) return -1;
   CallFrame* previous = frame->previous;
   CodeUnit* unit = frame->unit;
   if (frame->ownsArgStack) {
     if (frame->argStack) frame->argStack->count = 0;
-    // Releasing more than plain numbers may free what a sheet holds.
-    if (unit && !ReleasePlainTemporaries(unit)) {
+    // Releasing more than plain numbers may free what a sheet holds. A
+    // call that left no temporaries has nothing to release.
+    if (unit && unit->variables && unit->variables->count > unit->declaredCount && !ReleasePlainTemporaries(unit)) {
       ReleaseTemporaries(unit);
       sheetChecked = false;
     }
@@ -341,6 +442,16 @@ int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainV
     ReleaseCallFrame(frame);
   }
   return result;
+}
+
+}  // namespace
+
+int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainValue* number) {
+  return EndCall(context, status, sheetChecked, number);
+}
+
+int ReturnNumberFromCall(InterpContext* context, bool sheetChecked, PlainValue* number) {
+  return EndCall(context, 1, sheetChecked, number);
 }
 
 int ReturnFromUnit(InterpContext* context, int status) { return ReturnFromCall(context, status, false); }

@@ -86,3 +86,6 @@ int ReturnFromUnit(InterpContext* context, int status);
 // With number set, a typed number result (the caller knows there is one)
 // goes there instead of onto the caller's stack.
 int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainValue* number = nullptr);
+// ReturnFromCall(context, 1, sheetChecked, number) with number set, for the
+// direct calls on numbers.
+int ReturnNumberFromCall(InterpContext* context, bool sheetChecked, PlainValue* number);

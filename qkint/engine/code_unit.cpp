@@ -205,64 +205,6 @@ bool BindsNoCalls(CodeUnit* function) { return BoundCalls(function) == 1; }
 
 bool BindsNoOtherFunction(CodeUnit* function) { return BoundCalls(function) != 2; }
 
-namespace {
-
-// The copy holds references of its own, as RetainBoundFunctions takes them.
-// Apart, so that the reset of a clone that shares its symbols stays light.
-__attribute__((noinline)) void CopySymbols(CodeUnit* clone, const CORE_TABLE* symbols) {
-  const auto* from = static_cast<const SymbolEntry*>(symbols->data);
-  auto* entries = static_cast<SymbolEntry*>(clone->symbols->data);
-  for (uint32_t k = 0; k < symbols->count; ++k) {
-    entries[k] = from[k];
-    if (entries[k].kind == kSymUserFunction && entries[k].unit != clone) RetainUserFunction(entries[k].unit);
-  }
-  clone->symbols->count = symbols->count;
-}
-
-}  // namespace
-
-bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
-  // The clone's tables were made as copies of these: only their room can fall short.
-  CORE_TABLE* variables = clone->variables;
-  const CORE_TABLE* declared = function->variables;
-  const CORE_TABLE* bindings = function->scopeBindings;
-  const CORE_TABLE* symbols = function->symbols;
-  bool copySymbols = (flags & kUnitSymbols) != 0;
-  uint32_t count = function->declaredCount;
-  if (!variables || !declared || count > declared->count || count > variables->capacity || !clone->stringTemporaries ||
-      !clone->scopeBindings || !bindings || bindings->count > clone->scopeBindings->capacity ||
-      (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity
-                   : clone->symbols != symbols))
-    return false;
-  // Records beyond a table's count are never read: what they hold stays.
-  const auto* records = static_cast<const VariableRecord*>(declared->data);
-  auto* into = static_cast<VariableRecord*>(variables->data);
-  for (uint32_t k = 0; k < count; ++k) into[k] = records[k];
-  variables->count = static_cast<uint16_t>(count);
-  const auto* scopes = static_cast<const ScopeBinding*>(bindings->data);
-  auto* scopesInto = static_cast<ScopeBinding*>(clone->scopeBindings->data);
-  for (uint32_t k = 0; k < bindings->count; ++k) scopesInto[k] = scopes[k];
-  clone->scopeBindings->count = bindings->count;
-  // A kept copy of symbols that bind nothing is still the function's (no
-  // run writes symbols).
-  if (copySymbols && !(function->boundCalls == 1 && clone->symbols->count == symbols->count))
-    CopySymbols(clone, symbols);
-  // The rest as *clone = *function gives it (the names never change).
-  clone->resultLetter = function->resultLetter;
-  clone->prototype = function->prototype;
-  clone->typeCheck = function->typeCheck;
-  clone->parameterCount = function->parameterCount;
-  clone->parameterNames = function->parameterNames;
-  clone->code = function->code;
-  clone->declaredCount = function->declaredCount;
-  clone->namePool = function->namePool;
-  clone->inUse = 0;
-  clone->references = 0;
-  clone->callSites = function->callSites;
-  clone->sharesCallSites = 1;
-  return true;
-}
-
 void FreeCodeUnit(CodeUnit** unit, uint16_t flags) {
   if (!unit || !*unit || (flags & kUnitKeep)) return;
   CodeUnit* u = *unit;

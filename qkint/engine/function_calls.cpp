@@ -88,19 +88,6 @@ bool IsNumberFor(VariableRecord* actual, char letter, const VariableRecord& para
          VariableKind(parameter) == kVarValue && ReadPlainScalar(actual, number) && number->cell;
 }
 
-// What the general binding below makes of such a number, directly.
-void BindNumber(VariableRecord* parameter, const ScalarRef& number, char letter) {
-  parameter->kindFlags = static_cast<uint8_t>(kVarValue | (parameter->kindFlags & kVarFlagNamed));
-  parameter->scope = kScopeArgument;
-  if (number.letter == letter)
-    std::memcpy(&parameter->longValue, number.cell, 4);
-  else if (letter == kTypeFloat)
-    parameter->floatValue = PlainFloat(number);
-  else
-    parameter->longValue = PlainLong(number);
-  parameter->type = letter;
-}
-
 int BindArgument(CodeUnit* caller, CodeUnit* clone, uint16_t i, VariableRecord* actual) {
   char letter = clone->parameterLetters[i];
   VariableRecord* direct = UnitVariable(clone, i);
@@ -258,27 +245,6 @@ bool TakesAndGivesNumbers(const CodeUnit* function) {
       return false;
   }
   return true;
-}
-
-int PushNumberCall(InterpContext* context, CodeUnit* function, const ScalarRef* numbers) {
-  CallFrame* caller = context->currentFrame;
-  uint32_t count = function->parameterCount;
-  if (!caller || !caller->unit || caller->functionDepth >= kMaxFunctionDepth || !function->spareCalls) return 0;
-  CallFrame* frame = TakeSpareCall(function);
-  if (!frame) return 0;
-  CORE_TABLE* parameters = frame->unit->variables;
-  if (!parameters || parameters->count < count) {
-    FreeSpareCall(&frame);
-    return 0;
-  }
-  for (uint32_t i = 0; i < count; ++i)
-    BindNumber(CoreTableAt<VariableRecord>(parameters, i), numbers[i], function->parameterLetters[i]);
-  if (!ResumeSpareCall(frame, caller)) return -1;
-  RetainUserFunction(function);
-  frame->function = function;
-  frame->functionDepth = static_cast<uint16_t>(caller->functionDepth + 1);
-  context->currentFrame = frame;
-  return 1;
 }
 
 int CallUserFunction(CodeUnit* function) { return PushFunctionFrame(CurrentContext(), function) == 1 ? 1 : -1; }

@@ -82,6 +82,20 @@ inline int32_t PlainLong(const ScalarRef& ref) {
   return FloatToLong(value);
 }
 
+// A number argument bound to a number parameter, as the general binding
+// of arguments makes it.
+inline void BindNumber(VariableRecord* parameter, const ScalarRef& number, char letter) {
+  parameter->kindFlags = static_cast<uint8_t>(kVarValue | (parameter->kindFlags & kVarFlagNamed));
+  parameter->scope = kScopeArgument;
+  if (number.letter == letter)
+    std::memcpy(&parameter->longValue, number.cell, 4);
+  else if (letter == kTypeFloat)
+    parameter->floatValue = PlainFloat(number);
+  else
+    parameter->longValue = PlainLong(number);
+  parameter->type = letter;
+}
+
 // Appends an f (bits of StoredFloat already) or l temporary to the frame's
 // unit and pushes its index, as PushFLOATResult and PushLONGResult do;
 // false, with nothing done, when either table is full.

@@ -136,9 +136,12 @@ struct TranslatedCode {
 
   int32_t EntryAt(uint32_t offset) const { return offset < entryAt.size() ? entryAt[offset] : -1; }
   // Forgets every read.
+  // Once the count went round, no read and no step's found operands may
+  // count as taken in epoch 1 again.
   void NewEpoch() {
     if (++epoch == 0) {
       for (TranslatedRead& read : reads) read.epoch = 0;
+      for (TranslatedStep& step : steps) step.foundEpoch = 0;
       epoch = 1;
     }
   }

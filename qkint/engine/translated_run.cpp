@@ -161,6 +161,35 @@ __attribute__((noinline)) void Missed(CallSites* sites, TranslatedCode* code, co
   code->stale = true;
 }
 
+// The step's operands as plain scalars with cells, the letters those the
+// step's opcode was taken for, a destination taking the store in place.
+__attribute__((noinline)) bool TakeOperands(const InterpContext* context, const CallSites& sites, TranslatedStep* step,
+                                            const TranslatedOperand* operands, const Stretch& at, PlainValue* values,
+                                            ScalarRef* refs) {
+  const TranslatedOperand* own = operands + step->operandBegin;
+  uint64_t key = DivisionBitOf(context->floatDivision);
+  bool read;
+  if (step->argc == 2) {
+    read = ReadOperand(own[1], at, values, &refs[2]) && ReadOperand(own[0], at, values, &refs[1]);
+    key |= uint64_t{static_cast<uint8_t>(refs[2].letter)} | uint64_t{static_cast<uint8_t>(refs[1].letter)} << 8;
+  } else {
+    read = true;
+    for (uint32_t i = 0; i < step->argc && read; ++i) {
+      uint32_t n = step->argc - i;
+      read = ReadOperand(own[n - 1], at, values, &refs[n]);
+      key |= uint64_t{static_cast<uint8_t>(refs[n].letter)} << (8 * i);
+    }
+  }
+  bool taken = read && (step->kind == Kind::kFixed || (key == step->key && step->generation == ResolutionGeneration()) ||
+                        TakeSiteChoice(sites, step, key));
+  if (taken && step->store) {
+    const ScalarRef& destination = refs[step->store];
+    taken = destination.record && destination.letter == step->storeLetter &&
+            destination.record->type == step->storeLetter;
+  }
+  return taken;
+}
+
 // What JZ takes for false: 0, or a float that is 0.0 or not a number.
 inline bool IsZero(const void* cell, char letter) {
   uint32_t bits;
@@ -210,6 +239,13 @@ __attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame,
   CORE_TABLE* sheets = unit->savedSheets;
   if (!g_sheetConfirmed || (unit->scopeBindings && unit->scopeBindings->count) || !scopes || !sheets)
     return RunGoto(context, frame, target, scope, true);
+  if (frame->endsNested && target >= frame->codeLength) {
+    // A direct call's jump to its end (a return): its frame is parked or
+    // freed next, so the scopes it leaves need no popping, and the end's
+    // scope, the outermost, is open.
+    frame->ip = frame->codeEnd;
+    return 1;
+  }
   uint32_t open = scopes->count;
   while (open > 0 && *CoreTableAt<int16_t>(scopes, open - 1) != scope) --open;
   if (open == 0) return RunGoto(context, frame, target, scope, true);
@@ -217,6 +253,21 @@ __attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame,
   scopes->count = static_cast<uint16_t>(open);
   sheets->count = static_cast<uint16_t>(sheets->count > left ? sheets->count - left : 0);
   frame->ip = target < frame->codeLength ? frame->codeStart + target : frame->codeEnd;
+  return 1;
+}
+
+// ENTER_SCOPE in translated code: a scope that makes no sheets, with room
+// on both stacks, is opened as RunEnterScope opens it; anything else is
+// RunEnterScope's.
+__attribute__((noinline)) int EnterScopeStep(InterpContext* context, CodeUnit* unit, int16_t id) {
+  CORE_TABLE* scopes = unit->scopeStack;
+  CORE_TABLE* sheets = unit->savedSheets;
+  if (!scopes || !sheets || scopes->count >= scopes->capacity || sheets->count >= sheets->capacity ||
+      scopes->elementSize != sizeof(int16_t) || sheets->elementSize != sizeof(int16_t) ||
+      (unit->scopeBindings && unit->scopeBindings->count))
+    return RunEnterScope(context, unit, id);
+  *CoreTableAt<int16_t>(scopes, scopes->count++) = id;
+  *CoreTableAt<int16_t>(sheets, sheets->count++) = context->currentSheet;
   return 1;
 }
 
@@ -292,7 +343,7 @@ constexpr int kCallWordsAfter = 2;  // the state is written out and the word aft
 // A kCall step: the call made on the stretch's numbers, and run to its end
 // here, its number result a value of the stretch.
 __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame, CallSites* sites, TranslatedCode* code,
-                                       TranslatedStep* step, Stretch at, PlainValue* values,
+                                       TranslatedStep* step, const Stretch& at, PlainValue* values,
                                        const std::atomic<uint32_t>& attention) {
   // The numbers for parameter i, the deepest first (operand 1 is the top).
   ScalarRef numbers[kMaxSiteLetters];
@@ -314,7 +365,11 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
     return kCallGeneral;
   }
   // The machine stack is measured every few nested calls: each takes little.
-  if (step->functionTable != CurrentUserFunctionTable() || g_nestedCalls >= kMaxNestedCalls ||
+  // The table of user functions as CurrentUserFunctionTable finds it, with
+  // the usual case inline.
+  InterpContext* current = CurrentContext();
+  const void* table = current && current->userFunctions ? current->userFunctions : CurrentUserFunctionTable();
+  if (step->functionTable != table || g_nestedCalls >= kMaxNestedCalls ||
       (g_nestedCalls % kNestedCallsMeasured == 0 && StackSpaceIsLow()))
     return kCallGeneral;
   // Where the word loop would be while the call runs.
@@ -355,15 +410,15 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
     PlainValue number{};
     // The return leaves the flag true only when nothing it did could remove a sheet.
-    if (ReturnFromCall(context, 1, confirmed && g_sheetConfirmed, &number) != 0) return -1;
+    if (ReturnNumberFromCall(context, confirmed && g_sheetConfirmed, &number) != 0) return -1;
     values[step->temp] = number;
     return 1;
   }
   // Anything else as the general path ends it: the arguments popped, the
   // result (or its message) onto the caller's stack.
   g_sheetConfirmed = false;
-  at = WriteOut(*code, *step, at, values);
-  at.stack->count = static_cast<uint16_t>(at.stack->count - argc);
+  Stretch out = WriteOut(*code, *step, at, values);
+  out.stack->count = static_cast<uint16_t>(out.stack->count - argc);
   if (ReturnFromCall(context, 1, false) != 0) return -1;
   return kCallWordsAfter;
 }
@@ -437,33 +492,6 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
     return reload(newEpoch) && room(step);
   };
 
-  // The step's operands as plain scalars with cells, the letters those the
-  // step's opcode was taken for, a destination taking the store in place.
-  auto take = [&](ScalarRef* refs) {
-    const TranslatedOperand* own = operands + step->operandBegin;
-    uint64_t key = DivisionBitOf(context->floatDivision);
-    bool read;
-    if (step->argc == 2) {
-      read = ReadOperand(own[1], at, values, &refs[2]) && ReadOperand(own[0], at, values, &refs[1]);
-      key |= uint64_t{static_cast<uint8_t>(refs[2].letter)} | uint64_t{static_cast<uint8_t>(refs[1].letter)} << 8;
-    } else {
-      read = true;
-      for (uint32_t i = 0; i < step->argc && read; ++i) {
-        uint32_t n = step->argc - i;
-        read = ReadOperand(own[n - 1], at, values, &refs[n]);
-        key |= uint64_t{static_cast<uint8_t>(refs[n].letter)} << (8 * i);
-      }
-    }
-    bool taken = read && (step->kind == Kind::kFixed || (key == step->key && step->generation == ResolutionGeneration()) ||
-                          TakeSiteChoice(*sites, step, key));
-    if (taken && step->store) {
-      const ScalarRef& destination = refs[step->store];
-      taken = destination.record && destination.letter == step->storeLetter &&
-              destination.record->type == step->storeLetter;
-    }
-    return taken;
-  };
-
   if (!reload(true) || !room(step)) return toWords(static_cast<uint32_t>(frame->ip - frame->codeStart));
   bool returns = false;
   for (;;) {
@@ -476,7 +504,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
           // A stable step's operands are read straight into its own record
           // of them (no copy after; the epoch says whether they hold).
           ScalarRef* into = step->stable ? step->found : refs;
-          if (!take(into)) {
+          if (!TakeOperands(context, *sites, step, operands, at, values, into)) {
             Missed(sites, code, *step);
             at = WriteOut(*code, *step, at, values);
             return toWords(step->offset);
@@ -532,7 +560,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
       case Kind::kLeaveScope: {
         // Leaving a scope checks the current sheet last.
         int status = step->kind == Kind::kEnterScope
-                         ? RunEnterScope(context, unit, static_cast<int16_t>(step->value))
+                         ? EnterScopeStep(context, unit, static_cast<int16_t>(step->value))
                          : (LeaveScope(unit, g_sheetConfirmed) == 1 ? 1 : -1);
         if (status == -1 || (attention.load(std::memory_order_relaxed) != 0 && UtlIsRunStopped())) {
           at = WriteOut(*code, *step, at, values);

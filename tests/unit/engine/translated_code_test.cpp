@@ -109,3 +109,25 @@ TEST_F(TranslatedCodeTest, AStepWhoseOperandIsNoLongerANumberRunsAsTheFirstPasse
 }
 
 }  // namespace
+
+namespace {
+
+// After the epoch count goes round, nothing read or found long before may
+// pass for a read of the new epoch 1.
+TEST(TranslatedEpochs, WrappingForgetsReadsAndFoundOperands) {
+  TranslatedCode code;
+  code.reads.resize(2);
+  code.steps.resize(3);
+  code.reads[1].epoch = 1;
+  code.steps[2].foundEpoch = 1;
+  code.steps[0].foundEpoch = UINT32_MAX;
+  code.epoch = UINT32_MAX;
+  code.NewEpoch();
+  EXPECT_EQ(code.epoch, 1u);
+  for (const TranslatedRead& read : code.reads) EXPECT_NE(read.epoch, code.epoch);
+  for (const TranslatedStep& step : code.steps) EXPECT_NE(step.foundEpoch, code.epoch);
+  code.NewEpoch();
+  EXPECT_EQ(code.epoch, 2u);
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "dbase_table.h"
 #include "stattran.h"
 #include "stattran/open_file.h"
@@ -240,7 +242,10 @@ class DBaseHeaders : public testing::Test {
     d[16] = 4;
     return h + d + terminator;
   }
-  std::string path_ = testing::TempDir() + "dbase_header_test.dbf";
+  // One file per test and process: the tests of this group run side by side.
+  std::string path_ = testing::TempDir() + "dbase_header_" +
+                      testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                      std::to_string(getpid()) + ".dbf";
   uint32_t records_ = 0;
 };
 
