@@ -26,6 +26,14 @@ int QkGcGetStateField(const std::string& name, double* value);
 // default system on both axes ("%g", 0, 11, 1, 1, 10), scale 1.
 void QkGcResetState();
 
+// ---------------------------------------------------------------- call trace
+// Where the line and symbol set-ups (LineStyle, LineWidth, Color1, Color2,
+// SymbolHeight, SymbolKind, ModeA, ModeB) and each Polyline and Markers call
+// are told, as "OP ARGS" with numbers in "%.6g"; a drawing call gives its
+// count, the points, its words and the counter on entry. Null: nowhere.
+using QkGcCallTrace = void (*)(const std::string& line);
+void QkGcSetCallTrace(QkGcCallTrace trace);
+
 // ---------------------------------------------------------------- set-up
 void QkGcSetColor(int element, int16_t color);  // 1 lines, 2 fills, 98 the frame
 void QkGcSetLineStyle(int16_t style);

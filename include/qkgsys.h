@@ -278,14 +278,18 @@ class CQkPlotBase : public CQkGraphObject {
 
   // The base's attributes: data sheet, the four column texts, the lock.
   virtual int GetDataSheet(CString* v) { return *v = dataSheet_, 1; }
-  virtual int SetDataSheet(CString* v) { return dataSheet_ = *v, 1; }
+  // Binding a vector anew makes it and its dependants stale; another data
+  // sheet rebinds all four.
+  virtual int SetDataSheet(CString* v);
   virtual int GetColumnText(int vector, CString* v) { return *v = columns_[vector & 3], 1; }
-  virtual int SetColumnText(int vector, CString* v) { return columns_[vector & 3] = *v, 1; }
+  virtual int SetColumnText(int vector, CString* v);
   virtual int GetDerivedLock(int16_t* v) { return *v = locked_, 1; }
   virtual int SetDerivedLock(int16_t* v) { return locked_ = *v, 1; }
 
   virtual int16_t IsDerivedDataLocked() { return locked_ ? 1 : 0; }
-  virtual void InvalidateVector(int16_t vector) { stale_.insert(vector); }
+  // Marks the vector stale, and with it each of the class's own derived
+  // vectors whose source list (GetDerivedColumnInfo) holds it.
+  virtual void InvalidateVector(int16_t vector);
   virtual void RefreshVector(int16_t vector) { stale_.erase(vector); }
   virtual int32_t GetVectorLength(int16_t vector);      // values of all its columns
   virtual int32_t GetVectorRowCount(int16_t vector);    // its longest column
@@ -327,6 +331,15 @@ class CQkPlotBase : public CQkGraphObject {
   virtual int GetVectorMinimum(int16_t vector, float* value, int16_t flag);
   virtual int GetVectorMaximum(int16_t vector, float* value, int16_t flag);
   int16_t GetDerivedSheet() const { return derivedSheet_; }
+  // What the plug-in's plot classes answer. The derived vectors the class
+  // computes (they start stale; none by default); its settings check, 1
+  // when a setting its derived data depend on changed; the vector giving
+  // its extent along an axis (0, 1 or 2; by default that vector); the units
+  // prepared before a paint reads vectors.
+  virtual std::span<const int16_t> GetOwnDerivedVectors() { return {}; }
+  virtual int16_t SyncSettings(int16_t /*flag*/) { return 0; }
+  virtual int16_t GetRangeVector(int16_t axis) { return axis; }
+  virtual void PrepareUnits() {}
 
   // Derived vectors over data-system columns. A stored vector keeps copies
   // of the columns (values shared until written), one column each, in
@@ -443,6 +456,8 @@ class CQkPlotBase : public CQkGraphObject {
   };
   std::map<int16_t, MoreColumns> moreColumns_;
   bool computing_ = false;
+  bool primed_ = false;  // the own derived vectors were first marked stale
+  void Prime();
   UtlRef<CQkDeferredCall> update_;
   int16_t axisNumbers_[2] = {1, 1};
 };

@@ -38,6 +38,9 @@ void Closed(CQkDrawingSurface* surface, bool filled) {
   if (pattern == 0) surface->SetFillColor(&color);
 }
 
+// The drawing under QkGcPolyline and QkGcMarkers, untraced.
+void PolylineOrMarkers(std::span<const float> x, std::span<const float> y, int16_t frequency, int32_t* counter);
+
 }  // namespace
 
 void QkGcSymbol(float x, float y) {
@@ -94,9 +97,17 @@ void QkGcSymbol(float x, float y) {
 }
 
 void QkGcPolyline(std::span<const float> x, std::span<const float> y, int16_t frequency, int32_t* counter) {
-  CQkDrawingSurface* surface = QkGcSurface();
-  if (!surface) return;
+  QkGcTracePoints("Polyline", x, y, {double(frequency), double(counter ? *counter : 0)});
+  PolylineOrMarkers(x, y, frequency, counter);
+}
+
+namespace {
+
+void PolylineOrMarkers(std::span<const float> x, std::span<const float> y, int16_t frequency, int32_t* counter) {
   size_t n = std::min(x.size(), y.size());
+  // Lines and symbols draw in the state's line.
+  QkGcApplyLine();
+  // The counter goes on whether or not anything is drawn.
   if (frequency < 0) {
     int32_t f = -static_cast<int32_t>(frequency);
     int32_t local = 0;
@@ -105,6 +116,8 @@ void QkGcPolyline(std::span<const float> x, std::span<const float> y, int16_t fr
       if (k % f == 0) QkGcSymbol(x[i], y[i]);
     return;
   }
+  CQkDrawingSurface* surface = QkGcSurface();
+  if (!surface) return;
   const QkGcAxisMap mapX(0), mapY(1);
   // A count must fit its 16-bit word: a longer run goes out in pieces that
   // share their end points.
@@ -129,9 +142,13 @@ void QkGcPolyline(std::span<const float> x, std::span<const float> y, int16_t fr
   if (used >= 2) surface->DrawPolyline(run.data(), static_cast<int>(used));
 }
 
-void QkGcMarkers(std::span<const float> x, std::span<const float> y, int16_t frequency, int16_t, int32_t* counter) {
+}  // namespace
+
+void QkGcMarkers(std::span<const float> x, std::span<const float> y, int16_t frequency, int16_t order,
+                 int32_t* counter) {
+  QkGcTracePoints("Markers", x, y, {double(frequency), double(order), double(counter ? *counter : 0)});
   if (frequency == 0 || frequency == -32768) return;
-  QkGcPolyline(x, y, static_cast<int16_t>(frequency < 0 ? frequency : -frequency), counter);
+  PolylineOrMarkers(x, y, static_cast<int16_t>(frequency < 0 ? frequency : -frequency), counter);
 }
 
 void QkGcSegment(float x1, float y1, float x2, float y2, int16_t) {

@@ -118,3 +118,11 @@ std::string QkGcFormatNumber(const char* format, double value);
 int QkGcApplyFillStyle(CQkDrawingSurface* surface, int16_t handle, bool outlined = true);
 // The contour fill's handle of level k, or -1 with no fill set up.
 int QkGcFillHandle(size_t level);
+
+// The call trace (trace.cpp): a line "OP ARGS" for the set-up call or the
+// points and the trailing words of a drawing call, when a trace is set.
+#include <initializer_list>
+bool QkGcTracing();
+void QkGcTrace(const char* op, std::initializer_list<double> args);
+void QkGcTracePoints(const char* op, std::span<const float> x, std::span<const float> y,
+                     std::initializer_list<double> tail);

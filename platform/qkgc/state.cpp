@@ -134,21 +134,36 @@ void QkGcSetup3D(int16_t kind, int32_t view, int16_t option) {
 void QkGcSwitch3D(int16_t on) { QkGcState()->switch3D = on; }
 
 void QkGcSetColor(int element, int16_t color) {
+  if (element == 1 || element == 2) QkGcTrace(element == 1 ? "Color1" : "Color2", {double(color)});
   NumericsWork* s = QkGcState();
   if (element == 1) s->lineColor = color;
   else if (element == 2) s->fillColor = color;
   else if (element == 98) s->frameColor = color;
 }
 
-void QkGcSetLineStyle(int16_t style) { QkGcState()->lineStyle = style; }
-void QkGcSetPenWidth(int16_t width) { QkGcState()->penWidth = width; }
-void QkGcSetSymbol(int16_t kind) { QkGcState()->symbolKind = kind; }
-void QkGcSetSymbolHeight(float height) { QkGcState()->symbolHeight = height; }
+void QkGcSetLineStyle(int16_t style) {
+  QkGcTrace("LineStyle", {double(style)});
+  QkGcState()->lineStyle = style;
+}
+void QkGcSetPenWidth(int16_t width) {
+  QkGcTrace("LineWidth", {double(width)});
+  QkGcState()->penWidth = width;
+}
+void QkGcSetSymbol(int16_t kind) {
+  QkGcTrace("SymbolKind", {double(kind)});
+  QkGcState()->symbolKind = kind;
+}
+void QkGcSetSymbolHeight(float height) {
+  QkGcTrace("SymbolHeight", {double(height)});
+  QkGcState()->symbolHeight = height;
+}
 
 void QkGcSetOutputMode(int16_t mode) {
   NumericsWork* s = QkGcState();
   s->switchA = mode == 1 ? 0 : 1;
   s->switchB = mode == 1 ? 1 : 0;
+  QkGcTrace("ModeA", {double(s->switchA)});
+  QkGcTrace("ModeB", {double(s->switchB)});
 }
 
 void QkGcSetFrame(int16_t x, int16_t y, int16_t width, int16_t height) {

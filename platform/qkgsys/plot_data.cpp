@@ -191,7 +191,38 @@ std::vector<CQkPlotBase::ColumnRef> CQkPlotBase::Columns(int16_t vector) {
   return NamedColumns<ColumnRef>(SheetByName(dataSheet_), columns_[vector]);
 }
 
+int CQkPlotBase::SetDataSheet(CString* v) {
+  dataSheet_ = *v;
+  for (int16_t vector = 0; vector < kGsysInputVectors; ++vector) InvalidateVector(vector);
+  return 1;
+}
+
+int CQkPlotBase::SetColumnText(int vector, CString* v) {
+  columns_[vector & 3] = *v;
+  InvalidateVector(static_cast<int16_t>(vector & 3));
+  return 1;
+}
+
+void CQkPlotBase::Prime() {
+  if (primed_) return;
+  primed_ = true;
+  for (int16_t v : GetOwnDerivedVectors()) stale_.insert(v);
+}
+
+void CQkPlotBase::InvalidateVector(int16_t vector) {
+  Prime();
+  stale_.insert(vector);
+  std::vector<int16_t> sources;
+  for (int16_t derived : GetOwnDerivedVectors()) {
+    int16_t count = 0;
+    if (derived == vector || !GetDerivedColumnInfo(derived, &sources, &count)) continue;
+    for (int16_t i = 0; i < count && i < static_cast<int16_t>(sources.size()); ++i)
+      if (sources[i] == vector) stale_.insert(derived);
+  }
+}
+
 void CQkPlotBase::MakeCurrent(int16_t vector) {
+  Prime();
   if (computing_ || !stale_.count(vector)) return;
   stale_.erase(vector);
   computing_ = true;
@@ -528,6 +559,7 @@ ColumnList* CQkPlotBase::GetVectorColumnList(const CString& sheet, const CString
 }
 
 void CQkPlotBase::UpdateStaleVectors() {
+  Prime();
   std::set<int16_t> stale = stale_;
   for (int16_t v : stale) MakeCurrent(v);
 }

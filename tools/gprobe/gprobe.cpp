@@ -40,6 +40,9 @@
 //                                 (tools/gprobe/graph_commands.cpp)
 //   bindings, gallery, tree, raw, info, delete, state, redraws
 //                                 the plug-in (tools/gprobe/plugin_commands.cpp)
+//   compute, sync, icon, rangevec, layout, colinfo, styles, rescale,
+//   takeover, lock, groupstats, pump, errorword, draw
+//                                 the plot classes (tools/gprobe/plot_commands.cpp)
 //   range, axistexts, plotaxes, setupframe, setup, gc map, gclog, unitconv,
 //   conv, framestyle, png, pixel, state2d
 //                                 the 2D graph (tools/gprobe/graph2d_commands.cpp)
@@ -63,6 +66,8 @@
 #include "graph_commands.h"
 #include "plugin_commands.h"
 #include "graph2d_commands.h"
+#include "plot_commands.h"
+#include "plot_test_types.h"
 #include "test_types.h"
 
 namespace {
@@ -139,6 +144,11 @@ class Probe {
     if (c == "sheet" && w.size() == 3 && w[1] == "find") return Print(std::to_string(CmdFindDataSheet(w[2].c_str())));
     if (c == "sheet" && w.size() == 3 && w[1] == "remove")
       return Print(std::to_string(CmdRemoveInvisibleSheet(static_cast<int>(Number(w[2], 1, 32767)))));
+    if (bool handled = false; true) {  // the plot classes' lines
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunPlotCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
     if (bool handled = false; true) {  // the 2D graph's lines
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunGraph2DCommand(w, find, &handled); !error.empty()) Fail(error);
@@ -441,6 +451,7 @@ int Main(std::istream& in, bool bare) {
     return 2;
   }
   QkRegisterTestTypes();
+  QkRegisterPlotTestTypes();
   int status = 0;
   {
     Probe probe;
@@ -459,6 +470,7 @@ int Main(std::istream& in, bool bare) {
   }
   std::fflush(stdout);
   EndGcCommands();
+  QkUnregisterPlotTestTypes();
   EndPlugin();
   QkUnregisterTestTypes();
   CmdSetEngineHooks(CmdEngineHooks{});

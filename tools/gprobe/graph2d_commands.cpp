@@ -11,7 +11,7 @@
 //                              object's unit object
 //   conv G X Y Z PX PY         a point through the graph's axis converter
 //   framestyle G frame|plot LS LC LW FP FC BR   the six drawing settings
-//   png F W H DPI              the sheet's graphs on a white W x H bitmap
+//   png F W H DPI              the sheet's graphs and their plots on a white W x H bitmap
 //                              in the sheet map, saved as PNG
 //   pixel X Y                  the last picture's colour there ("rrggbb")
 //   state2d                    the 2D state's set-up fields
@@ -123,7 +123,26 @@ struct PaintContext {
   CQkDrawingSurface* surface;
 };
 
-// The graphs below the object, parents before their children.
+// A plot of a 2D graph: the graph's set-up for its axes, then its drawer's
+// paint on the surface made current.
+void PaintPlot(CQkPlotBase* plot, PaintContext* context) {
+  auto* graph = dynamic_cast<CQkGcGraph2D*>(plot->GetOwner());
+  UtlRef<CQkCmdItem> item(plot->CreateDrawer(nullptr));
+  auto* drawer = dynamic_cast<CQkDrawer*>(item.get());
+  if (!graph || !drawer) return;
+  // The axes scale to the data first, as the editor has them before a paint.
+  for (int kind = 0; kind < 2; ++kind)
+    if (CQkGcAxis2D* axis = graph->GetAxis(kind, kind == 0 ? plot->GetXAxisNumber() : plot->GetYAxisNumber()))
+      axis->ComputeRange();
+  graph->SetupPlotDrawing(plot->GetXAxisNumber(), plot->GetYAxisNumber(), 0);
+  CQkDrawingSurface* saved = UtlGetTaskData()->pCurrentSurface;
+  UtlGetTaskData()->pCurrentSurface = context->surface;
+  drawer->Paint(context->surface);
+  UtlGetTaskData()->pCurrentSurface = saved;
+}
+
+// The graphs below the object, parents before their children, and their
+// plots.
 void PaintGraphs(CQkCmdObject* object, PaintContext* context) {
   for (int i = 0; i < object->GetChildCount(); ++i) {
     CQkCmdObject* child = object->GetChild(i);
@@ -131,6 +150,8 @@ void PaintGraphs(CQkCmdObject* object, PaintContext* context) {
       UtlRef<CQkGraph2DDrawer> drawer(new CQkGraph2DDrawer(nullptr, graph));
       drawer->BuildOutlines();
       drawer->Paint(context->surface);
+    } else if (auto* plot = dynamic_cast<CQkPlotBase*>(child)) {
+      PaintPlot(plot, context);
     }
     PaintGraphs(child, context);
   }

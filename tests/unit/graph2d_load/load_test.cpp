@@ -42,6 +42,7 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"Axis2dY", "SetAxis2dYSpecs", "Y Axis", "CQkAxis2dY"},
       {"Axis2DLabelX", "Set2DAxisLabelXSpecs", "2D Axis X Label", "CQkGcAxis2DLabelX"},
       {"Axis2DLabelY", "Set2DAxisLabelYSpecs", "2D Axis Y Label", "CQkGcAxis2DLabelY"},
+      {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
   };
   std::vector<Listed> concrete;
   for (const Listed& l : ListedTypes())
@@ -60,8 +61,10 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
   ASSERT_NE(params, nullptr);
   EXPECT_EQ(params->count, 4);
   EXPECT_EQ(std::vector<uint16_t>(params->ids, params->ids + 4), (std::vector<uint16_t>{1783, 1780, 1781, 0}));
-  // The abstract axis and label bases are listed too, without names.
-  EXPECT_EQ(ListedTypes().size(), std::size(expected) + 2);
+  // The abstract axis, label and basic line plot bases are listed too,
+  // without names; no object is made of the line plot base by its class.
+  EXPECT_EQ(ListedTypes().size(), std::size(expected) + 3);
+  EXPECT_EQ(CmdCreateObjectOfClass("CQkBasicLinePlot"), nullptr);
 
   ASSERT_EQ(dlclose(library), 0);
   EXPECT_EQ(dlopen(QUVA_QKGR2_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr);
