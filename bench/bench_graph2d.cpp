@@ -2,14 +2,22 @@
 //   BM_AxisConverter/: 10^6 points through a log-x axis converter of a
 //     graph against the same arithmetic written inline (target: at most 3
 //     times);
-//   BM_ComputeRange/N: one axis over N plots of 1000 rows each, O(N).
+//   BM_ComputeRange/N: one axis over N plots of 1000 rows each, O(N);
+//   BM_LabelledAxisPaint/T: one axis and its tick labels painted on a
+//     bitmap with T major ticks over a fixed range, O(T).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+
+#include "axis_drawing.h"
 #include "graph2d.h"
+#include "qksurface.h"
+#include "win/win.h"
 #include "qkdsys.h"
 #include "qkgsys.h"
 #include "qkutl.h"
@@ -104,5 +112,48 @@ void ComputeRange(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(ComputeRange)->Name("BM_ComputeRange")->RangeMultiplier(2)->Range(1, 64)->Complexity(benchmark::oN);
+
+void LabelledAxisPaint(benchmark::State& state) {
+  // Texts are measured and drawn with the window system's fonts.
+  static int argc = 1;
+  static char name[] = "bench";
+  static char* argv[] = {name, nullptr};
+  std::unique_ptr<QGuiApplication> application;
+  if (!QGuiApplication::instance()) application = std::make_unique<QGuiApplication>(argc, argv);
+  Sheet s;
+  CQkGcAxis2D* axis = s.graph->GetAxis(0, 1);
+  const int ticks = static_cast<int>(state.range(0));
+  CQkAttrValue low(1024, QkFloatCode{0.0f, 0}), high(1020, QkFloatCode{1000.0f, 0});
+  CQkAttrValue spacing(1243, QkSpacingValue{1000.0f / ticks, 0, 0});
+  CQkAttrValue first(1149, QkFloatCode{0.0f, 0}), last(1226, QkFloatCode{1000.0f, 0});
+  CQkAttrValue interval(1242, static_cast<int16_t>(1));
+  for (CQkAttrValue* v : {&low, &high, &first, &last, &interval, &spacing}) v->Apply(axis, nullptr);
+  axis->ComputeRange();
+  HDC dc = CreateCompatibleDC(0);
+  HBITMAP bitmap = CreateBitmap(400, 300, 1, 24, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  CDC pair;
+  pair.m_hDC = dc;
+  pair.m_hAttribDC = dc;
+  {
+    UtlRef<CQkDrawingSurface> surface(new CQkDCSurface(&pair, nullptr, 0));
+    UtlRef<CQkCmdItem> axisDrawer(axis->CreateDrawer(nullptr));
+    UtlRef<CQkCmdItem> labelDrawer(axis->GetLabel()->CreateDrawer(nullptr));
+    for (auto _ : state) {
+      static_cast<CQkDrawer*>(axisDrawer.get())->Paint(surface.get());
+      static_cast<CQkDrawer*>(labelDrawer.get())->Paint(surface.get());
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  pair.m_hDC = pair.m_hAttribDC = 0;
+  state.SetComplexityN(ticks);
+}
+BENCHMARK(LabelledAxisPaint)
+    ->Name("BM_LabelledAxisPaint")
+    ->RangeMultiplier(10)
+    ->Range(10, 1000)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

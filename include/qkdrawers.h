@@ -30,6 +30,9 @@ class CQkBackgroundDrawer : public CQkDrawer {
   int Paint(CQkDrawingSurface* surface) override;
   // 1 when no Render came since the last pass started.
   virtual int IsComplete();
+  // Paint may start a pass, and a plot's bounds are only the part of its
+  // image inside the window: always drawn.
+  int BoundsHoldDrawing() override { return 0; }
 
   // The deferred pass: DrawContents with no current surface, then the
   // drawer's queue is stopped. Memory exceptions end it quietly.
@@ -163,6 +166,7 @@ class CQkTitleDrawer : public CQkDrawer {
   CQkTitleDrawer(CQkTitleBase* title, CQkSheetController* owner);
   int Paint(CQkDrawingSurface* surface) override;
   int GetBounds(QkRect* bounds) override;  // of the last text drawn
+  int BoundsHoldDrawing() override { return 0; }  // the bounds leave the text's angle out
 
  private:
   int DrawTitle(CQkDrawingSurface* surface, CQkTitleBase* title, const CString& shown);

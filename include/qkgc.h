@@ -42,6 +42,7 @@ void QkGcSetSymbol(int16_t kind);
 void QkGcSetSymbolHeight(float height);  // in sheet length units
 // Mode 1: switch A 0 and B 1; other modes A 1 and B 0.
 void QkGcSetOutputMode(int16_t mode);
+// Also the widest and tallest fields (0x316, 0x15c): the frame's size.
 void QkGcSetFrame(int16_t x, int16_t y, int16_t width, int16_t height);
 void QkGcSetCrossing(int16_t on);
 void QkGcSetMajorGrid(int16_t horizontal, int16_t vertical);
@@ -175,3 +176,34 @@ void QkGcSwitch3D(int16_t on);
 // the state; weight 700 when bold, else 400. 0 when no font could be made.
 int QkGcSelectLabelFont(const char* face, float size, int16_t bold, int16_t italic, int16_t underline,
                         CQkDrawingSurface* surface = nullptr);
+
+// ---------------------------------------------------------------- the axis pair
+// The frame an axis pair draws in, in sheet length units: the graph frame's
+// corner (graphFrameX, graphFrameY) plus scale x the origin, and scale x
+// the size, rounded half away from zero. (QkGcSetFrame, the set-ups' frame
+// call, also gives the widest and tallest fields 0x316 and 0x15c the
+// frame's width and height.)
+void QkGcSetFrameOrigin(float x, float y);
+void QkGcSetFrameSize(float width, float height);
+// One direction of a pair: its number format (null or empty: "%g"), range,
+// first tick, step and last tick; a log direction takes decades.
+struct QkGcAxisSpec {
+  const char* format;
+  float minimum, maximum, first, step, last;
+  int16_t logarithmic;
+};
+// Draws what byte 0xbc selects of the pair: 2 or 4 the horizontal or the
+// vertical line with its ticks and grids, 8 or 16 their labels, 0 all.
+// Horizontal axes lie on the frame's bottom edge and vertical ones on its
+// left edge; byte 0x16e = 1 puts the outside up or right. Lines, ticks and
+// grids are in element 98's colour; grids start the offset word back from
+// the line and cross the frame. Labels stand the gap word off the line in
+// the colour word 0x5e (-1: measured, not drawn) and the selected font,
+// formatted by the format words; custom labels replace the numbers. Each
+// drawn part widens its direction's box, and a label pass leaves its widest
+// label in 0x316 and its tallest in 0x15c. Both directions' systems become
+// the state's.
+void QkGcDrawAxisPair(const QkGcAxisSpec& horizontal, const QkGcAxisSpec& vertical);
+// The label text of a value by the format words: P 1 with Q >= 2 Q - 1
+// decimals, P 2 scientific, P 3 "%g", else the tick format.
+std::string QkGcLabelText(int16_t p, int16_t q, const char* tickFormat, double value);

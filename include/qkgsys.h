@@ -228,7 +228,25 @@ class CQkGraphObject : public CQkCmdObject {
   virtual int16_t GetEditState() { return 0; }
   virtual const char* GetCategoryName() { return ""; }
   virtual const char* const* GetAllowedParents() { return nullptr; }
+  // Prepares the object for drawing (paint routines call it before they
+  // read attributes or vectors): the installed prepare handler runs on it;
+  // without one nothing happens.
+  virtual void PrepareUnits();
+  // The numbers (from 1) of the X, Y and Z axes the object draws against;
+  // 0 when it draws against none (the default).
+  virtual int GetDrawingAxes(int16_t* /*x*/, int16_t* /*y*/, int16_t* /*z*/) { return 0; }
+  // The offset from the tracked point to the object's anchor, and moving
+  // the anchor by an adjusted offset; 0 (the defaults) when it has none.
+  virtual int GetAnchorPoint(float* /*x*/, float* /*y*/) { return 0; }
+  virtual int MoveAnchor(QkPointValue* /*offset*/) { return 0; }
+  // A child tells its holder of a change by a code; the default ignores it.
+  virtual void OnChildNotify(CQkGraphObject* /*child*/, int32_t /*code*/) {}
 };
+
+// What PrepareUnits runs: a graph plug-in's set-ups. The setter gives the
+// previous handler; null removes it.
+using GsysPrepareHandler = void (*)(CQkGraphObject* object);
+GsysPrepareHandler GsysSetPrepareHandler(GsysPrepareHandler handler);
 
 // ---------------------------------------------------------------- plot data
 // A value counts as missing when it is the data system's missing pattern,
@@ -339,7 +357,7 @@ class CQkPlotBase : public CQkGraphObject {
   virtual std::span<const int16_t> GetOwnDerivedVectors() { return {}; }
   virtual int16_t SyncSettings(int16_t /*flag*/) { return 0; }
   virtual int16_t GetRangeVector(int16_t axis) { return axis; }
-  virtual void PrepareUnits() {}
+  void PrepareUnits() override { CQkGraphObject::PrepareUnits(); }  // the installed set-up
 
   // Derived vectors over data-system columns. A stored vector keeps copies
   // of the columns (values shared until written), one column each, in
@@ -426,6 +444,10 @@ class CQkPlotBase : public CQkGraphObject {
   virtual int16_t GetScaleParticipation() { return 1; }
   virtual int16_t GetXAxisNumber() { return axisNumbers_[0]; }
   virtual int16_t GetYAxisNumber() { return axisNumbers_[1]; }
+  int GetDrawingAxes(int16_t* x, int16_t* y, int16_t* z) override {
+    *x = GetXAxisNumber(), *y = GetYAxisNumber(), *z = 1;
+    return 1;
+  }
   void SetAxisNumbers(int16_t x, int16_t y) {
     axisNumbers_[0] = x;
     axisNumbers_[1] = y;
@@ -632,6 +654,8 @@ class CQkTitleBase : public CQkGraphObject {
   // The text shown: the source itself when it is not empty; 0 for an empty
   // one or the flag 0.
   virtual int ResolveText(CString* out, const CString& source, int flag);
+  // Degrees the text is turned by before its angle, as an escapement.
+  virtual int16_t GetTextTurn() { return 0; }
   CQkAttrValue* GetFontAttribute(uint16_t id) { return store_.Find(id); }
 
  protected:
@@ -675,6 +699,11 @@ int QkReadColumnLabels(std::vector<std::string>* labels, const char* first, cons
 int16_t QkGrConvertLegacyA(uint16_t legacyId, uint16_t attributeId, std::string* text);
 int16_t QkGrConvertLegacyB(uint16_t legacyId, uint16_t attributeId, std::string* text);
 int16_t QkGrConvertLegacyC(uint16_t legacyId, uint16_t attributeId, std::string* text);
+// What conversions of the plug-ins share with them: the text as the legacy
+// parameter's 16-bit integer, and a 16-bit value in the target attribute's
+// own text form (the number as it stands for an attribute of another type).
+bool QkGrReadLegacyInteger(uint16_t legacyId, const std::string& text, int16_t* value);
+std::string QkGrWriteTargetText(uint16_t attributeId, int16_t value);
 
 // Start-up and shut-down of the graph system and its bases, counted: the
 // first start-up installs the sheet's insertion and delete handlers and

@@ -104,6 +104,42 @@ struct NumericsWork {
   int16_t graphFrameWidth, graphFrameHeight, graphFrameX, graphFrameY;
   int16_t referenceWidth, pageWidthWord, pageHeightWord;
   float xScale, yScale;
+  // The axis pair's words, as the axes and their labels set them up for
+  // the output; [0] is for horizontal axes or X labels, [1] for vertical
+  // axes or Y labels. The layers name them by their places in the outside
+  // record (QkGcSetStateField takes "0x..." too).
+  uint8_t axisSelect;         // 0xbc: 2 / 4 the X / Y line, ticks and grids, 8 / 16 their labels, 0 all
+  uint8_t passBytes[2];       // 0xbe, 0xbf
+  uint8_t minorGrid[2];       // 0xc0, 0xc1
+  uint8_t crossDirection;     // 0xc9
+  uint8_t labelSide;          // 0x16e: 1 the top or right side, whose outside is up or right
+  int16_t layoutWords[4];     // 0x106, 0x108, 0x10a, 0x10c
+  int16_t minorCount[2];      // 0x13a, 0x13c
+  int16_t gridValue[2];       // 0x13e, 0x140
+  int16_t labelOffset[2];     // 0x146, 0x148: the labels' gap from the top or right axis line
+  float extentHeight;         // 0x15c: the tallest label after a label pass, else the frame's height
+  int16_t thirdSize;          // 0x21e
+  int16_t placement[2];       // 0x220, 0x222
+  int16_t labelStyle[2];      // 0x22c, 0x22e: 3 writes log labels as powers of 10
+  int16_t axisOffset[2];      // 0x230, 0x232: grids start this far back from the line
+  int16_t rightAxis;          // 0x234
+  int16_t axisBox[2][4];      // 0x246, 0x24e: minimum x, maximum x, minimum y, maximum y drawn
+  int16_t majorGridStyle[2];  // 0x286, 0x288
+  int16_t minorGridStyle[2];  // 0x28a, 0x28c
+  int16_t labelAngle[2];      // 0x2a4, 0x2a6
+  int16_t xLine, yLine;       // 0x2aa, 0x2b8: the labels' gap from the bottom or left axis line
+  int16_t gapValue[2];        // 0x2b6, 0x2ac
+  int16_t gapCode[2];         // 0x2bc, 0x2b2
+  int16_t layoutSwitch[2];    // 0x2b0, 0x2be
+  int16_t labelAlign[2];      // 0x2c2, 0x2c4: 1 the low end at the tick, 2 the high end, else centred
+  int16_t labelWord1[2];      // 0x2c8, 0x2ca
+  int16_t labelWord2[2];      // 0x2ce, 0x2d0
+  float labelFactor;          // 0x2dc: an exponent's height over the text height
+  int16_t formatP[2];         // 0x2e0, 0x2e2
+  int16_t formatQ[2];         // 0x2e6, 0x2e8
+  int16_t labelWords[3];      // 0x312, 0x314, 0x31a
+  int16_t extentWidth;        // 0x316: the widest label after a label pass, else the frame's width
+  int16_t logMessage;         // 0x580: -1 keeps the log-range message of X axes off
 };
 
 // ---------------------------------------------------------------- heap sorts

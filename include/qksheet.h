@@ -82,6 +82,10 @@ class CQkDrawer : public CQkCmdItem {
   virtual void TransformForward(const QkPointValue* source, QkPointValue* destination);
   virtual void TransformBackward(const QkPointValue* source, QkPointValue* destination);
   virtual int16_t GetAuxiliary();
+  // Non-zero when Draw paints nothing beyond GetBounds and does nothing
+  // else, so that a region pass may pass it by where its bounds miss the
+  // region.
+  virtual int BoundsHoldDrawing() { return 1; }
 
  private:
   static void Transform(CQkConverter* from, CQkConverter* to, const QkPointValue* source,
@@ -346,6 +350,9 @@ class CQkGraphSheetController : public CQkSheetController {
   CGraphView* view_ = nullptr;
   CQkDCSurface* sheetSurface_ = nullptr;
   CQkDrawingSurface* passSurface_ = nullptr;
+  HRGN passRegion_ = 0;  // the region pass's clip while it draws the objects
+  // Its box in sheet units, a few pixels larger: lowest x, y, then highest.
+  int32_t passReach_[4] = {0, 0, 0, 0};
   CQkConverter* converter_ = nullptr;
   CDC windowDC_;
   CDC* windowDCPointer_ = nullptr;

@@ -58,6 +58,9 @@ class CQkPageView : public CWinWindow {
   POINT GetLogicalScrollPos();
   void ScrollToLogicalPos(POINT logical);
   void CenterOnDevicePoint(POINT device);
+  // The parent frame grows or shrinks by the total device size less the
+  // client; with shrinkOnly an axis only shrinks.
+  void FitParentFrame(int shrinkOnly);
   // The client with the bars' room given back, and the bars' sizes; false
   // when the bars would not fit.
   bool GetClientSizeWithoutBars(SIZE* client, SIZE* bars) const;
@@ -206,6 +209,12 @@ class CGraphView : public CQkPageView {
   // Reads the page from the sheet; nothing when an attribute cannot be read.
   void SetZoom(float zoom) override;
   float GetZoomSetting() const { return zoomSetting_; }
+  // The grid step from the project's grid setting, handed to the controller
+  // while snapping is on ((0, 0) while it is off).
+  void ApplySnapGrid();
+  void SetSnapToGrid(int16_t on) { snapToGrid_ = on; }
+  int16_t GetSnapToGrid() const { return snapToGrid_; }
+  SIZE GetGridSteps() const { return {gridX_, gridY_}; }
   int RenderToDC(CDC* dc, SIZE* size) { return controller_ ? controller_->RenderToDC(dc, size) : 0; }
   // No object of a sheet carries a container item yet.
   virtual int IsSelected(CQkObject* /*item*/) { return 0; }
@@ -292,6 +301,9 @@ class CQkCntrGraphItem : public CQkObject, public CQkTaskAllocated {
 // the module's start-up runs it, its exit destroys the lists.
 void QkRegisterFullScreenMessage();
 UINT QkGetFullScreenMessage();
+// Shows the controller's sheet full screen for the delay (ms; 0 until a key
+// or a click). 0 when no window could be made.
+int32_t QkShowFullScreen(int32_t delay, CQkGraphSheetController* controller);
 CQkList* QkGetClipboardList(int which);  // 0 or 1; null before start-up or after exit
 void QkFreeClipboardLists();
 

@@ -78,6 +78,19 @@ int GetScrollPos(HWND window, int bar);
 void WinSetScreenDpi(int dpi);
 int WinScreenDpi();
 
+// A window's style word, kept per window (0 when it is made): only
+// GWL_STYLE; 0 for other indexes or no window. SetWindowLong gives the
+// previous word.
+inline constexpr int GWL_STYLE = -16;
+inline constexpr LONG WS_BORDER = 0x00800000;
+LONG GetWindowLong(HWND window, int index);
+LONG SetWindowLong(HWND window, int index, LONG value);
+
+// Resizes the frame that holds the window's widget (the nearest enclosing
+// MDI child, else the top-level window) by dx, dy, without moving, raising
+// or activating it; 0 without a widget.
+BOOL WinResizeParentFrame(HWND window, int dx, int dy);
+
 // The widget of a window: its viewport shows the client image and keeps
 // the client the viewport's size; mouse, keys and bar actions reach the
 // window's procedure as messages. Destroyed with its parent or by the

@@ -287,6 +287,8 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
 int CombineRgn(HRGN dest, HRGN first, HRGN second, int mode);
 int GetRgnBox(HRGN region, RECT* box);
 BOOL PtInRegion(HRGN region, int x, int y);
+// Whether any part of the rectangle (either corner order) lies in the region.
+BOOL RectInRegion(HRGN region, const RECT* rect);
 
 // ---------------------------------------------------------------- bitmaps
 // The brush of a packed DIB (header, colours, rows); a 1-bit one is a

@@ -109,6 +109,8 @@ void QkGcSetCustomLabels(int axis, std::span<const std::string> texts) {
   g_custom[axis & 1].assign(texts.begin(), texts.end());
 }
 
+const std::vector<std::string>& QkGcCustomLabels(int axis) { return g_custom[axis & 1]; }
+
 void QkGcDrawAxis(int axis) {
   axis &= 1;
   CQkDrawingSurface* surface = QkGcSurface();

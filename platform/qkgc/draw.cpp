@@ -154,7 +154,10 @@ void QkGcMarkers(std::span<const float> x, std::span<const float> y, int16_t fre
 void QkGcSegment(float x1, float y1, float x2, float y2, int16_t) {
   CQkDrawingSurface* surface = QkGcSurface();
   POINT a, b;
-  if (surface && QkGcMap(x1, y1, &a) && QkGcMap(x2, y2, &b)) Stroke(surface, a, b);
+  if (!surface || !QkGcMap(x1, y1, &a) || !QkGcMap(x2, y2, &b)) return;
+  // In the state's line, whatever the surface last drew with.
+  QkGcApplyLine();
+  Stroke(surface, a, b);
 }
 
 void QkGcErrorBar(float x, float xLow, float xHigh, float y, float yLow, float yHigh) {

@@ -14,7 +14,7 @@ namespace {
 NumericsWork g_spare{};
 
 struct Field {
-  enum Kind { kShort, kLong, kFloat } kind;
+  enum Kind { kShort, kLong, kFloat, kByte } kind;
   size_t offset;
 };
 
@@ -35,10 +35,66 @@ const std::map<std::string, Field>& Fields() {
       QK_FIELD(kLong, view3DHandle),     QK_FIELD(kShort, setup3DKind),     QK_FIELD(kShort, setup3DOption),
       QK_FIELD(kLong, setup3DHandle),    QK_FIELD(kShort, switch3D),
       QK_FIELD(kShort, positionX),       QK_FIELD(kShort, positionY),
+      QK_FIELD(kByte, axisSelect),       QK_FIELD(kByte, labelSide),        QK_FIELD(kShort, extentWidth),
+      QK_FIELD(kFloat, extentHeight),    QK_FIELD(kShort, xLine),           QK_FIELD(kShort, yLine),
+      QK_FIELD(kShort, thirdSize),       QK_FIELD(kShort, rightAxis),       QK_FIELD(kFloat, labelFactor),
+      QK_FIELD(kShort, logMessage),
   };
   return fields;
 }
 #undef QK_FIELD
+
+// The same fields by their places in the outside record.
+#define QK_AT(place, kind, member) {place, {Field::kind, offsetof(NumericsWork, member)}}
+const std::map<std::string, Field>& Places() {
+  static const std::map<std::string, Field> places = {
+      QK_AT("0x5e", kShort, labelColor),         QK_AT("0xa2", kFloat, scale),
+      QK_AT("0xbc", kByte, axisSelect),          QK_AT("0xbe", kByte, passBytes[0]),
+      QK_AT("0xbf", kByte, passBytes[1]),        QK_AT("0xc0", kByte, minorGrid[0]),
+      QK_AT("0xc1", kByte, minorGrid[1]),        QK_AT("0xc9", kByte, crossDirection),
+      QK_AT("0xf4", kShort, pageWidthWord),      QK_AT("0xf6", kShort, pageHeightWord),
+      QK_AT("0x106", kShort, layoutWords[0]),    QK_AT("0x108", kShort, layoutWords[1]),
+      QK_AT("0x10a", kShort, layoutWords[2]),    QK_AT("0x10c", kShort, layoutWords[3]),
+      QK_AT("0x13a", kShort, minorCount[0]),     QK_AT("0x13c", kShort, minorCount[1]),
+      QK_AT("0x13e", kShort, gridValue[0]),      QK_AT("0x140", kShort, gridValue[1]),
+      QK_AT("0x146", kShort, labelOffset[0]),    QK_AT("0x148", kShort, labelOffset[1]),
+      QK_AT("0x14e", kFloat, majorTickLength),   QK_AT("0x15c", kFloat, extentHeight),
+      QK_AT("0x16e", kByte, labelSide),          QK_AT("0x21e", kShort, thirdSize),
+      QK_AT("0x220", kShort, placement[0]),      QK_AT("0x222", kShort, placement[1]),
+      QK_AT("0x22c", kShort, labelStyle[0]),     QK_AT("0x22e", kShort, labelStyle[1]),
+      QK_AT("0x230", kShort, axisOffset[0]),     QK_AT("0x232", kShort, axisOffset[1]),
+      QK_AT("0x234", kShort, rightAxis),         QK_AT("0x246", kShort, axisBox[0][0]),
+      QK_AT("0x248", kShort, axisBox[0][1]),     QK_AT("0x24a", kShort, axisBox[0][2]),
+      QK_AT("0x24c", kShort, axisBox[0][3]),     QK_AT("0x24e", kShort, axisBox[1][0]),
+      QK_AT("0x250", kShort, axisBox[1][1]),     QK_AT("0x252", kShort, axisBox[1][2]),
+      QK_AT("0x254", kShort, axisBox[1][3]),     QK_AT("0x280", kFloat, minorTickLength),
+      QK_AT("0x282", kShort, majorTickStyle),    QK_AT("0x284", kShort, minorTickStyle),
+      QK_AT("0x286", kShort, majorGridStyle[0]), QK_AT("0x288", kShort, majorGridStyle[1]),
+      QK_AT("0x28a", kShort, minorGridStyle[0]), QK_AT("0x28c", kShort, minorGridStyle[1]),
+      QK_AT("0x2a4", kShort, labelAngle[0]),     QK_AT("0x2a6", kShort, labelAngle[1]),
+      QK_AT("0x2aa", kShort, xLine),             QK_AT("0x2ac", kShort, gapValue[1]),
+      QK_AT("0x2b0", kShort, layoutSwitch[0]),   QK_AT("0x2b2", kShort, gapCode[1]),
+      QK_AT("0x2b6", kShort, gapValue[0]),       QK_AT("0x2b8", kShort, yLine),
+      QK_AT("0x2bc", kShort, gapCode[0]),        QK_AT("0x2be", kShort, layoutSwitch[1]),
+      QK_AT("0x2c2", kShort, labelAlign[0]),     QK_AT("0x2c4", kShort, labelAlign[1]),
+      QK_AT("0x2c8", kShort, labelWord1[0]),     QK_AT("0x2ca", kShort, labelWord1[1]),
+      QK_AT("0x2ce", kShort, labelWord2[0]),     QK_AT("0x2d0", kShort, labelWord2[1]),
+      QK_AT("0x2dc", kFloat, labelFactor),       QK_AT("0x2e0", kShort, formatP[0]),
+      QK_AT("0x2e2", kShort, formatP[1]),        QK_AT("0x2e6", kShort, formatQ[0]),
+      QK_AT("0x2e8", kShort, formatQ[1]),        QK_AT("0x312", kShort, labelWords[0]),
+      QK_AT("0x314", kShort, labelWords[1]),     QK_AT("0x316", kShort, extentWidth),
+      QK_AT("0x31a", kShort, labelWords[2]),     QK_AT("0x580", kShort, logMessage),
+  };
+  return places;
+}
+#undef QK_AT
+
+const Field* FindField(const std::string& name) {
+  auto it = Fields().find(name);
+  if (it != Fields().end()) return &it->second;
+  auto at = Places().find(name);
+  return at != Places().end() ? &at->second : nullptr;
+}
 
 double Term(const NumericsWork* s, int axis, double v) {
   if (!s->axisLog[axis]) return v;
@@ -53,13 +109,15 @@ NumericsWork* QkGcState() {
 }
 
 int QkGcSetStateField(const std::string& name, double value) {
-  auto it = Fields().find(name);
-  if (it == Fields().end()) return 0;
-  char* base = reinterpret_cast<char*>(QkGcState()) + it->second.offset;
-  if (it->second.kind == Field::kFloat) {
+  const Field* field = FindField(name);
+  if (!field) return 0;
+  char* base = reinterpret_cast<char*>(QkGcState()) + field->offset;
+  if (field->kind == Field::kByte) {
+    *reinterpret_cast<uint8_t*>(base) = static_cast<uint8_t>(std::clamp(std::isfinite(value) ? value : 0.0, 0.0, 255.0));
+  } else if (field->kind == Field::kFloat) {
     float f = static_cast<float>(value);
     std::memcpy(base, &f, sizeof f);
-  } else if (it->second.kind == Field::kLong) {
+  } else if (field->kind == Field::kLong) {
     int32_t v = std::isfinite(value) ? static_cast<int32_t>(std::clamp(std::round(value), -2147483647.0, 2147483647.0)) : 0;
     std::memcpy(base, &v, sizeof v);
   } else {
@@ -70,14 +128,16 @@ int QkGcSetStateField(const std::string& name, double value) {
 }
 
 int QkGcGetStateField(const std::string& name, double* value) {
-  auto it = Fields().find(name);
-  if (it == Fields().end() || !value) return 0;
-  const char* base = reinterpret_cast<const char*>(QkGcState()) + it->second.offset;
-  if (it->second.kind == Field::kFloat) {
+  const Field* field = FindField(name);
+  if (!field || !value) return 0;
+  const char* base = reinterpret_cast<const char*>(QkGcState()) + field->offset;
+  if (field->kind == Field::kByte) {
+    *value = *reinterpret_cast<const uint8_t*>(base);
+  } else if (field->kind == Field::kFloat) {
     float f;
     std::memcpy(&f, base, sizeof f);
     *value = f;
-  } else if (it->second.kind == Field::kLong) {
+  } else if (field->kind == Field::kLong) {
     int32_t v;
     std::memcpy(&v, base, sizeof v);
     *value = v;
@@ -115,6 +175,8 @@ void QkGcResetState() {
   s->view3DHandle = s->setup3DHandle = 0;
   s->setup3DKind = s->setup3DOption = s->switch3D = 0;
   s->positionX = s->positionY = 0;
+  std::memset(&s->axisSelect, 0, offsetof(NumericsWork, logMessage) + sizeof s->logMessage - offsetof(NumericsWork, axisSelect));
+  s->labelFactor = 0.8f;
   QkGcClearFillStyles();
 }
 
@@ -172,6 +234,8 @@ void QkGcSetFrame(int16_t x, int16_t y, int16_t width, int16_t height) {
   s->frameY = y;
   s->frameWidth = width;
   s->frameHeight = height;
+  s->extentWidth = width;
+  s->extentHeight = height;
 }
 
 void QkGcSetCrossing(int16_t on) { QkGcState()->crossing = on; }

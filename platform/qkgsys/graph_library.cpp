@@ -14,9 +14,11 @@ namespace {
 
 int g_grStarts = 0;
 
+}  // namespace
+
 // The text as the legacy parameter's 16-bit integer (its own texts too,
 // when the catalogue gives it a 16-bit type).
-bool ReadShort(uint16_t legacyId, const std::string& text, int16_t* value) {
+bool QkGrReadLegacyInteger(uint16_t legacyId, const std::string& text, int16_t* value) {
   const CmdAttributeRow* row = CmdFindAttribute(legacyId);
   CQkAttrValue legacy(row && row->type == CmdValueType::Int16 ? legacyId : uint16_t{0}, int16_t{0});
   if (!legacy.ReadText(text)) return false;
@@ -26,17 +28,19 @@ bool ReadShort(uint16_t legacyId, const std::string& text, int16_t* value) {
 
 // The integer in the target attribute's own form; an attribute that is
 // not a 16-bit value takes the number as it stands.
-std::string WriteAsTarget(uint16_t attributeId, int16_t value) {
+std::string QkGrWriteTargetText(uint16_t attributeId, int16_t value) {
   const CmdAttributeRow* row = CmdFindAttribute(attributeId);
   if (!row || row->type != CmdValueType::Int16) return std::to_string(value);
   CQkAttrValue target(attributeId, value);
   return target.WriteText();
 }
 
+namespace {
+
 int16_t ConvertThroughTarget(uint16_t legacyId, uint16_t attributeId, std::string* text) {
   int16_t value = 0;
-  if (!text || !ReadShort(legacyId, *text, &value)) return 0;
-  *text = WriteAsTarget(attributeId, value);
+  if (!text || !QkGrReadLegacyInteger(legacyId, *text, &value)) return 0;
+  *text = QkGrWriteTargetText(attributeId, value);
   return 1;
 }
 
@@ -95,9 +99,9 @@ int16_t QkGrConvertLegacyA(uint16_t legacyId, uint16_t attributeId, std::string*
 
 int16_t QkGrConvertLegacyB(uint16_t legacyId, uint16_t attributeId, std::string* text) {
   int16_t value = 0;
-  if (!text || !ReadShort(legacyId, *text, &value)) return 0;
+  if (!text || !QkGrReadLegacyInteger(legacyId, *text, &value)) return 0;
   const CmdAttributeRow* row = CmdFindAttribute(attributeId);
-  *text = value == -1 && row && row->form == CmdTextForm::Color ? "Transparent" : WriteAsTarget(attributeId, value);
+  *text = value == -1 && row && row->form == CmdTextForm::Color ? "Transparent" : QkGrWriteTargetText(attributeId, value);
   return 1;
 }
 

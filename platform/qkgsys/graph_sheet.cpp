@@ -83,6 +83,20 @@ int GsysGetStartupCount() { return StartupState().count; }
 
 CQkGraphSheet* CQkGraphObject::GetSheet() const { return GsysFindSheetOf(this); }
 
+namespace {
+GsysPrepareHandler g_prepareHandler = nullptr;
+}
+
+GsysPrepareHandler GsysSetPrepareHandler(GsysPrepareHandler handler) {
+  GsysPrepareHandler previous = g_prepareHandler;
+  g_prepareHandler = handler;
+  return previous;
+}
+
+void CQkGraphObject::PrepareUnits() {
+  if (g_prepareHandler) g_prepareHandler(this);
+}
+
 void CQkGraphObject::RefreshAxes(int x, int y, int z) {
   if (auto* holder = dynamic_cast<CQkGraphObject*>(GetOwner())) holder->RefreshAxes(x, y, z);
 }

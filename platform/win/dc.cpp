@@ -50,17 +50,22 @@ COLORREF DeviceColor(const DCObj& d, COLORREF c) {
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 COLORREF FromQRgb(QRgb p) { return RGB(qRed(p), qGreen(p), qBlue(p)); }
 
-void Accumulate(DCObj& d, const QRect& box) {
-  if ((d.boundsFlags & DCB_ENABLE) && !box.isEmpty()) d.bounds = d.bounds.united(box);
-  if (d.window && !box.isEmpty()) NoteDrawn(d.window, box);
-}
-
 int DCObj::Width() const { return canvas ? canvas->Width() : meta ? kScreenWidth : 0; }
 int DCObj::Height() const { return canvas ? canvas->Height() : meta ? kScreenHeight : 0; }
 
 QRegion VisibleClip(const DCObj& d) {
   QRegion device(0, 0, d.Width(), d.Height());
   return d.hasClip ? d.clip.intersected(device) : device;
+}
+
+// The bounds gather all that is drawn; the window shows only what the clip
+// let through, so only that needs showing again.
+void Accumulate(DCObj& d, const QRect& box) {
+  if ((d.boundsFlags & DCB_ENABLE) && !box.isEmpty()) d.bounds = d.bounds.united(box);
+  if (!d.window || box.isEmpty()) return;
+  QRect shown = box & QRect(0, 0, d.Width(), d.Height());
+  if (d.hasClip) shown &= d.clip.boundingRect();
+  if (!shown.isEmpty()) NoteDrawn(d.window, shown);
 }
 
 }  // namespace win

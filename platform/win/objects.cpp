@@ -392,6 +392,13 @@ BOOL PtInRegion(HRGN region, int x, int y) {
   return r && r->region.contains(QPoint(x, y));
 }
 
+BOOL RectInRegion(HRGN region, const RECT* rect) {
+  auto* r = Get<RegionObj>(region, Kind::Region);
+  if (!r || !rect) return FALSE;
+  QRect q = NormRect(rect->left, rect->top, rect->right, rect->bottom);
+  return !q.isEmpty() && r->region.intersects(q);
+}
+
 namespace win {
 int RegionTypeOf(const QRegion& r) { return RegionType(r); }
 HRGN MakeRegionHandle(const QRegion& r) { return NewRegion(r); }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "qkutl.h"
 #include "win_internal.h"
@@ -34,6 +35,7 @@ struct WindowPaint {
   UtlRef<CQkDeferredCall> paint;  // cancelled when the window goes
   Bar bars[2];
   QPointer<QAbstractScrollArea> view;
+  LONG style = 0;
 };
 
 std::unordered_map<HWND, WindowPaint>& States() {
@@ -207,7 +209,8 @@ BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* c
     RECT strip{Saturate(r.left()), Saturate(r.top()), Saturate(r.right() + 1), Saturate(r.bottom() + 1)};
     InvalidateRect(window, &strip, TRUE);
   }
-  if (state->view) state->view->viewport()->update();
+  // The widget moves what it shows too and repaints only the strip.
+  if (state->view) state->view->viewport()->scroll(dx, dy);
   return 1;
 }
 
@@ -321,4 +324,14 @@ void AttachWindowView(HWND window, QAbstractScrollArea* view) {
 QAbstractScrollArea* WinWindowView(HWND window) {
   auto it = States().find(window);
   return it == States().end() ? nullptr : it->second.view.data();
+}
+
+LONG GetWindowLong(HWND window, int index) {
+  auto it = States().find(window);
+  return index == GWL_STYLE && it != States().end() && KindOf(window) == Kind::Window ? it->second.style : 0;
+}
+
+LONG SetWindowLong(HWND window, int index, LONG value) {
+  WindowPaint* state = index == GWL_STYLE ? StateOf(window) : nullptr;
+  return state ? std::exchange(state->style, value) : 0;
 }

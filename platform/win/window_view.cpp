@@ -1,11 +1,14 @@
 // The widget of a window: a scroll area whose viewport blits the client
 // image and turns Qt's input into the window's messages.
 #include <QAbstractScrollArea>
+#include <QMdiSubWindow>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+
+#include <algorithm>
 
 #include "win/paint.h"
 #include "win_internal.h"
@@ -164,4 +167,13 @@ QAbstractScrollArea* WinCreateWindowView(HWND window, QWidget* parent) {
   view->resize(client.right, client.bottom);
   AttachWindowView(window, view);
   return view;
+}
+
+BOOL WinResizeParentFrame(HWND window, int dx, int dy) {
+  QWidget* frame = WinWindowView(window);
+  if (!frame) return FALSE;
+  while (!frame->isWindow() && !qobject_cast<QMdiSubWindow*>(frame) && frame->parentWidget())
+    frame = frame->parentWidget();
+  frame->resize(std::max(1, frame->width() + dx), std::max(1, frame->height() + dy));
+  return TRUE;
 }

@@ -2,12 +2,14 @@
 // drop target, the container item and the module's full-screen message.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "qkframe.h"
 #include "qkged.h"
 #include "qkgsys.h"
+#include "qkproj.h"
 #include "qkview.h"
 
 namespace {
@@ -192,6 +194,10 @@ bool CQkPageView::GetClientSizeWithoutBars(SIZE* client, SIZE* bars) const {
   GetClientRect(GetWindow(), &rect);
   SIZE size{rect.right, rect.bottom};
   SIZE bar{static_cast<int16_t>(GetSystemMetrics(SM_CXVSCROLL)), static_cast<int16_t>(GetSystemMetrics(SM_CYHSCROLL))};
+  if (GetWindowLong(GetWindow(), GWL_STYLE) & WS_BORDER) {
+    bar.cx = static_cast<int16_t>(bar.cx - GetSystemMetrics(SM_CXFRAME));
+    bar.cy = static_cast<int16_t>(bar.cy - GetSystemMetrics(SM_CYFRAME));
+  }
   // The bars take the viewport's room only where a widget shows them.
   if (WinWindowView(GetWindow())) {
     if (WinIsScrollBarShown(GetWindow(), SB_VERT)) size.cx = static_cast<int16_t>(size.cx + bar.cx);
@@ -322,6 +328,18 @@ void CQkPageView::CenterOnDevicePoint(POINT device) {
     int v = WinIsScrollBarShown(window, bar) && at[bar] >= 0 ? std::min(at[bar], maximum) : 0;
     SetScrollPos(window, bar, v, TRUE);
   }
+}
+
+void CQkPageView::FitParentFrame(int shrinkOnly) {
+  HWND window = GetWindow();
+  RECT client{0, 0, 0, 0};
+  if (!window || !GetClientRect(window, &client)) return;
+  int dx = mapping_.TotalDevice(0) - client.right, dy = mapping_.TotalDevice(1) - client.bottom;
+  if (shrinkOnly) {
+    dx = std::min(dx, 0);
+    dy = std::min(dy, 0);
+  }
+  if (dx || dy) WinResizeParentFrame(window, dx, dy);
 }
 
 // ---------------------------------------------------------------- the graph view
@@ -463,6 +481,20 @@ void CGraphView::SetZoom(float zoom) {
   zoomSetting_ = zoom;
 }
 
+void CGraphView::ApplySnapGrid() {
+  constexpr int kGridSetting = 4158;
+  double perInch = 12.0;
+  if (const char* text = ProjGetSetting(kGridSetting)) {
+    char* end = nullptr;
+    double read = std::strtod(text, &end);
+    if (end != text && *end == 0 && read > 0.0 && std::isfinite(read)) perInch = read;
+  }
+  const auto step = static_cast<int16_t>(std::clamp(std::trunc(455.0 / perInch + 0.5), 0.0, 32767.0));
+  gridX_ = gridY_ = step;
+  SIZE steps{snapToGrid_ ? step : int16_t{0}, snapToGrid_ ? step : int16_t{0}};
+  controller_->SetSnapGrid(&steps);
+}
+
 void CGraphView::TakePageAppearance() {
   COLORREF color = GetPageColor();
   int16_t index = GetPageFillIndex(), option = 0;
@@ -531,7 +563,12 @@ void CGraphView::OnPaletteCommand(uint16_t id) {
 }
 
 LRESULT CGraphView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == SnapGridMessage()) return 0;  // the snap grid comes with its command
+  if (message == SnapGridMessage()) {
+    ApplySnapGrid();
+    return 0;
+  }
+  // The sheet shows full screen, and the message goes on.
+  if (message == FullScreenViewMessage()) QkShowFullScreen(static_cast<int32_t>(lParam), controller_);
   if (message == RenderDelayMessage()) {
     controller_->ShowFullScreen();
     return 0;
@@ -637,6 +674,13 @@ void QkRegisterFullScreenMessage() {
 }
 
 UINT QkGetFullScreenMessage() { return g_fullScreenMessage; }
+
+// The delay is kept in the controller, where the window's timer takes it
+// from. The window itself is not made yet: 0.
+int32_t QkShowFullScreen(int32_t delay, CQkGraphSheetController* controller) {
+  if (controller) controller->fullScreenDelay = std::clamp(delay, 0, 99000);
+  return 0;
+}
 
 CQkList* QkGetClipboardList(int which) { return which == 0 || which == 1 ? g_clipboardLists[which] : nullptr; }
 

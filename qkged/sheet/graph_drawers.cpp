@@ -51,7 +51,7 @@ void DescribeFont(CQkTitleBase* title, CQkLogicalFont* font) {
   f.lfWeight = Word(title, 1150) ? 700 : 400;
   f.lfItalic = Word(title, 1151) ? 1 : 0;
   f.lfUnderline = Word(title, 1152) ? 1 : 0;
-  f.lfEscapement = Clamp16(Word(title, 1404) * 10.0);
+  f.lfEscapement = Clamp16((Word(title, 1404) + title->GetTextTurn()) * 10.0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // ends after a pass that had nothing to draw or found the sheet not ready,
 // so an idle view costs nothing; the next request posts it again.
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "qknum.h"
@@ -37,6 +38,16 @@ struct CurrentSurface {
   ~CurrentSurface() { UtlGetTaskData()->pCurrentSurface = nullptr; }
 };
 
+// The device box a sheet rectangle invalidates: its corners through the
+// surface, two units larger on every side.
+RECT InvalidationBox(CQkDrawingSurface* surface, const QkRect& rect) {
+  int16_t left = std::min(rect.x0, rect.x1), right = std::max(rect.x0, rect.x1);
+  int16_t top = std::max(rect.y0, rect.y1), bottom = std::min(rect.y0, rect.y1);
+  POINT corners[2] = {{left, top}, {right, bottom}};
+  surface->LogicalToDevice(corners, 2);
+  return {Widen(corners[0].x, -2), Widen(corners[0].y, -2), Widen(corners[1].x, 2), Widen(corners[1].y, 2)};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- invalidation
@@ -46,17 +57,13 @@ int QkInvalidateSheetRect(CQkSheetController* host, int16_t mode, const QkRect* 
   if (!c || !rect) return 0;
   try {
     if (!c->view_) return 0;
-    int16_t left = std::min(rect->x0, rect->x1), right = std::max(rect->x0, rect->x1);
-    int16_t top = std::max(rect->y0, rect->y1), bottom = std::min(rect->y0, rect->y1);
     // A job's drawers invalidate in window places, not the job target's.
     UtlRef<CQkDrawingSurface> surface(c->WindowSurface());
     if (!surface) {
       c->invalid_ = 1;
       return 1;
     }
-    POINT corners[2] = {{left, top}, {right, bottom}};
-    surface->LogicalToDevice(corners, 2);
-    RECT device{Widen(corners[0].x, -2), Widen(corners[0].y, -2), Widen(corners[1].x, 2), Widen(corners[1].y, 2)};
+    RECT device = InvalidationBox(surface.get(), *rect);
     c->AddRegion(mode, CreateRectRgnIndirect(&device));
     c->OnRegionInvalidated();
     c->invalid_ = 1;
@@ -352,6 +359,7 @@ bool CQkGraphSheetController::RegionPass() {
   }
   pass->SelectClipRegion(invalidRegion_);
   pass->SaveClip();
+  UtlRef<CQkGdiObject> clip(invalidRegion_);
   QkHandOut<CQkGdiObject>(&invalidRegion_, nullptr);
   QkHandOut<CQkGdiObject>(&feedbackRegion_, nullptr);
   {
@@ -362,7 +370,34 @@ bool CQkGraphSheetController::RegionPass() {
     drawnBoundsValid_ = 0;
     auxBoundsValid_ = 0;
     // While a render job is scheduled the screen waits for it.
-    if (!IsRenderJobPending()) sheet->Visit(0, DrawObjectOnScreen, this);
+    if (!IsRenderJobPending()) {
+      struct Clear {
+        HRGN* region;
+        ~Clear() { *region = 0; }
+      } clear{&passRegion_};
+      passRegion_ = clip->handle;
+      // Sheet units round to pixels both ways: six pixels of slack, added in
+      // sheet units, keep the quick test from passing by an object the
+      // exact one would draw.
+      RECT box{0, 0, 0, 0}, client{0, 0, 0, 0};
+      GetRgnBox(passRegion_, &box);
+      // Only the client shows: its part of the box maps without overflow.
+      if (view_ && GetClientRect(view_->GetWindow(), &client) && box.left < client.right &&
+          box.right > client.left && box.top < client.bottom && box.bottom > client.top)
+        box = {std::max(box.left, client.left), std::max(box.top, client.top), std::min(box.right, client.right),
+               std::min(box.bottom, client.bottom)};
+      POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
+      POINT scale[2] = {{0, 0}, {100, 100}};
+      pass->DeviceToLogical(corners, 2);
+      pass->DeviceToLogical(scale, 2);
+      const int32_t slackX = std::abs(scale[1].x - scale[0].x) * 6 / 100 + 1;
+      const int32_t slackY = std::abs(scale[1].y - scale[0].y) * 6 / 100 + 1;
+      passReach_[0] = std::min(corners[0].x, corners[1].x) - slackX;
+      passReach_[1] = std::min(corners[0].y, corners[1].y) - slackY;
+      passReach_[2] = std::max(corners[0].x, corners[1].x) + slackX;
+      passReach_[3] = std::max(corners[0].y, corners[1].y) + slackY;
+      sheet->Visit(0, DrawObjectOnScreen, this);
+    }
     DrawFeedback();
     pass->SelectClipRegion(nullptr);
     SetPassSurface(nullptr);
@@ -397,19 +432,33 @@ void CQkGraphSheetController::DrawFeedback() {
 
 int CQkGraphSheetController::DrawObjectOnScreen(CQkGraphObject* object, void* controller) {
   auto* c = static_cast<CQkGraphSheetController*>(controller);
-  UtlRef<CQkDrawingSurface> surface(c->GetSheetSurface());
-  if (!surface || UtlPollUserBreak()) return 0;
+  if (UtlPollUserBreak()) return 0;
   if (!CmdDrawTest(object)) return 1;
   ClearNumericError();
-  if (auto it = c->drawers_.find(object); it != c->drawers_.end()) {
-    UtlRef<CQkDrawer> drawer(it->second);
-    QkRect bounds{0, 0, 0, 0};
-    if (drawer->GetBounds(&bounds)) {
-      c->drawnBounds_ = c->drawnBoundsValid_ ? GsysUnionRect(c->drawnBounds_, bounds) : bounds;
-      c->drawnBoundsValid_ = 1;
-    }
-    drawer->Draw(surface.get());
+  auto it = c->drawers_.find(object);
+  if (it == c->drawers_.end()) return c->GetSheetSurface() ? 1 : 0;
+  UtlRef<CQkDrawer> drawer(it->second);
+  QkRect bounds{0, 0, 0, 0};
+  const bool bounded = drawer->GetBounds(&bounds) != 0;
+  if (bounded) {
+    c->drawnBounds_ = c->drawnBoundsValid_ ? GsysUnionRect(c->drawnBounds_, bounds) : bounds;
+    c->drawnBoundsValid_ = 1;
   }
+  // Clipped to the region, an object whose invalidation box misses it
+  // would draw nothing: a small region then costs only its own objects.
+  const bool skippable = bounded && c->passRegion_ && drawer->BoundsHoldDrawing();
+  const int32_t* reach = c->passReach_;
+  if (skippable && (std::max(bounds.x0, bounds.x1) < reach[0] || std::min(bounds.x0, bounds.x1) > reach[2] ||
+                    std::max(bounds.y0, bounds.y1) < reach[1] || std::min(bounds.y0, bounds.y1) > reach[3]))
+    return 1;
+  UtlRef<CQkDrawingSurface> surface(c->GetSheetSurface());
+  if (!surface) return 0;
+  bool misses = false;
+  if (skippable) {
+    RECT box = InvalidationBox(surface.get(), bounds);
+    misses = !RectInRegion(c->passRegion_, &box);
+  }
+  if (!misses) drawer->Draw(surface.get());
   return UtlPollUserBreak() ? 0 : 1;
 }
 

@@ -105,8 +105,6 @@ void CQkGcAxis2D::CopyFrom(const CQkGcAxis2D& other) {
     std::memcpy(AttributeMember(kOwnIds[i]), const_cast<CQkGcAxis2D&>(other).AttributeMember(kOwnIds[i]), kAxisSizes[i]);
 }
 
-CQkCmdItem* CQkGcAxis2D::CreateDrawer(CQkSheetController*) { return nullptr; }
-
 uint16_t CQkGcAxis2D::GetIconId(int16_t flag) {
   if (flag) return 0;
   return IsVertical() ? 41313 : 41312;

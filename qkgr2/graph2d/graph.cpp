@@ -82,9 +82,42 @@ struct RoleHandler {
   CmdChildRoleHandler previous = nullptr;
 } g_roleHandler;
 
+// The prepare step of everything in a 2D graph: the drawing side's state,
+// then the plot set-up of the object's axes, or the frame set-up for an
+// object that names none.
+void Prepare2D(CQkGraphObject* object) {
+  CQkGcGraph2D* graph = QkGraphOf(object);
+  if (!graph) return;
+  QkPrepare2DState(QkSheetOf(graph));
+  int16_t x = 0, y = 0, z = 0;
+  if (object != graph && object->GetDrawingAxes(&x, &y, &z))
+    graph->SetupPlotDrawing(x, y, z);
+  else
+    graph->SetupFrameDrawing();
+}
+
+struct PrepareHandler {
+  PrepareHandler() { previous = GsysSetPrepareHandler(Prepare2D); }
+  ~PrepareHandler() {
+    GsysPrepareHandler now = GsysSetPrepareHandler(previous);
+    if (now != Prepare2D) GsysSetPrepareHandler(now);
+  }
+  GsysPrepareHandler previous = nullptr;
+} g_prepareHandler;
+
 }  // namespace
 
+CQkGcGraph2D* QkGraphOf(CQkCmdObject* object) {
+  for (CQkCmdObject* o = object; o; o = o->GetOwner())
+    if (auto* graph = dynamic_cast<CQkGcGraph2D*>(o)) return graph;
+  return nullptr;
+}
+
 void QkGraph2DSetGcLog(QkGcLogSink sink) { g_gcLog = sink; }
+
+void QkGcLogLine(const std::string& line) {
+  if (g_gcLog) g_gcLog(line);
+}
 
 QK_CLASS_RECORDS(CQkGcGraph2D, "Graph2D", "SetGraph2DSpecs", "Graph2D Properties", kNoEntries, kGraphParams, nullptr)
 QK_CLASS_MODULE(Graph2D, &CQkGcGraph2D::classRecord)

@@ -13,6 +13,8 @@
 #include "qksheet.h"
 
 class CQkGcGraph2D;
+class CQkGcAxis2D;
+class QkNoticeOnce;
 
 // ---------------------------------------------------------------- shared rules
 // The value rounded to one significant digit ("%+.1e" with the digit after
@@ -42,6 +44,8 @@ CQkGraphSheet* QkSheetOf(const CQkCmdObject* object);
 // units to the inch, the page's width (the reference width) and height in
 // device units. A null sheet gives the letter page.
 void QkPrepare2DState(CQkGraphSheet* sheet);
+// The 2D graph that holds the object (or is it); null for none.
+CQkGcGraph2D* QkGraphOf(CQkCmdObject* object);
 // Where the set-ups tell each call they make of the graphics output, as the
 // probe's gc line for it; null for nowhere.
 using QkGcLogSink = void (*)(const std::string& line);
@@ -96,6 +100,13 @@ class CQkGcAxis2DLabel : public QkGraphClass<CQkGcAxis2DLabel, CQkGraphObject> {
   int GetLabelHeight(float* height) const;
   int SetLabelWidth(float width) { return width_ = width, 1; }
   int SetLabelHeight(float height) { return height_ = height, 1; }
+  // The gap across the axis (X gap for codes 0 and 2, Y gap for 1 and 3),
+  // resolved: an automatic one is 0.1 inch plus the tick length for
+  // placements 1 and 2, written back; the top and right sides add their
+  // extras. 1.
+  virtual int ResolveGap(CQkGraphValue* gap, float tickLength, int16_t placement, const QkUnitsValue& units,
+                         int16_t code);
+  void SetExtras(float top, float right) { topExtra_ = top, rightExtra_ = right; }
   CQkGraphValue GetXGap() const { return xGap_; }
   CQkGraphValue GetYGap() const { return yGap_; }
   int16_t GetFontSize() const { return fontSize_; }
@@ -151,6 +162,12 @@ class CQkAxisTitle2D : public CQkTitleBase {
   virtual int ReservedQuery(int32_t* answer) { return *answer = 0, 1; }
   // The font size in direction 2 while texts rescale. 1.
   virtual int Rescale(float factor, int16_t flag, int16_t kind);
+  CQkCmdItem* CreateDrawer(CQkSheetController* host) override;
+  // Beside the axis, outside its labels; FALSE without an axis on a graph.
+  int GetDefaultPosition(float length, float thickness, float* x, float* y) override;
+  // The text macros ("@Auto", "@Column", ...) from the axis's data.
+  int ResolveText(CString* out, const CString& source, int flag) override;
+  virtual int IsYTitle() const { return 0; }
 };
 
 class CQkXAxisTitle : public QkGraphClass<CQkXAxisTitle, CQkAxisTitle2D> {
@@ -168,6 +185,13 @@ class CQkYAxisTitle : public QkGraphClass<CQkYAxisTitle, CQkAxisTitle2D> {
  public:
   uint16_t GetIconId(int16_t) override { return 28304; }
   const char* GetCategoryName() override { return "AxisY"; }
+  int IsYTitle() const override { return 1; }
+  // The point's x moved by the anchor offset's second coordinate, and its y,
+  // become the title's placed position. 1.
+  int TrackPoint(const QkPointValue* point, int32_t first, int32_t second) override;
+  // Counter-clockwise on the page: the escapement turns from +x toward -y,
+  // which runs down a page whose y runs up.
+  int16_t GetTextTurn() override { return -90; }
   const char* const* GetAllowedParents() override;
 };
 
@@ -244,6 +268,13 @@ class CQkGcAxis2D : public QkGraphClass<CQkGcAxis2D, CQkAxisBase> {
   UtlLockToken* GetGuard() { return &guard_; }
   CQkGcAxis2DLabel* GetLabel();
   CQkAxisTitle2D* GetTitle();
+  // Loads the 2D state from the axis and its graph and draws the axis pair
+  // of its direction; label arguments A and B go to the tick format. A
+  // log-range notice goes through the notice when one is given. 0 when the
+  // sheet, the graph or its geometry is missing.
+  int DrawAxis(int draw, int16_t argumentA, int16_t argumentB, QkNoticeOnce* notice = nullptr);
+  // Prepared, with the log-range notice of X axes off.
+  void DrawForLayout();
 
  private:
   void FreeTexts();
@@ -310,6 +341,11 @@ class CQkGcGraph2D : public QkGraphClass<CQkGcGraph2D, CQkGraphBase> {
   // A range or a child changed: the sheet above the graph is told.
   void OnRangeChanged() override;
   void OnChildUpdated(CQkGraphObject* child) override;
+  // Dragged data (a CQkDragData) over the graph: the effect it takes (3
+  // copy or move, 2 move only) written to the 32-bit effect, 1 when it
+  // takes the data. The drop (action 1 copy, 2 move) inserts the object.
+  int32_t GetDropEffect(intptr_t data, intptr_t keyState, intptr_t effect) override;
+  int32_t AcceptDrop(intptr_t action, intptr_t data, intptr_t source) override;
 
   // The graph's converter (sheet coordinates through the graph) and its
   // unit object (graph coordinates to the sheet); no reference for the caller.
@@ -349,19 +385,29 @@ class CQkGcGraph2D : public QkGraphClass<CQkGcGraph2D, CQkGraphBase> {
 // A rectangle's outline on the sheet (inches, y up), prepared with the
 // unit object and the drawer's context; its point list is in the context's
 // device units.
-class CQkGraphOutline : public CQkConverterTarget {
+// A converter target that keeps (counted) the unit object and the context
+// it is prepared with.
+class CQkPreparedTarget : public CQkConverterTarget {
  public:
-  CQkGraphOutline(QkPointValue a, QkPointValue b) : a_(a), b_(b) {}
-  ~CQkGraphOutline() override;
+  ~CQkPreparedTarget() override;
   int SetUnitObject(CQkConverter* units) override;
   int SetContext(CQkConverter* context) override;
+
+ protected:
+  CQkConverter* units_ = nullptr;
+  CQkConverter* context_ = nullptr;
+};
+
+class CQkGraphOutline : public CQkPreparedTarget {
+ public:
+  CQkGraphOutline(QkPointValue a, QkPointValue b) : a_(a), b_(b) {}
   int GetPointList(POINT points[4]) const;
+  // A device point back through the context (sheet units without one).
+  int ContainsDevice(POINT point, float tolerance) const;
   int Contains(QkPointValue point, float tolerance) const { return CQkOutline(a_, b_).Contains(point, tolerance); }
 
  private:
   QkPointValue a_, b_;
-  CQkConverter* units_ = nullptr;
-  CQkConverter* context_ = nullptr;
 };
 
 class CQkGraph2DDrawer : public CQkDrawer {
@@ -369,13 +415,30 @@ class CQkGraph2DDrawer : public CQkDrawer {
   CQkGraph2DDrawer(CQkSheetController* host, CQkGcGraph2D* graph);
   ~CQkGraph2DDrawer() override;
   void BuildOutlines();
+  void Render() override { BuildOutlines(); }
   int Paint(CQkDrawingSurface* surface) override;
+  // This drawer for a point (device units) in the plot area, which it
+  // notes, or in the frame; else null.
+  CQkCmdItem* HitTest(const POINT* point) override;
+  int GetBounds(QkRect* bounds) override;  // the frame's, in device units
+  // The rectangle tracker of the plot area after a hit in it, else of the
+  // frame (the caller's).
+  CQkCmdItem* CreateTracker() override;
+  // A square at each axis crossing for a dragged plot, else the frame's
+  // rectangle for anything the graph takes; 1 when it added one.
+  int CreateDragFeedback(CQkObject* data, CQkFeedbackList* list) override;
+  // Points of the graph's sheet coordinates to the device and back.
+  void TransformForward(const QkPointValue* source, QkPointValue* destination) override;
+  void TransformBackward(const QkPointValue* source, QkPointValue* destination) override;
+  int16_t GetAuxiliary() override { return static_cast<int16_t>(++counter_); }
+  int IsPlotAreaHit() const { return plotAreaHit_; }
   CQkGraphOutline* GetFrameOutline() const { return frame_; }
   CQkGraphOutline* GetPlotOutline() const { return plot_; }
 
  private:
   CQkGcGraph2D* Graph();
   void PaintOutline(CQkDrawingSurface* surface, CQkGraphOutline* outline, int words);
+  int16_t plotAreaHit_ = 0;
   CQkGraphOutline* frame_ = nullptr;
   CQkGraphOutline* plot_ = nullptr;
   int counter_ = 0;

@@ -95,8 +95,6 @@ void CQkGcAxis2DLabel::CopyFrom(const CQkGcAxis2DLabel& other) {
 
 void CQkGcAxis2DLabel::Serialize(CArchive& archive) { QkGraphClass::Serialize(archive); }
 
-CQkCmdItem* CQkGcAxis2DLabel::CreateDrawer(CQkSheetController*) { return nullptr; }
-
 CQkConverter* CQkGcAxis2DLabel::GetUnitObject() {
   auto* axis = dynamic_cast<CQkGraphObject*>(GetOwner());
   return axis ? axis->GetUnitObject() : nullptr;

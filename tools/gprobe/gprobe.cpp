@@ -46,6 +46,8 @@
 //   range, axistexts, plotaxes, setupframe, setup, gc map, gclog, unitconv,
 //   conv, framestyle, png, pixel, state2d
 //                                 the 2D graph (tools/gprobe/graph2d_commands.cpp)
+//   lcmd COMMAND TARGET ID=TEXT...  an older-set command by parameter ids
+//                                 (tools/gprobe/lcmd_commands.cpp)
 //
 // Every reported message prints as "message N: TEXT". A line that is not a
 // command, or names what does not exist, prints "gprobe:LINE: TEXT" on
@@ -66,6 +68,9 @@
 #include "graph_commands.h"
 #include "plugin_commands.h"
 #include "graph2d_commands.h"
+#include "lcmd_commands.h"
+#include "axis_commands.h"
+#include "track_commands.h"
 #include "plot_commands.h"
 #include "plot_test_types.h"
 #include "test_types.h"
@@ -152,6 +157,21 @@ class Probe {
     if (bool handled = false; true) {  // the 2D graph's lines
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunGraph2DCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // the older command set's commands
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunLegacyCommandLine(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // the axis, label and title drawing lines
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunAxisCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // trackers and drops
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunTrackCommand(w, find, &handled); !error.empty()) Fail(error);
       if (handled) return;
     }
     if (c == "trace" || c == "gc") {
@@ -470,6 +490,7 @@ int Main(std::istream& in, bool bare) {
   }
   std::fflush(stdout);
   EndGcCommands();
+  EndAxisCommands();
   QkUnregisterPlotTestTypes();
   EndPlugin();
   QkUnregisterTestTypes();

@@ -17,6 +17,8 @@
 //   state2d                    the 2D state's set-up fields
 #include "graph2d_commands.h"
 
+#include "axis_commands.h"
+
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -24,45 +26,14 @@
 #include <QImage>
 
 #include "graph2d.h"
+#include "probe_words.h"
 #include "qkgc.h"
 #include "qksurface.h"
 #include "win/win.h"
 
 namespace {
 
-struct Bad {
-  std::string text;
-};
-
-double Real(const std::string& text) {
-  double v = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (error != std::errc() || end != text.data() + text.size()) throw Bad{"not a number: " + text};
-  return v;
-}
-
-long Whole(const std::string& text, long low, long high) {
-  long v = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (error != std::errc() || end != text.data() + text.size() || v < low || v > high)
-    throw Bad{"not a number from " + std::to_string(low) + " to " + std::to_string(high) + ": " + text};
-  return v;
-}
-
-std::string G(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", v);
-  return buffer;
-}
-
-void Print(const std::string& line) { std::printf("%s\n", line.c_str()); }
-
-template <class T>
-T* As(const GraphObjectFinder& find, const std::string& path, const char* what) {
-  auto* object = dynamic_cast<T*>(find(path));
-  if (!object) throw Bad{std::string("not ") + what + ": " + path};
-  return object;
-}
+using namespace probe;
 
 std::unique_ptr<QImage> g_picture;
 
@@ -152,6 +123,12 @@ void PaintGraphs(CQkCmdObject* object, PaintContext* context) {
       drawer->Paint(context->surface);
     } else if (auto* plot = dynamic_cast<CQkPlotBase*>(child)) {
       PaintPlot(plot, context);
+    } else if (auto* item = dynamic_cast<CQkGraphObject*>(child); item && QkGraphOf(item)) {
+      // The graph's axes, labels, titles and plots, each through its drawer.
+      if (auto* drawer = dynamic_cast<CQkDrawer*>(ProbeDrawerOf(item))) {
+        drawer->Render();
+        drawer->Paint(context->surface);
+      }
     }
     PaintGraphs(child, context);
   }
@@ -160,6 +137,7 @@ void PaintGraphs(CQkCmdObject* object, PaintContext* context) {
 void Png(CQkCmdObject* root, const std::vector<std::string>& w) {
   auto* sheet = dynamic_cast<CQkGraphSheet*>(root);
   if (!sheet) throw Bad{"the root is not a graph sheet"};
+  ProbeEnsureGuiApplication();
   int width = static_cast<int>(Whole(w[2], 1, 4096)), height = static_cast<int>(Whole(w[3], 1, 4096));
   int dpi = static_cast<int>(Whole(w[4], 1, 2400));
   HDC dc = CreateCompatibleDC(0);

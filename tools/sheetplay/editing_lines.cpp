@@ -269,6 +269,13 @@ bool Play::RunViews(const std::vector<std::string>& t) {
     int number = static_cast<int>(Whole(t[1], 1, 99));
     if (views_.count(number)) Fail("view exists: " + t[1]);
     View made;
+    if (options_.editor) {
+      // The editor's own view, of the current document or of a new one.
+      MakeEditorView(made, t.size() == 3 ? nullptr : document_.get());
+      views_[number] = std::move(made);
+      Use(current_);
+      return true;
+    }
     made.window = CreateClientWindow(options_.width, options_.height);
     if (!made.window) Fail("cannot make the window");
     made.view = std::make_unique<ProbeView>(made.window, options_.dpi, options_.height, options_.trace);

@@ -120,31 +120,52 @@ LRESULT ToyEditor::Window::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 
 // ---------------------------------------------------------------- set-up
 
-void Play::MakeEditorView(View& made) {
-  LoadTestExtension();
-  WinSetScreenDpi(options_.dpi);
-  // The editor as quva --edit starts it: an application object and its main window.
-  CmdSetApp(UtlRef<CQkWinApp>(new CQkWinApp).get());
-  main_ = QkCreateEditorWindow();
+void Play::MakeEditorView(View& made, CQkDocument* document) {
+  const bool first = !main_;
+  if (first) {
+    LoadTestExtension();
+    WinSetScreenDpi(options_.dpi);
+    // The editor as quva --edit starts it: an application object and its main window.
+    CmdSetApp(UtlRef<CQkWinApp>(new CQkWinApp).get());
+    main_ = QkCreateEditorWindow();
+  }
   made.window = CreateClientWindow(options_.width, options_.height);
   if (!made.window) Fail("cannot make the window");
-  made.sheet = UtlRef<ToySheet>(new ToySheet);
+  if (document) {
+    made.sheet = UtlRef<ToySheet>(dynamic_cast<ToySheet*>(document->root));
+    made.document = UtlRef<CQkDocument>(document);
+  } else {
+    made.sheet = UtlRef<ToySheet>(new ToySheet);
+    for (uint16_t id : {kQkAttrMarginBottom, kQkAttrMarginLeft, kQkAttrMarginRight, kQkAttrMarginTop})
+      made.sheet->Set(id, 0.0);
+    made.sheet->Set(kQkAttrShowMargins, 0);
+    if (first) {
+      // The first toy sheet is the project sheet "Toy", open in its own frame.
+      ProjSetCurrentProject(new CQkProject);
+      INITQKEXTENSION();
+      auto* sheetDocument = new CQkGraphSheetDocument;
+      made.document = UtlRef<CQkDocument>(sheetDocument);
+      ProjGetCurrentProject()->AddObject(kGsysGraphSheetType, "Toy", made.sheet.get());
+      sheetDocument->SetSheet(made.sheet.get());
+    } else {
+      made.document = UtlRef<CQkDocument>(new CQkDocument);
+      CmdSetDocumentRoot(made.document.get(), made.sheet.get());
+    }
+  }
+  // Each view's controller attaches itself to the sheet.
   made.ownsSheet = true;
-  for (uint16_t id : {kQkAttrMarginBottom, kQkAttrMarginLeft, kQkAttrMarginRight, kQkAttrMarginTop})
-    made.sheet->Set(id, 0.0);
-  made.sheet->Set(kQkAttrShowMargins, 0);
-  // The toy sheet is the project sheet "Toy", open in its own frame.
-  ProjSetCurrentProject(new CQkProject);
-  INITQKEXTENSION();
-  auto* document = new CQkGraphSheetDocument;
-  document_ = UtlRef<CQkDocument>(document);
-  ProjGetCurrentProject()->AddObject(kGsysGraphSheetType, "Toy", made.sheet.get());
-  document->SetSheet(made.sheet.get());
-  CmdSetCurrentDocument(document_.get());
-  made.view = std::make_unique<ProbeView>(made.window, document_.get(), options_.trace);
+  CmdSetCurrentDocument(made.document.get());
+  made.view = std::make_unique<ProbeView>(made.window, made.document.get(), options_.trace);
   QAbstractScrollArea* area = WinCreateWindowView(made.window, nullptr);
-  widget_.reset(area);
-  MakeToyFrame(made, area);
+  made.widget.reset(area);
+  if (first && !document) {
+    document_ = made.document;
+    widget_ = area;
+    MakeToyFrame(made, area);
+  } else {
+    area->resize(options_.width, options_.height);
+    area->show();
+  }
   QCoreApplication::processEvents();
   made.view->GetController()->SetHandlesShown(1);
   made.view->OnInitialUpdate();
@@ -154,7 +175,7 @@ void Play::MakeEditorView(View& made) {
 // ---------------------------------------------------------------- pointer and keys
 
 void Play::SendPointer(const std::string& kind, POINT at, UINT keys) {
-  QWidget* viewport = static_cast<QAbstractScrollArea*>(widget_.get())->viewport();
+  QWidget* viewport = static_cast<QAbstractScrollArea*>(widget_)->viewport();
   Qt::KeyboardModifiers modifiers;
   if (keys & MK_SHIFT) modifiers |= Qt::ShiftModifier;
   if (keys & MK_CONTROL) modifiers |= Qt::ControlModifier;
@@ -225,7 +246,7 @@ bool Play::RunEditor(const std::vector<std::string>& t) {
   const std::string& op = t[0];
   auto whole = [&](size_t i, long low, long high) { return Whole(t[i], low, high); };
   auto param = [&](size_t i) { return i < t.size() ? Whole(t[i], -2147483647L - 1, 2147483647L) : 0L; };
-  auto* area = static_cast<QAbstractScrollArea*>(widget_.get());
+  auto* area = static_cast<QAbstractScrollArea*>(widget_);
   if (op == "margins") {
     Need(t, 5);
     const uint16_t ids[4] = {kQkAttrMarginTop, kQkAttrMarginBottom, kQkAttrMarginLeft, kQkAttrMarginRight};

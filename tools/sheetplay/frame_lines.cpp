@@ -128,7 +128,7 @@ bool Play::RunFrames(const std::vector<std::string>& t) {
     g_item.extent = {static_cast<int16_t>(Whole(t[1], 0, 32767)), static_cast<int16_t>(Whole(t[2], 0, 32767))};
     auto w = static_cast<int16_t>(Whole(t[3], 0, 4096)), h = static_cast<int16_t>(Whole(t[4], 0, 4096));
     g_item.position = {0, 0, w, h};
-    auto* area = static_cast<QAbstractScrollArea*>(widget_.get());
+    auto* area = static_cast<QAbstractScrollArea*>(widget_);
     for (CQkGedFrame* frame : CQkGedFrame::AllFrames())
       if (frame->GetViewWidget() == area) frame->ReleaseView();
     g_inPlace = UtlRef<CQkGedInPlaceFrame>(new CQkGedInPlaceFrame);

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QWidget>
+
 #include "item_toys.h"
 #include "qksheet.h"
 #include "qktools.h"
@@ -165,6 +167,9 @@ struct View {
   UtlRef<ToySheet> sheet;
   bool attached = false;
   bool ownsSheet = false;  // the sheet's controller is this view's
+  // The editor's mode: the widget that shows the window, and the document.
+  std::unique_ptr<QWidget> widget;
+  UtlRef<CQkDocument> document;
 };
 
 // A drag event queued for the next OLE drag, which plays them all.
@@ -218,7 +223,9 @@ class Play {
   friend class ToySheet;
 
   // editor_lines.cpp
-  void MakeEditorView(View& view);
+  // A real graph view in its widget, of the document given or of a new
+  // toy sheet's; the editor's main window comes with the first.
+  void MakeEditorView(View& view, CQkDocument* document);
   bool RunEditor(const std::vector<std::string>& t);
   void SendPointer(const std::string& kind, POINT at, UINT keys);
   void DumpPageMap();
@@ -231,9 +238,9 @@ class Play {
  public:
   static int NextAnswer();  // the next modal run's answer (OK when none is queued)
  private:
-  std::unique_ptr<QWidget> widget_;  // the editor mode's view widget
+  QWidget* widget_ = nullptr;  // the editor mode's current view widget
   QMainWindow* main_ = nullptr;  // the editor's main window, with its application object
-  UtlRef<CQkDocument> document_;
+  UtlRef<CQkDocument> document_;  // the current view's, in the editor's mode
   std::deque<int> answers_;  // the next modal runs' answers
 
   // editing_lines.cpp

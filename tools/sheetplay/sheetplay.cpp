@@ -241,7 +241,7 @@ Play::Play(const Options& options) : options_(options) {
   View& first = views_[1];
   current = this;
   if (options.editor) {
-    MakeEditorView(first);
+    MakeEditorView(first, nullptr);
   } else {
     first.window = CreateClientWindow(options.width, options.height);
     if (!first.window) Fail("cannot make the window");
@@ -270,13 +270,16 @@ Play::~Play() {
   surfaces_.clear();
   trackers_.clear();
   if (options_.editor) EndFrames();
-  widget_.reset();
+  widget_ = nullptr;
+  for (auto& [number, view] : views_) view.widget.reset();
   for (auto& [number, view] : views_) view.view.reset();
   for (auto& [number, view] : views_) view.sheet->edits.clear();
   listeners_.clear();
   objects_.clear();
   for (auto& [number, view] : views_) DestroyWindow(view.window);
   if (document_) CmdSetCurrentDocument(nullptr);
+  document_ = UtlRef<CQkDocument>();
+  for (auto& [number, view] : views_) view.document = UtlRef<CQkDocument>();
   if (main_) {
     QkDestroyEditorWindow(main_);
     CmdSetApp(nullptr);
@@ -290,6 +293,11 @@ void Play::Use(int number) {
   view_ = view.view.get();
   controller_ = view_->GetController();
   sheet_ = view.sheet.get();
+  if (view.widget) {
+    widget_ = view.widget.get();
+    document_ = view.document;
+    CmdSetCurrentDocument(document_.get());
+  }
 }
 
 // The view's order: the sheet, its controller when the view owns it, the

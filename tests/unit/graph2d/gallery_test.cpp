@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,11 @@ class Gallery : public ::testing::Test {
                  {"ErrorBarPlot", Make<3>}, {"ContourPlot", Make<4>}, {"AreaPlot", Make<5>},
                  {"ReferenceLine", Make<6>}};
     for (const auto& t : types) {
-      if (CmdGetTypeDefinition(CmdGetTypeId(t.name))) GTEST_SKIP() << t.name << " is a type of its own now";
+      // A type of its own now is made as it is; its rows check what it answers.
+      if (CmdGetTypeDefinition(CmdGetTypeId(t.name))) {
+        real_.insert(t.name);
+        continue;
+      }
       std::string command = std::string("SetStandIn") + t.name;
       auto type = std::make_unique<CQkTypeDefinition>(t.name, command.c_str(), &kNoParams, nullptr, 0, t.factory, 0,
                                                       CmdRunSetCommand, 1);
@@ -75,6 +80,15 @@ class Gallery : public ::testing::Test {
     types_.clear();
     g_start.clear();
     UtlExit();
+  }
+
+  bool Real(const char* type) const { return real_.count(type) != 0; }
+  // A 16-bit attribute through the object's get command.
+  static int16_t Get(CQkGraphObject* object, uint16_t id) {
+    int16_t value = -1;
+    QkCommandRecord record{static_cast<uint16_t>(kCmdGetAttribute + id), &value};
+    object->ExecuteCommand(&record);
+    return value;
   }
 
   // The creator's object, held for the test; null when it made none.
@@ -90,10 +104,12 @@ class Gallery : public ::testing::Test {
   static constexpr uint16_t kNoIds[] = {0};
   static constexpr QKPARAMLIST kNoParams = {1, kNoIds};
   std::vector<std::unique_ptr<CQkTypeDefinition>> types_;
+  std::set<std::string> real_;
   std::vector<UtlRef<CQkGraphObject>> held_;
 };
 
 TEST_F(Gallery, LinePlotsSwitchSymbolsAndLinesOnOnlyWhereTheyWereOff) {
+  if (Real("LinePlot")) GTEST_SKIP() << "LinePlot is a type of its own now";
   const struct {
     uint16_t id;
     int16_t symbols, line;  // 1398 and 1236 as made
@@ -147,6 +163,7 @@ TEST_F(Gallery, BarsFitsErrorBarsAndContoursSetTheirVariantInOrder) {
       {QkCreateGalleryAxisObject, 41266, {{1299, 1}}, {1299}},
   };
   for (const auto& c : cases) {
+    if (c.creator == QkCreateGalleryAxisObject && Real("ReferenceLine")) continue;  // ReferenceLinesAreMadeInTheirOrientation
     StandIn* made = Run(c.creator, c.id);
     ASSERT_NE(made, nullptr) << c.id;
     EXPECT_EQ(made->values, c.after) << c.id;
@@ -167,6 +184,7 @@ TEST_F(Gallery, AnIdACreatorDoesNotHandleGivesNullAndLeavesNothing) {
       {QkCreateGalleryAxisObject, 41261, 0},
   };
   for (const auto& c : cases) {
+    if (c.creator == QkCreateGalleryLinePlot && Real("LinePlot")) continue;  // no stand-in to count
     int before = g_destroyed;
     EXPECT_EQ(c.creator(c.id), nullptr) << c.id;
     EXPECT_EQ(g_destroyed - before, c.destroyed) << c.id;
@@ -179,7 +197,17 @@ TEST_F(Gallery, AHandlerAnswersItsCreatorsObject) {
   CQkGr2ExtensionHandler handler(41266, QkCreateGalleryAxisObject);
   UtlRef<CQkGraphObject> made(handler.CreateObject());
   ASSERT_NE(made.get(), nullptr);
-  EXPECT_EQ(dynamic_cast<StandIn*>(made.get())->values.at(1299), 1);
+  EXPECT_EQ(Get(made.get(), 1299), 1);
+}
+
+TEST_F(Gallery, ReferenceLinesAreMadeInTheirOrientation) {
+  for (uint16_t id : {41260, 41266}) {
+    UtlRef<CQkGraphObject> made(QkCreateGalleryAxisObject(id));
+    ASSERT_NE(made.get(), nullptr) << id;
+    EXPECT_EQ(made->GetTypeDefinition()->GetTypeName(), "ReferenceLine");
+    EXPECT_EQ(Get(made.get(), 1299), id == 41266 ? 1 : 0) << id;
+    EXPECT_EQ(made->ReferenceCount(), 1) << id;  // the test's: the creator holds none
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"Axis2dY", "SetAxis2dYSpecs", "Y Axis", "CQkAxis2dY"},
       {"Axis2DLabelX", "Set2DAxisLabelXSpecs", "2D Axis X Label", "CQkGcAxis2DLabelX"},
       {"Axis2DLabelY", "Set2DAxisLabelYSpecs", "2D Axis Y Label", "CQkGcAxis2DLabelY"},
+      {"ReferenceLine", "SetRefLineSpecs", "Reference Line", "CQkRefLine"},
       {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
   };
   std::vector<Listed> concrete;
