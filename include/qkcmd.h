@@ -122,6 +122,35 @@ class CQkDocument : public CQkCmdTarget {
   // Non-zero while it serves another program: jobs then run synchronously.
   virtual int IsServerMode() { return serverMode; }
   int16_t serverMode = 0;
+
+  // Opening, saving and closing (the framework's document part, in
+  // qkframe.h's library file). The title is what frames show; the path
+  // the file the document was read from or saved to ("" for none).
+  const std::string& GetTitle() const { return title_; }
+  void SetTitle(const std::string& title) { title_ = title; }
+  const std::string& GetPathName() const { return path_; }
+  virtual void SetPathName(const std::string& path);  // the title becomes its last component
+  virtual int IsModified() { return modified ? 1 : 0; }
+  virtual int OnNewDocument() { return 1; }
+  virtual int OnOpenDocument(const char* /*path*/) { return 0; }
+  virtual int OnSaveDocument(const char* /*path*/) { return 0; }
+  // Asks the user where to save (Save As); 0 when that was cancelled.
+  virtual int PromptSavePath(std::string* /*path*/) { return 0; }
+  // Saves to the path, or asks for one when it is null; 1 when saved.
+  int DoSave(const char* path);
+  // "Save changes to TITLE?" when modified: 1 to go on (saved or not), 0 to stay.
+  virtual int SaveModified();
+  // Whether the frame may close: the last frame of a modified document asks.
+  virtual int CanCloseFrame(class CQkFrameWnd* frame);
+  // Destroys the frames and leaves the template's list.
+  virtual void OnCloseDocument();
+  // Its frames, oldest first (not counted: each frame adds and removes itself).
+  std::vector<class CQkFrameWnd*> frames;
+  class CQkMultiDocTemplate* docTemplate = nullptr;  // not counted
+
+ private:
+  std::string title_;
+  std::string path_;
 };
 
 CQkDocument* CmdGetCurrentDocument();  // null when there is none

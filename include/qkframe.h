@@ -12,6 +12,9 @@
 #include "qkutl.h"
 #include "win/win.h"
 
+class QToolBar;
+class QWidget;
+
 // ---------------------------------------------------------------- command state
 // In a command map an entry whose second word is kCmdUpdateEntry is the
 // update handler of its id: its value is the CQkCmdUI being updated.
@@ -54,6 +57,7 @@ class CQkCmdUI {
 class CQkView;
 class CQkFrameWnd;
 class CQkDocTemplate;
+void CmdMakeCurrent(CQkFrameWnd* frame);
 
 // A view of a document inside a frame; the document is counted, the frame not.
 class CQkView : public CQkCmdTarget {
@@ -78,6 +82,11 @@ class CQkFrameWnd : public CQkCmdTarget {
   void SetActiveView(CQkView* view) { activeView_ = view; }
   // The active view's document, null without one.
   CQkDocument* GetActiveDocument() const { return activeView_ ? activeView_->GetDocument() : nullptr; }
+  // Shows the frame and makes it the active one; shown 0 only activates.
+  virtual void ActivateFrame(int /*shown*/) { CmdMakeCurrent(this); }
+  // Takes the window down; the frame goes with its last reference.
+  virtual void DestroyFrame() {}
+  virtual void OnUpdateFrameTitle() {}
   virtual const CRuntimeClass* GetRuntimeClass() const;
   static const CRuntimeClass runtimeClass;  // "CQkFrameWnd"
 
@@ -222,3 +231,132 @@ using QkModalDriver = int (*)(QkModalRun* run);
 QkModalDriver QkSetModalDriver(QkModalDriver driver);  // gives the previous one; null: the shell's
 // The driver's answer, else exec's; -1 when nothing can run it.
 int QkRunModal(QkModalRun* run);
+
+// ---------------------------------------------------------------- multi-document templates
+// A template that keeps every open document of its kind (counted) and
+// makes their frames. Its document string holds new-line separated fields:
+// window title, new-document name, filter name, extensions (".qvg;*.grf"),
+// registry type and registry name.
+class CQkMultiDocTemplate : public CQkDocTemplate {
+ public:
+  using CQkDocTemplate::CQkDocTemplate;
+  ~CQkMultiDocTemplate() override;
+  void SetDocString(const char* text);
+  // A field of the document string: 0 window title, 1 new name, 2 filter
+  // name, 3 extensions, 4 registry type, 5 registry name; "" past the end.
+  std::string GetDocString(int field) const;
+  // The template's extensions (".qvg", ".grf"), in the string's order.
+  std::vector<std::string> GetExtensions() const;
+
+  int GetDocumentCount() const { return static_cast<int>(documents_.size()); }
+  CQkDocument* GetDocument(int index) const;  // null out of range
+  void AddDocument(CQkDocument* document);     // counted; the document's template becomes this
+  void RemoveDocument(CQkDocument* document);
+
+  // How well the template takes the path: 5 when a document of that file is
+  // open (the out document), 4 for one of its extensions (case ignored), 1
+  // otherwise. Paths compare as canonical paths, exactly.
+  virtual int MatchDocType(const char* path, CQkDocument** document);
+  virtual int HandlesObject(CQkObject* /*object*/) { return 0; }
+  // The open documents.
+  virtual int CountDocuments(int32_t first, int32_t second, int flag);
+  // Each open document's title: callback(b, title, 0, a), or for the second
+  // form callback(a, title, 0, b, c). 0 when the callback stopped the walk.
+  using TitleCallback = int (*)(int32_t, const char* title, int kind, int32_t);
+  using TitleCallbackEx = int (*)(int32_t, const char* title, int kind, int32_t, int32_t);
+  virtual int EnumTitles(TitleCallback callback, int32_t a, int32_t b);
+  virtual int EnumTitlesEx(TitleCallbackEx callback, int32_t a, int32_t b, int32_t c);
+  // Non-zero, with its frame activated, when a document of that title is
+  // open (ASCII case ignored).
+  virtual int OpenSheetByName(const char* name, int flag, int x, int y);
+  virtual const char* GetTypeDisplayName() { return ""; }
+  virtual CQkDocument* OpenSheet(CQkObject* /*sheet*/, int /*visible*/) { return nullptr; }
+
+  // A new document of the template's class (not yet listed), or null.
+  virtual CQkDocument* CreateNewDocument();
+  // A frame with the template's view over the document, or null.
+  virtual CQkFrameWnd* CreateNewFrame(CQkDocument* /*document*/, CQkFrameWnd* /*other*/) { return nullptr; }
+  // The views' first update, then the frame shown and activated when visible.
+  virtual void InitialUpdateFrame(CQkFrameWnd* frame, CQkDocument* document, int visible);
+  // A new, empty document in a frame; null when it could not be made.
+  virtual CQkDocument* OpenNewDocument();
+  // The file in a document and frame; an open document of it is activated.
+  // Null when it could not be read or made.
+  virtual CQkDocument* OpenDocumentFile(const char* path, int visible = 1);
+
+ private:
+  std::string docString_;
+  std::vector<CQkDocument*> documents_;
+};
+
+// Where a failed creation reports: message 61700.
+void CmdReportCreateFailure();
+
+// ---------------------------------------------------------------- toolbars
+// The toolbars of a frame by number; the manager keeps the toolbar
+// objects it made. The base knows none.
+class CQkToolBar;
+class CQkToolBarManager : public CQkObject {
+ public:
+  ~CQkToolBarManager() override;
+  // Makes toolbar number for the owner frame in the parent window; 1 when made.
+  virtual int CreateToolBar(int number, CQkFrameWnd* owner, QWidget* parent, void* extra);
+  // The bitmap, button table and count of a toolbar; 0 for a toolbar it does not know.
+  virtual int GetToolBarInfo(int number, uint16_t* bitmap, const uint16_t** buttons, int* count);
+  CQkToolBar* GetToolBar(int number) const;  // null when none
+  void RemoveToolBar(int number);
+
+ protected:
+  void KeepToolBar(int number, CQkToolBar* toolbar);  // taken over
+
+ private:
+  std::vector<std::pair<int, CQkToolBar*>> toolbars_;
+};
+
+// A toolbar object and its window (a QToolBar, null until made).
+class CQkToolBar {
+ public:
+  virtual ~CQkToolBar();
+  QToolBar* GetWindow() const { return window_; }
+  // The window may go with its parent first: the slot then empties itself.
+  void SetWindow(QToolBar* window);
+  // Where its commands go (a frame's window); 0 for none.
+  void SetOwner(HWND owner);
+  HWND GetOwner() const { return owner_; }
+
+ private:
+  QToolBar* window_ = nullptr;
+  HWND owner_ = 0;
+};
+
+// The format toolbar: the font-name and font-size combos and the drop
+// buttons, whose lists come afresh each time one opens.
+class CQkFormatToolBarBase : public CQkToolBar {
+ public:
+  CQkFormatToolBarBase(uint16_t fontNameId, uint16_t fontSizeId) : fontNameId_(fontNameId), fontSizeId_(fontSizeId) {}
+  uint16_t GetFontNameId() const { return fontNameId_; }
+  uint16_t GetFontSizeId() const { return fontSizeId_; }
+  // The attribute a drop button sets; 0 for none.
+  virtual uint16_t GetCommandAttribute(uint16_t /*id*/) { return 0; }
+  // 5 a plain text list; others the base's lists of attribute values.
+  virtual int16_t GetDropStyle(uint16_t /*id*/) { return 1; }
+  // Fills the list for the button and selects the current text's entry; 1.
+  // The base offers the value texts of the button's attribute.
+  virtual int16_t FillDropList(uint16_t id, class QkListBox* list, const char* current);
+  // 0: picking only; others also take a typed entry.
+  virtual int16_t GetDropListFlag(uint16_t /*id*/, int32_t /*a*/, int32_t /*b*/) { return 1; }
+  // Puts the combos in the font positions (0 and 2) and makes the drop
+  // buttons open their lists. 1 when the window is there.
+  int BuildControls();
+  // A list's entry was picked: the text becomes the format text and the
+  // command goes to the owner.
+  void PickDropEntry(uint16_t id, const char* text);
+
+ private:
+  uint16_t fontNameId_;
+  uint16_t fontSizeId_;
+};
+
+// The text a format control last gave, read by the command it sent.
+const std::string& CmdGetFormatText();
+void CmdSetFormatText(const char* text);

@@ -785,6 +785,8 @@ class CQkGraphSheet : public CQkCmdObject {
   CQkGraphObject* GetChildOfKind(const char* kind, int n);
   // The object that holds the sheet's graphs: the sheet itself.
   virtual CQkCmdObject* GetGraphContainer() { return this; }
+  // The help context's low word when no object of the sheet is selected.
+  virtual uint16_t GetIconId(int16_t /*flag*/) { return 0; }
   // An object changed: the controller is told (OnObjectChanged) while the
   // update switch is on.
   void ReportChange(CQkGraphObject* object);

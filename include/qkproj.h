@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 inline constexpr int kProjDataDir = 0;
 inline constexpr int kProjScriptDir = 1;  // scripts and history files
@@ -114,3 +116,58 @@ struct ProjInterfaceFunction {
 // A name given again replaces its entry; a null library removes it.
 void ProjRegisterInterfaceFunction(const char* name, const char* library, const char* prototype, int option);
 int ProjFindInterfaceFunction(const char* name, ProjInterfaceFunction* entry);  // 1, or 0 when unknown
+
+// ---------------------------------------------------------------- the current project
+// The objects of the project, counted, each under a type name ("GraphSheet")
+// and an instance name, with a file path when it has one. Names compare as
+// instance names: without regard to ASCII case.
+class CQkObject;
+class CQkProject;
+// A walk over a project's objects of one type, in the order they joined;
+// it holds its objects for as long as it lives.
+class CQkProjectIterator {
+ public:
+  explicit CQkProjectIterator(std::vector<CQkObject*> objects);
+  ~CQkProjectIterator();
+  CQkProjectIterator(const CQkProjectIterator&) = delete;
+  CQkProjectIterator& operator=(const CQkProjectIterator&) = delete;
+  CQkObject* Next();  // null past the last
+
+ private:
+  std::vector<CQkObject*> objects_;
+  size_t next_ = 0;
+};
+
+class CQkProject {
+ public:
+  CQkProject() = default;
+  ~CQkProject();
+  CQkProject(const CQkProject&) = delete;
+  CQkProject& operator=(const CQkProject&) = delete;
+  // 0 for a null object or type, or an object already here.
+  int AddObject(const char* type, const char* name, CQkObject* object, const char* path = nullptr);
+  int RemoveObject(CQkObject* object);  // 1 when it was here
+  // The first object of the type with the name, or null.
+  CQkObject* FindObject(const char* type, const char* name) const;
+  // The objects of the type (null when there are none); the caller deletes it.
+  CQkProjectIterator* GetObjectsOfType(const char* type) const;
+  // The object's name and path ("" for an object not here or without one).
+  const char* GetObjectName(const CQkObject* object) const;
+  const char* GetObjectPath(const CQkObject* object) const;
+  int SetObjectPath(const CQkObject* object, const char* path);
+  int GetObjectCount() const { return static_cast<int>(entries_.size()); }
+
+ private:
+  struct Entry {
+    std::string type, name, path;
+    CQkObject* object;
+  };
+  const Entry* EntryOf(const CQkObject* object) const;
+  std::vector<Entry> entries_;
+  // Each object's place in entries_: lists of many sheets ask per object.
+  std::unordered_map<const CQkObject*, size_t> places_;
+};
+
+// The process's current project: the host makes one at start-up.
+CQkProject* ProjGetCurrentProject();  // null when there is none
+void ProjSetCurrentProject(CQkProject* project);  // taken over; null deletes it

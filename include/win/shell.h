@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class QAction;
 class QMainWindow;
@@ -14,6 +16,15 @@ class QMdiArea;
 inline constexpr uint16_t kWinIdAppExit = 0xE141;
 inline constexpr uint16_t kWinIdWindowCascade = 0xE132;
 inline constexpr uint16_t kWinIdWindowTile = 0xE133;
+inline constexpr uint16_t kWinIdFileNew = 0xE100;
+inline constexpr uint16_t kWinIdFileOpen = 0xE101;
+inline constexpr uint16_t kWinIdFileClose = 0xE102;
+inline constexpr uint16_t kWinIdFileSave = 0xE103;
+inline constexpr uint16_t kWinIdFileSaveAs = 0xE104;
+// The host's View entries: the three palettes.
+inline constexpr uint16_t kWinIdPlotPalette = 41007;
+inline constexpr uint16_t kWinId3DPalette = 41008;
+inline constexpr uint16_t kWinIdSymbolPalette = 41314;
 
 // A menu item: its command id (0: a separator), text ("&" before the
 // mnemonic; after a tab the shortcut) and status-bar text.
@@ -27,6 +38,13 @@ struct WinMenu {
   const WinMenuItem* items;
   int count;
 };
+
+// The Window menu's entries after the document windows (the project's
+// closed sheets): list gives their texts on each showing, open is told the
+// one picked. Null hooks: none.
+using WinWindowEntriesHook = int (*)(std::vector<std::string>* texts);
+using WinOpenEntryHook = void (*)(const char* text);
+void WinSetWindowEntriesHooks(WinWindowEntriesHook list, WinOpenEntryHook open);
 
 // A library's menu bar for documents of one resource id; the tables are
 // kept by address. A later table for an id replaces the earlier one.
@@ -44,7 +62,9 @@ void WinSetShellHooks(WinCommandHook command, WinUpdateHook update);
 void WinEnsureWidgetApplication(int argc, char** argv);
 int WinRunEventLoop();
 
-// The main window: File and Window menus, the area for document frames. An
+// The main window: File (New, Open, Close, Save, Save As, Exit), View (the
+// palettes; a library's View menu takes them at its end) and Window menus,
+// the area for document frames. An
 // update pass runs once per idle turn of the event loop and before a menu
 // shows. Needs a QApplication.
 QMainWindow* WinCreateMainWindow();

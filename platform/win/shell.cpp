@@ -17,7 +17,9 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 #include <utility>
 
@@ -35,7 +37,22 @@ std::map<uint16_t, std::pair<const WinMenu*, int>>& Tables() {
 constexpr char kIdProperty[] = "qkCommandId";
 constexpr char kHostProperty[] = "qkHostMenu";
 
-const WinMenuItem kFileItems[] = {{kWinIdAppExit, "E&xit", "Quit the application"}};
+const WinMenuItem kFileItems[] = {
+    {kWinIdFileNew, "&New\tCtrl+N", "Create a new graph sheet"},
+    {kWinIdFileOpen, "&Open...\tCtrl+O", "Open a graph sheet"},
+    {kWinIdFileSave, "&Save\tCtrl+S", "Save the active graph sheet"},
+    {kWinIdFileSaveAs, "Save &As...", "Save the active graph sheet under a new name"},
+    {kWinIdFileClose, "&Close", "Close the active graph sheet"},
+    {0, nullptr, nullptr},
+    {kWinIdAppExit, "E&xit", "Quit the application"},
+};
+const WinMenuItem kViewItems[] = {
+    {kWinIdPlotPalette, "&Plot Palette", "Show or hide the plot palette"},
+    {kWinId3DPalette, "&3D Palette", "Show or hide the 3D palette"},
+    {kWinIdSymbolPalette, "&Symbol Palette", "Show or hide the symbol palette"},
+};
+WinWindowEntriesHook g_windowEntries = nullptr;
+WinOpenEntryHook g_openEntry = nullptr;
 const WinMenuItem kWindowItems[] = {
     {kWinIdWindowCascade, "&Cascade", "Arrange windows so they overlap"},
     {kWinIdWindowTile, "&Tile", "Arrange windows as non-overlapping tiles"},
@@ -79,8 +96,7 @@ class CWinMenu : public QMenu {
   }
 };
 
-QMenu* AddMenu(QMainWindow* window, const char* title, const WinMenuItem* items, int count) {
-  QMenu* menu = window->menuBar()->addMenu(new CWinMenu(QString::fromUtf8(title), window->menuBar()))->menu();
+void AddItems(QMainWindow* window, QMenu* menu, const WinMenuItem* items, int count) {
   for (int i = 0; i < count; ++i) {
     const WinMenuItem& item = items[i];
     if (item.id == 0) {
@@ -93,6 +109,11 @@ QMenu* AddMenu(QMainWindow* window, const char* title, const WinMenuItem* items,
     WinApplyActionState(action, true, 0, item.text);
     QObject::connect(action, &QAction::triggered, window, [window, id = item.id] { Run(window, id); });
   }
+}
+
+QMenu* AddMenu(QMainWindow* window, const char* title, const WinMenuItem* items, int count) {
+  QMenu* menu = window->menuBar()->addMenu(new CWinMenu(QString::fromUtf8(title), window->menuBar()))->menu();
+  AddItems(window, menu, items, count);
   QObject::connect(menu, &QMenu::aboutToShow, window, RunUpdate);
   return menu;
 }
@@ -118,14 +139,42 @@ void ListWindows(QMainWindow* window, QMenu* menu) {
   }
 }
 
+// After the windows, the entries the hook lists (closed sheets), numbered on.
+void ListEntries(QMainWindow* window, QMenu* menu) {
+  std::vector<std::string> texts;
+  if (!g_windowEntries || !g_windowEntries(&texts) || texts.empty()) return;
+  QAction* separator = menu->addSeparator();
+  separator->setProperty(kHostProperty, true);
+  int n = static_cast<int>(WinGetMdiArea(window) ? WinGetMdiArea(window)->subWindowList().size() : 0);
+  for (const std::string& text : texts) {
+    QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(QString::fromStdString(text)));
+    action->setProperty(kHostProperty, true);
+    QObject::connect(action, &QAction::triggered, window, [text] {
+      if (g_openEntry) g_openEntry(text.c_str());
+    });
+  }
+}
+
 void BuildBar(QMainWindow* window, const std::pair<const WinMenu*, int>* table) {
   window->menuBar()->clear();
-  AddMenu(window, "&File", kFileItems, 1);
+  AddMenu(window, "&File", kFileItems, static_cast<int>(std::size(kFileItems)));
+  QMenu* view = nullptr;
   if (table)
-    for (int i = 0; i < table->second; ++i)
-      AddMenu(window, table->first[i].title, table->first[i].items, table->first[i].count);
+    for (int i = 0; i < table->second; ++i) {
+      QMenu* menu = AddMenu(window, table->first[i].title, table->first[i].items, table->first[i].count);
+      if (std::string(table->first[i].title) == "&View") view = menu;
+    }
+  if (view) {
+    view->addSeparator();
+    AddItems(window, view, kViewItems, static_cast<int>(std::size(kViewItems)));
+  } else {
+    AddMenu(window, "&View", kViewItems, static_cast<int>(std::size(kViewItems)));
+  }
   QMenu* windows = AddMenu(window, "&Window", kWindowItems, 2);
-  QObject::connect(windows, &QMenu::aboutToShow, window, [window, windows] { ListWindows(window, windows); });
+  QObject::connect(windows, &QMenu::aboutToShow, window, [window, windows] {
+    ListWindows(window, windows);
+    ListEntries(window, windows);
+  });
 }
 
 }  // namespace
@@ -133,6 +182,11 @@ void BuildBar(QMainWindow* window, const std::pair<const WinMenu*, int>* table) 
 void WinRegisterMenuTable(uint16_t resourceId, const WinMenu* menus, int count) {
   if (menus && count > 0) Tables()[resourceId] = {menus, count};
   else Tables().erase(resourceId);
+}
+
+void WinSetWindowEntriesHooks(WinWindowEntriesHook list, WinOpenEntryHook open) {
+  g_windowEntries = list;
+  g_openEntry = open;
 }
 
 void WinSetShellHooks(WinCommandHook command, WinUpdateHook update) {

@@ -5,3 +5,17 @@
 void QkRegisterFrameClasses();
 // Load step 5: the graph view's run-time class.
 void QkRegisterGraphViewClass();
+
+// The object-query record's answer: a graph object's GetIconId(0).
+void QkInstallObjectQuery();
+// The probe's one failure of the next document, frame or toolbar made.
+enum class QkFailNext;
+bool QkTakeFailure(QkFailNext what);
+// The editor's main window, while there is one.
+class QMainWindow;
+QMainWindow* QkGetEditorWindow();
+// Puts a graph-sheet frame in the main window's area, whose activations the
+// framework follows.
+class CQkGedFrame;
+class QMdiArea;
+void QkAddFrameToArea(CQkGedFrame* frame, QMdiArea* area);

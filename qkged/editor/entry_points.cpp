@@ -4,33 +4,11 @@
 #include "editor_internal.h"
 #include "qkframe.h"
 #include "qkged.h"
+#include "qkgedframes.h"
 #include "qkgsys.h"
 #include "win/win.h"
 
 namespace {
-
-// The frame of a graph-sheet document, and the one used in place.
-class CQkGedFrame : public CQkMDIChildWnd {
- public:
-  const CRuntimeClass* GetRuntimeClass() const override;
-  static const CRuntimeClass runtimeClass;
-};
-class CQkGedInPlaceFrame : public CQkInPlaceFrame {
- public:
-  const CRuntimeClass* GetRuntimeClass() const override;
-  static const CRuntimeClass runtimeClass;
-};
-
-void* NewGedFrame() { return new CQkGedFrame; }
-void* NewGedInPlaceFrame() { return new CQkGedInPlaceFrame; }
-void* NewGraphSheetDocument() { return new CQkDocument; }
-
-const CRuntimeClass CQkGedFrame::runtimeClass = {"CQkGedFrame", sizeof(CQkGedFrame), 0, NewGedFrame,
-                                                 &CQkMDIChildWnd::runtimeClass};
-const CRuntimeClass CQkGedInPlaceFrame::runtimeClass = {"CQkGedInPlaceFrame", sizeof(CQkGedInPlaceFrame), 0,
-                                                        NewGedInPlaceFrame, &CQkInPlaceFrame::runtimeClass};
-const CRuntimeClass* CQkGedFrame::GetRuntimeClass() const { return &runtimeClass; }
-const CRuntimeClass* CQkGedInPlaceFrame::GetRuntimeClass() const { return &runtimeClass; }
 
 // The graph view is made with its window and document, so the class makes
 // no object by itself.
@@ -38,8 +16,6 @@ const CRuntimeClass kGraphViewClass = {"CGraphView", 0, 0, nullptr, &CQkView::ru
 
 // The graph system's part: its start-up, its graph-sheet document class
 // and the templates registered with it.
-const CRuntimeClass kGraphSheetDocumentClass = {"CQkGraphSheetDocument", sizeof(CQkDocument), 0,
-                                                NewGraphSheetDocument, nullptr};
 int g_graphSystemStartups = 0;
 int g_registeredTemplates = 0;
 
@@ -86,13 +62,14 @@ int INITQKEXTENSION() {
   GraphSystemStart();
   QkRegisterFormatToolTips();
   CmdAddResourceModule("qkged");
+  QkInstallObjectQuery();
   CQkWinApp* app = CmdGetApp();
   if (!app) return 0;
-  UtlRef<CQkDocTemplate> docTemplate(
-      new CQkDocTemplate(2100, &kGraphSheetDocumentClass, &CQkGedFrame::runtimeClass, &kGraphViewClass));
+  UtlRef<CQkGraphSheetTemplate> docTemplate(new CQkGraphSheetTemplate);
   docTemplate->SetServerInfo(5, 4, "CQkGedInPlaceFrame");
   docTemplate->SetContainerInfo(2101);
   app->AddDocTemplate(docTemplate.get());
+  QkSetGraphSheetTemplate(docTemplate.get());
   GraphSystemRegisterTemplate(docTemplate.get());
   g_templateServer = {docTemplate.get(), kQkGraphSheetClassId, false};
   return UserInControl() ? 1 : 0;

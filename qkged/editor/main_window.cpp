@@ -11,6 +11,9 @@
 
 #include "qkframe.h"
 #include "qkged.h"
+#include "qkgedframes.h"
+#include "qkproj.h"
+#include "editor_internal.h"
 #include "win/shell.h"
 #include "win/window_procs.h"
 
@@ -56,9 +59,16 @@ class CQkMainWindowProc : public CWinWindow {
       CmdRunUpdatePass();
       return 0;
     }
+    // The palettes' buttons speak to the active graph view.
+    if (message == WM_COMMAND && (wParam >> 16) == 28002) {
+      palettes.OnPaletteCommand(wParam);
+      return 1;
+    }
     if (message == WM_COMMAND) return CmdRouteCommand(static_cast<uint16_t>(wParam & 0xFFFF));
     return 0;
   }
+  // In normal editing the main window owns the palettes.
+  CQkPaletteSet palettes;
 };
 std::unique_ptr<CQkMainWindowProc> g_proc;
 
@@ -125,6 +135,114 @@ namespace {
 
 QMainWindow* g_window = nullptr;  // the editor's window, while there is one
 
+// ---------------------------------------------------------------- the main frame's commands
+// File, View and help commands of the main window: graph sheets open, save
+// and close through their template; the palettes are the main window's.
+CQkDocument* ActiveDocument() { return CmdGetActiveDocument(); }
+
+int OnFileNew(CQkCmdTarget*, void*) {
+  if (CQkGraphSheetTemplate* docTemplate = QkGetGraphSheetTemplate()) docTemplate->OpenNewDocument();
+  return 1;
+}
+
+int OnFileOpen(CQkCmdTarget*, void*) {
+  CQkGraphSheetTemplate* docTemplate = QkGetGraphSheetTemplate();
+  if (!docTemplate) return 1;
+  for (const std::string& path : QkAskOpenPaths()) docTemplate->OpenDocumentFile(path.c_str());
+  return 1;
+}
+
+int OnFileSave(CQkCmdTarget*, void*) {
+  if (CQkDocument* document = ActiveDocument())
+    document->DoSave(document->GetPathName().empty() ? nullptr : document->GetPathName().c_str());
+  return 1;
+}
+
+int OnFileSaveAs(CQkCmdTarget*, void*) {
+  if (CQkDocument* document = ActiveDocument()) document->DoSave(nullptr);
+  return 1;
+}
+
+int OnFileClose(CQkCmdTarget*, void*) {
+  if (auto* frame = dynamic_cast<CWinWindow*>(CmdGetActiveFrame())) SendMessage(frame->GetSafeHwnd(), WM_CLOSE, 0, 0);
+  return 1;
+}
+
+int OnUpdateHasDocument(CQkCmdTarget*, void* value) {
+  static_cast<CQkCmdUI*>(value)->Enable(ActiveDocument() != nullptr);
+  return 1;
+}
+
+// The same toggling and tables as the in-place frame's.
+int TogglePalette(uint16_t command) {
+  if (g_proc) g_proc->palettes.TogglePalette(command);
+  return 1;
+}
+int OnTogglePlotPalette(CQkCmdTarget*, void*) { return TogglePalette(kWinIdPlotPalette); }
+int OnToggle3DPalette(CQkCmdTarget*, void*) { return TogglePalette(kWinId3DPalette); }
+int OnToggleSymbolPalette(CQkCmdTarget*, void*) { return TogglePalette(kWinIdSymbolPalette); }
+int OnUpdatePalette(CQkCmdTarget*, void* value) {
+  auto* item = static_cast<CQkCmdUI*>(value);
+  WinPalette* palette = g_proc ? g_proc->palettes.GetPalette(item->GetId()) : nullptr;
+  item->Enable(true);
+  item->SetCheck(UtlIsPaletteVisible(palette));
+  return 1;
+}
+
+// There are no help files.
+int OnHelp(CQkCmdTarget*, void*) { return 1; }
+int OnUpdateHelp(CQkCmdTarget*, void* value) {
+  static_cast<CQkCmdUI*>(value)->Enable(false);
+  return 1;
+}
+
+const QKCMDMAP_ENTRY kMainEntries[] = {
+    {kWinIdFileNew, 0, OnFileNew},
+    {kWinIdFileOpen, 0, OnFileOpen},
+    {kWinIdFileSave, 0, OnFileSave},
+    {kWinIdFileSave, kCmdUpdateEntry, OnUpdateHasDocument},
+    {kWinIdFileSaveAs, 0, OnFileSaveAs},
+    {kWinIdFileSaveAs, kCmdUpdateEntry, OnUpdateHasDocument},
+    {kWinIdFileClose, 0, OnFileClose},
+    {kWinIdFileClose, kCmdUpdateEntry, OnUpdateHasDocument},
+    {kWinIdPlotPalette, 0, OnTogglePlotPalette},
+    {kWinIdPlotPalette, kCmdUpdateEntry, OnUpdatePalette},
+    {kWinId3DPalette, 0, OnToggle3DPalette},
+    {kWinId3DPalette, kCmdUpdateEntry, OnUpdatePalette},
+    {kWinIdSymbolPalette, 0, OnToggleSymbolPalette},
+    {kWinIdSymbolPalette, kCmdUpdateEntry, OnUpdatePalette},
+    {57666, 0, OnHelp},  {57666, kCmdUpdateEntry, OnUpdateHelp},
+    {57667, 0, OnHelp},  {57667, kCmdUpdateEntry, OnUpdateHelp},
+    {57668, 0, OnHelp},  {57668, kCmdUpdateEntry, OnUpdateHelp},
+    {57669, 0, OnHelp},  {57669, kCmdUpdateEntry, OnUpdateHelp},
+    {57670, 0, OnHelp},  {57670, kCmdUpdateEntry, OnUpdateHelp},
+    {0, 0, nullptr},
+};
+
+class CQkEditorMainFrame : public CQkMDIFrameWnd {
+ public:
+  const QKCMDMAP* GetCommandMap() const override { return &commandMap; }
+  static const QKCMDMAP commandMap;
+};
+const QKCMDMAP CQkEditorMainFrame::commandMap = {&CQkCmdTarget::commandMap, kMainEntries};
+
+// The Window menu's closed sheets: their list titles, and one opened by its title.
+int ListClosedSheets(std::vector<std::string>* texts) {
+  CQkGraphSheetTemplate* docTemplate = QkGetGraphSheetTemplate();
+  if (!docTemplate || !ProjGetCurrentProject()) return 0;
+  static std::vector<std::string>* target = nullptr;
+  target = texts;
+  docTemplate->EnumTitles(
+      [](int32_t, const char* title, int kind, int32_t) {
+        if (kind == 1) target->emplace_back(title);
+        return 1;
+      },
+      0, 0);
+  return 1;
+}
+
+void OpenClosedSheet(const char* title) { QkOpenClosedSheet(title); }
+
 // A graph-sheet frame brings its template's menus; no such frame, the host's.
 void ShowFrameMenus(CQkFrameWnd* frame) {
   if (!g_window) return;
@@ -134,6 +252,10 @@ void ShowFrameMenus(CQkFrameWnd* frame) {
 
 }  // namespace
 
+QMainWindow* QkGetEditorWindow() { return g_window; }
+
+CQkPaletteSet* QkGetMainPalettes() { return g_proc ? &g_proc->palettes : nullptr; }
+
 HWND QkGetEditorMainHwnd() { return g_proc ? g_proc->GetSafeHwnd() : 0; }
 
 QMainWindow* QkCreateEditorWindow() {
@@ -141,11 +263,13 @@ QMainWindow* QkCreateEditorWindow() {
   if (!app) return nullptr;
   WinSetShellHooks(RouteHook, CmdRunUpdatePass);
   QMainWindow* window = WinCreateMainWindow();
-  app->SetMainWnd(UtlRef<CQkMDIFrameWnd>(new CQkMDIFrameWnd).get());
+  app->SetMainWnd(UtlRef<CQkMDIFrameWnd>(new CQkEditorMainFrame).get());
+  WinSetWindowEntriesHooks(ListClosedSheets, OpenClosedSheet);
   g_window = window;
   CmdSetActiveFrameHook(ShowFrameMenus);
   g_proc = std::make_unique<CQkMainWindowProc>();
   g_proc->Create(1, 1);
+  g_proc->palettes.SetOwner(g_proc->GetSafeHwnd());
   TrackItems(window);
   return window;
 }
@@ -159,6 +283,8 @@ int QkShowEditorMenus(QMainWindow* window, uint16_t resourceId) {
 void QkDestroyEditorWindow(QMainWindow* window) {
   if (g_messageWindow == window) QkDetachEditorMessages();
   g_items.clear();
+  WinSetWindowEntriesHooks(nullptr, nullptr);
+  QkCloseAllDocuments();
   g_proc.reset();
   if (g_window == window) {
     g_window = nullptr;
@@ -173,12 +299,11 @@ int QkRunEditorShell(int argc, char** argv, const char* const* files, int count)
   WinEnsureWidgetApplication(argc, argv);
   QMainWindow* window = QkCreateEditorWindow();
   if (!window) return 1;
-  // Graph-sheet documents open through their template's frames and views,
-  // which come later: a file given now is only named.
-  for (int i = 0; i < count; ++i)
-    if (files && files[i])
-      UtlReportMessage(10246, std::string("opening \"") + files[i] + "\" in the editor is not available yet",
-                       kUtlNoPosition, kUtlNoPosition);
+  // One current project for the session: new and opened sheets join it.
+  if (!ProjGetCurrentProject()) ProjSetCurrentProject(new CQkProject);
+  // Before messages open boxes: a file that cannot be read is reported
+  // where the host reports, and the rest still open.
+  QkOpenEditorFiles(files, count);
   QkAttachEditorMessages(window);
   WinShowMainWindow(window, 800, 600);
   int result = WinRunEventLoop();

@@ -1,6 +1,6 @@
 // An extension library for the editor tests: its binding entry fills the
 // registry with two handlers, whose objects answer their command id as
-// their icon id, and it counts the handlers destroyed.
+// their icon id, and it counts the handlers and objects destroyed.
 #include <cstdint>
 
 #include "qkgsys.h"
@@ -9,10 +9,12 @@
 namespace {
 
 int g_destroyed = 0;
+int g_objectsDestroyed = 0;
 
 class TestObject : public CQkGraphObject {
  public:
   explicit TestObject(uint16_t id) : id_(id) {}
+  ~TestObject() override { ++g_objectsDestroyed; }
   uint16_t GetIconId(int16_t) override { return id_; }
 
  private:
@@ -40,5 +42,6 @@ int BINDGEDEXTENSIONS(CQkExtensionRegistry* registry) {
 }
 
 int QkTestExtensionDestroyedHandlers() { return g_destroyed; }
+int QkTestExtensionDestroyedObjects() { return g_objectsDestroyed; }
 
 }

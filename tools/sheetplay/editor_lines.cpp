@@ -25,7 +25,9 @@
 #include "play.h"
 #include "qkframe.h"
 #include "qkged.h"
+#include "qkgedframes.h"
 #include "qkgsys.h"
+#include "qkproj.h"
 
 namespace sheetplay {
 
@@ -119,7 +121,9 @@ LRESULT ToyEditor::Window::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 // ---------------------------------------------------------------- set-up
 
 void Play::MakeEditorView(View& made, CQkDocument* document) {
-  if (!main_) {
+  const bool first = !main_;
+  if (first) {
+    LoadTestExtension();
     WinSetScreenDpi(options_.dpi);
     // The editor as quva --edit starts it: an application object and its main window.
     CmdSetApp(UtlRef<CQkWinApp>(new CQkWinApp).get());
@@ -135,8 +139,18 @@ void Play::MakeEditorView(View& made, CQkDocument* document) {
     for (uint16_t id : {kQkAttrMarginBottom, kQkAttrMarginLeft, kQkAttrMarginRight, kQkAttrMarginTop})
       made.sheet->Set(id, 0.0);
     made.sheet->Set(kQkAttrShowMargins, 0);
-    made.document = UtlRef<CQkDocument>(new CQkDocument);
-    CmdSetDocumentRoot(made.document.get(), made.sheet.get());
+    if (first) {
+      // The first toy sheet is the project sheet "Toy", open in its own frame.
+      ProjSetCurrentProject(new CQkProject);
+      INITQKEXTENSION();
+      auto* sheetDocument = new CQkGraphSheetDocument;
+      made.document = UtlRef<CQkDocument>(sheetDocument);
+      ProjGetCurrentProject()->AddObject(kGsysGraphSheetType, "Toy", made.sheet.get());
+      sheetDocument->SetSheet(made.sheet.get());
+    } else {
+      made.document = UtlRef<CQkDocument>(new CQkDocument);
+      CmdSetDocumentRoot(made.document.get(), made.sheet.get());
+    }
   }
   // Each view's controller attaches itself to the sheet.
   made.ownsSheet = true;
@@ -144,8 +158,14 @@ void Play::MakeEditorView(View& made, CQkDocument* document) {
   made.view = std::make_unique<ProbeView>(made.window, made.document.get(), options_.trace);
   QAbstractScrollArea* area = WinCreateWindowView(made.window, nullptr);
   made.widget.reset(area);
-  area->resize(options_.width, options_.height);
-  area->show();
+  if (first && !document) {
+    document_ = made.document;
+    widget_ = area;
+    MakeToyFrame(made, area);
+  } else {
+    area->resize(options_.width, options_.height);
+    area->show();
+  }
   QCoreApplication::processEvents();
   made.view->GetController()->SetHandlesShown(1);
   made.view->OnInitialUpdate();

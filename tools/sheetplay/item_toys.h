@@ -107,7 +107,8 @@ class ToyBox : public CQkGraphObject, public Toy {
   int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
   CQkCmdObject* Duplicate() override;
   int RightClick(int16_t mode) override;
-  uint16_t GetIconId(int16_t) override { return command_; }
+  // A box drawn by a line answers the palette's box tool.
+  uint16_t GetIconId(int16_t) override { return command_ ? command_ : 41260; }
   int QueryGeometry(const QkPointValue* start, const QkPointValue* end, QkPointValue* position) override;
   int SetSize(const QkPointValue* size, CQkChangeRecord* record) override;
   int PlaceAt(const QkPointValue* position, CQkChangeRecord* record) override;

@@ -43,6 +43,7 @@ class ToySheet : public CQkGraphSheet {
   int ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int get) override;
   CQkEditCommand* GetEditCommand(CQkGraphObject* object) override;
   int RightClick(int16_t mode) override;
+  uint16_t GetIconId(int16_t flag) override;
   // Pastes the private format's objects at their stored places.
   int CanPasteData(COleDataObject* data) override;
   int PasteData(COleDataObject* data) override;
@@ -228,6 +229,12 @@ class Play {
   bool RunEditor(const std::vector<std::string>& t);
   void SendPointer(const std::string& kind, POINT at, UINT keys);
   void DumpPageMap();
+
+  // frame_lines.cpp: the toy sheet's frame, the template, palettes and toolbar.
+  void LoadTestExtension();
+  void MakeToyFrame(View& made, QWidget* widget);
+  bool RunFrames(const std::vector<std::string>& t);
+  void EndFrames();
  public:
   static int NextAnswer();  // the next modal run's answer (OK when none is queued)
  private:

@@ -176,6 +176,8 @@ CQkEditCommand* ToySheet::GetEditCommand(CQkGraphObject* object) {
   return it == edits.end() ? nullptr : it->second.get();
 }
 
+uint16_t ToySheet::GetIconId(int16_t) { return 1; }
+
 int ToySheet::RightClick(int16_t) {
   if (TraceOn()) std::printf("rightclick sheet\n");
   return 1;
@@ -267,6 +269,7 @@ Play::~Play() {
   }
   surfaces_.clear();
   trackers_.clear();
+  if (options_.editor) EndFrames();
   widget_ = nullptr;
   for (auto& [number, view] : views_) view.widget.reset();
   for (auto& [number, view] : views_) view.view.reset();
@@ -798,7 +801,7 @@ void Play::Run(const std::string& line) {
   } else if (op == "snapshot") {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
-  } else if ((options_.editor && RunEditor(t)) || RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
+  } else if ((options_.editor && (RunFrames(t) || RunEditor(t))) || RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
              RunClipboard(t) || RunArrange(t)) {
   } else {
     Fail("unknown command: " + op);
@@ -842,7 +845,16 @@ void PrintNotice(int notice, CQkObject*, intptr_t) {
 
 }  // namespace
 
+// The offscreen platform says what a window system would do that it cannot;
+// such notes are no fault of the script.
+static QtMessageHandler g_qtHandler = nullptr;
+static void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && text.startsWith(QStringLiteral("This plugin does not support"))) return;
+  if (g_qtHandler) g_qtHandler(type, context, text);
+}
+
 int main(int argc, char** argv) {
+  g_qtHandler = qInstallMessageHandler(FilterQtMessages);
   // A headless probe: without a display Qt would abort, so draw offscreen.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   Options options;

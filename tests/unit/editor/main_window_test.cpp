@@ -121,9 +121,13 @@ TEST_F(MainWindow, TheBarHoldsTheHostMenusAroundALibraryTable) {
     for (QAction* top : window_->menuBar()->actions()) names.push_back(top->text().toStdString());
     return names;
   };
-  EXPECT_EQ(titles(), (std::vector<std::string>{"&File", "&Window"}));
+  // The host's View holds the palettes; a library's View takes them at its end.
+  EXPECT_EQ(titles(), (std::vector<std::string>{"&File", "&View", "&Window"}));
+  ASSERT_NE(WinFindAction(window_, 41314), nullptr);
+  EXPECT_EQ(WinFindAction(window_, 41314)->text().toStdString(), "&Symbol Palette");
   ShowSheetMenus();
   EXPECT_EQ(titles(), (std::vector<std::string>{"&File", "&View", "&Window"}));
+  EXPECT_NE(WinFindAction(window_, 41007), nullptr);
   EXPECT_EQ(WinFindAction(window_, 41401)->statusTip().toStdString(), "Show the grid");
   EXPECT_EQ(QkShowEditorMenus(window_, 2999), 0);
   EXPECT_EQ(QkShowEditorMenus(window_, 0), 1);
