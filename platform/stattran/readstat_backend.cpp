@@ -1,6 +1,8 @@
 // SPSS, Stata and SAS files through ReadStat; the parser is picked by the
 // file's first bytes, never by its name.
+#include <fcntl.h>
 #include <readstat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -75,6 +77,81 @@ bool IsDateFormat(Parser parser, const char* format) {
   return false;
 }
 
+// Portable files through our own reads: PSPP fills the unused places of the
+// character table with '0' and repeats some characters, and ReadStat lets a
+// later place win, so the digits stop being digits. The table handed on keeps
+// each byte at its first printable place (64 on) and fills the rest with
+// bytes that are not used, so every character means what the writer meant.
+class PortableInput {
+ public:
+  static constexpr size_t kHeader = 200, kTable = 256, kPrintable = 64;
+
+  static int Open(const char* path, void* ctx) {
+    auto* in = static_cast<PortableInput*>(ctx);
+    in->fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (in->fd_ < 0) return -1;
+    in->Prepare();
+    return in->fd_;
+  }
+  static int Close(void* ctx) {
+    auto* in = static_cast<PortableInput*>(ctx);
+    const int result = in->fd_ < 0 ? 0 : ::close(in->fd_);
+    in->fd_ = -1;
+    return result;
+  }
+  static readstat_off_t Seek(readstat_off_t offset, readstat_io_flags_t whence, void* ctx) {
+    const int how = whence == READSTAT_SEEK_SET ? SEEK_SET : whence == READSTAT_SEEK_CUR ? SEEK_CUR : SEEK_END;
+    return ::lseek(static_cast<PortableInput*>(ctx)->fd_, offset, how);
+  }
+  static ssize_t Read(void* buf, size_t nbyte, void* ctx) {
+    auto* in = static_cast<PortableInput*>(ctx);
+    const off_t at = ::lseek(in->fd_, 0, SEEK_CUR);
+    const ssize_t got = ::read(in->fd_, buf, nbyte);
+    if (got <= 0 || at < 0 || !in->patched_) return got;
+    auto* bytes = static_cast<unsigned char*>(buf);
+    for (size_t i = 0; i < kTable; ++i)
+      if (in->offsets_[i] >= at && in->offsets_[i] < at + got) bytes[in->offsets_[i] - at] = in->table_[i];
+    return got;
+  }
+  static readstat_error_t Update(long, readstat_progress_handler, void*, void*) { return READSTAT_OK; }
+
+ private:
+  // Finds the table's bytes past the header (line ends are not part of the
+  // data) and works out the cleaned table.
+  void Prepare() {
+    unsigned char head[1024];
+    ssize_t got = ::pread(fd_, head, sizeof head, 0);
+    size_t data = 0;
+    for (ssize_t i = 0; i < got && data < kHeader + kTable; ++i) {
+      if (head[i] == '\n' || head[i] == '\r') continue;
+      if (data >= kHeader) {
+        offsets_[data - kHeader] = i;
+        table_[data - kHeader] = head[i];
+      }
+      ++data;
+    }
+    if (data < kHeader + kTable) return;  // too short: ReadStat says so itself
+    bool used[256] = {};
+    bool kept[kTable] = {};
+    for (size_t i = kPrintable; i < kTable; ++i)
+      if (!used[table_[i]]) used[table_[i]] = kept[i] = true;
+    used[static_cast<unsigned char>('\n')] = used[static_cast<unsigned char>('\r')] = true;
+    int spare = 0;
+    for (size_t i = 0; i < kTable; ++i) {
+      if (kept[i]) continue;
+      while (spare < 255 && used[spare]) ++spare;
+      table_[i] = static_cast<unsigned char>(spare);  // the last spare byte may repeat: it means nothing
+      if (spare < 255) used[spare] = true;
+    }
+    patched_ = true;
+  }
+
+  int fd_ = -1;
+  bool patched_ = false;
+  off_t offsets_[kTable] = {};
+  unsigned char table_[kTable] = {};
+};
+
 struct Reader {
   Parser parser;
   Table* table;
@@ -84,6 +161,9 @@ int OnVariable(int, readstat_variable_t* variable, const char*, void* ctx) {
   auto* r = static_cast<Reader*>(ctx);
   Column c;
   c.name = readstat_variable_get_name(variable) ? readstat_variable_get_name(variable) : "";
+  // A portable file holds names in capitals whatever case they were given.
+  if (r->parser == Parser::Por)
+    for (char& ch : c.name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   if (readstat_variable_get_type_class(variable) == READSTAT_TYPE_CLASS_STRING)
     c.type = ST_TEXT;
   else if (IsDateFormat(r->parser, readstat_variable_get_format(variable)))
@@ -131,6 +211,15 @@ int ReadStatOpen(int code, const char* path, const unsigned char* head, size_t h
   readstat_set_variable_handler(p, OnVariable);
   readstat_set_value_handler(p, OnValue);
   Reader reader{parser, table};
+  PortableInput portable;
+  if (parser == Parser::Por) {
+    readstat_set_open_handler(p, PortableInput::Open);
+    readstat_set_close_handler(p, PortableInput::Close);
+    readstat_set_seek_handler(p, PortableInput::Seek);
+    readstat_set_read_handler(p, PortableInput::Read);
+    readstat_set_update_handler(p, PortableInput::Update);
+    readstat_set_io_ctx(p, &portable);
+  }
   readstat_error_t error = READSTAT_OK;
   switch (parser) {
     case Parser::Sav: error = readstat_parse_sav(p, path, &reader); break;

@@ -164,20 +164,24 @@ int16_t QkSmoothCurve(CQkPlotBase& plot, const QkSmoothingSettings& settings) {
   }
   // The numerics record their failures in the task's work record and
   // compute nothing without one.
-  QkTaskData* task = UtlGetTaskData();
-  NumericsWork local{};
-  const bool borrowed = task && !task->pSharedContext;
-  if (borrowed) task->pSharedContext = &local;
+  struct LentWork {
+    NumericsWork work{};
+    QkTaskData* task = UtlGetTaskData();
+    bool lent = task && !task->pSharedContext;
+    LentWork() {
+      if (lent) task->pSharedContext = &work;
+    }
+    ~LentWork() {
+      if (lent) task->pSharedContext = nullptr;
+    }
+  } lent;
   bool logX = false, logY = false;
   QkGetLogAxes(plot, &logX, &logY);
-  const int16_t result =
-      QkComputeDerivedData(plot, vectors, [&](const QkPlotPoints& points, QkDerivedResults* results) {
-        std::vector<float> x = points.x, y = points.y, curveX, curveY;
-        if (!QkSmoothPoints(x, y, settings, logX, logY, &curveX, &curveY)) return false;
-        results->emplace_back(pair.x, std::move(curveX));
-        results->emplace_back(pair.y, std::move(curveY));
-        return true;
-      });
-  if (borrowed) task->pSharedContext = nullptr;
-  return result;
+  return QkComputeDerivedData(plot, vectors, [&](const QkPlotPoints& points, QkDerivedResults* results) {
+    std::vector<float> x = points.x, y = points.y, curveX, curveY;
+    if (!QkSmoothPoints(x, y, settings, logX, logY, &curveX, &curveY)) return false;
+    results->emplace_back(pair.x, std::move(curveX));
+    results->emplace_back(pair.y, std::move(curveY));
+    return true;
+  });
 }

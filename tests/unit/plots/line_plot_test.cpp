@@ -157,6 +157,16 @@ TEST_F(LinePlotCurves, AStaleErrorWordIsClearedFirst) {
   EXPECT_TRUE(messages_->Messages().empty());
 }
 
+// Without a work record of the task's the computation lends itself one.
+TEST_F(LinePlotCurves, ATaskWithoutAWorkRecordStillComputes) {
+  Set(kQkSpline, 5);
+  Data({0, 1, 2}, {0, 1, 0});
+  UtlGetTaskData()->pSharedContext = nullptr;
+  EXPECT_EQ(Compute(), 1);
+  EXPECT_EQ(UtlGetTaskData()->pSharedContext, nullptr);
+  ExpectValues(Vector(*plot_, 15), {0, 0.6875, 1, 0.6875, 0}, 1e-6);
+}
+
 // A missing Y drops its row: the curve is the spline through the others.
 TEST_F(LinePlotCurves, MissingValuesAreDroppedPairwise) {
   std::vector<double> x, y, curveX, curveY;

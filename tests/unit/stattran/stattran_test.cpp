@@ -13,12 +13,13 @@ namespace {
 struct Case {
   int code;
   const char* file;
+  const char* dir;
 };
 
 class ReadsFixture : public testing::TestWithParam<Case> {};
 
 TEST_P(ReadsFixture, GivesVariablesTypesAndRecords) {
-  Opened f(GetParam().code, Fixture(GetParam().file));
+  Opened f(GetParam().code, Fixture(GetParam().file, GetParam().dir));
   ASSERT_EQ(f.result, 0);
   ASSERT_EQ(ST_READDICT(), 3);
   ST_SELECTALLVARS();
@@ -35,7 +36,34 @@ TEST_P(ReadsFixture, GivesVariablesTypesAndRecords) {
   EXPECT_EQ(Records(3), (std::vector<std::string>{"1.5|1994-12-31|Ann", "1e+30|1995-1-2|Bob", "-2|M|Cy"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ReadsFixture, testing::Values(Case{ST_SPSS, "s.sav"}, Case{ST_STATA, "s.dta"}));
+INSTANTIATE_TEST_SUITE_P(Files, ReadsFixture, testing::Values(Case{ST_SPSS, "s.sav", nullptr}, Case{ST_STATA, "s.dta", nullptr},
+                                         // PSPP's portable file, whose character table repeats '0' and
+                                         // other characters.
+                                         Case{ST_SPSS, "s.por", "spss_por.dir"}));
+
+// The portable fixture cut short in its header, its character table, its
+// variables and its records: refused, never read past its end.
+TEST(Stattran, CutPortableFilesAreRefused) {
+  std::string bytes;
+  {
+    std::FILE* in = std::fopen(Fixture("s.por", "spss_por.dir").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+    std::fclose(in);
+  }
+  const std::string path = testing::TempDir() + "/cut.por";
+  for (size_t cut : {100, 300, 480, 560, 660}) {
+    ASSERT_LT(cut, bytes.size());
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, cut, out);
+    std::fclose(out);
+    Opened f(ST_SPSS, path);
+    if (f.result == 0) EXPECT_EQ(ST_READDICT(), -1) << cut;
+  }
+  std::remove(path.c_str());
+}
 
 TEST(Stattran, CopyVarNameStopsAtTheBufferAndGivesTheFullLength) {
   Opened f(ST_SPSS, Fixture("s.sav"));
