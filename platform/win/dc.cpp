@@ -74,9 +74,16 @@ using namespace win;
 
 namespace {
 
-void TraceCall(HDC dc, const char* func, const std::string& args) {
-  if (Traced(dc)) Trace(std::string("gdi ") + func + (args.empty() ? "" : " ") + args);
+void TraceLine(const char* func, const std::string& args) {
+  Trace(std::string("gdi ") + func + (args.empty() ? "" : " ") + args);
 }
+
+// The arguments are formatted only when the DC is traced: untraced drawing,
+// a marker at a time, must not pay for the text.
+#define TRACE_CALL(dc, func, ...)                       \
+  do {                                                 \
+    if (Traced(dc)) TraceLine((func), (__VA_ARGS__)); \
+  } while (0)
 
 const char* RopName(int rop) {
   static const char* const names[] = {"0",           "R2_BLACK",      "R2_NOTMERGEPEN", "R2_MASKNOTPEN",
@@ -202,7 +209,7 @@ BOOL ArcShape(HDC dc, ArcKind kind, int l, int t, int r, int b, int xs, int ys, 
   static const char* const names[] = {"Arc", "Chord", "Pie"};
   DCObj* d = Drawable(dc);
   if (!d) return 0;
-  TraceCall(dc, names[static_cast<int>(kind)], Ints({l, t, r, b, xs, ys, xe, ye}));
+  TRACE_CALL(dc, names[static_cast<int>(kind)], Ints({l, t, r, b, xs, ys, xe, ye}));
   if (Recording(*d)) {
     static const uint16_t functions[] = {0x0817, 0x0830, 0x081A};
     MetaWrite(*d, functions[static_cast<int>(kind)], {ye, xe, ys, xs, b, r, t, l});
@@ -325,7 +332,7 @@ int GetDeviceCaps(HDC dc, int index) {
 int SaveDC(HDC dc) {
   DCObj* d = DCOf(dc);
   if (!d) return 0;
-  TraceCall(dc, "SaveDC", "");
+  TRACE_CALL(dc, "SaveDC", "");
   if (Recording(*d)) MetaWrite(*d, 0x001E, {});
   auto s = std::make_unique<SavedState>(SavedState{d->mapMode, d->wox, d->woy, d->wex, d->wey, d->vox, d->voy,
                                                    d->vex, d->vey, d->rop2, d->bkMode, d->bkColor, d->textColor,
@@ -344,7 +351,7 @@ BOOL RestoreDC(HDC dc, int saved) {
   int n = static_cast<int>(d->saved.size());
   int index = saved < 0 ? n + saved : saved - 1;
   if (index < 0 || index >= n) return 0;
-  TraceCall(dc, "RestoreDC", std::to_string(saved));
+  TRACE_CALL(dc, "RestoreDC", std::to_string(saved));
   if (Recording(*d)) MetaWrite(*d, 0x0127, {saved});
   SavedState s = std::move(*d->saved[index]);
   for (int i = index; i < n; ++i) {
@@ -384,7 +391,7 @@ BOOL RestoreDC(HDC dc, int saved) {
 int SetMapMode(HDC dc, int mode) {
   DCObj* d = DCOf(dc);
   if (!d || (mode != MM_TEXT && mode != MM_ANISOTROPIC)) return 0;
-  TraceCall(dc, "SetMapMode", mode == MM_TEXT ? "MM_TEXT" : "MM_ANISOTROPIC");
+  TRACE_CALL(dc, "SetMapMode", mode == MM_TEXT ? "MM_TEXT" : "MM_ANISOTROPIC");
   if (Recording(*d)) MetaWrite(*d, 0x0103, {mode});
   int old = d->mapMode;
   d->mapMode = mode;
@@ -406,7 +413,7 @@ DWORD SetPair(HDC dc, const char* name, uint16_t function, int32_t DCObj::*px, i
   // A metafile keeps every call; its player decides what holds.
   if (Recording(*d)) MetaWrite(*d, function, {y, x});
   if (extent && (d->mapMode != MM_ANISOTROPIC || x == 0 || y == 0)) return old;
-  TraceCall(dc, name, Ints({x, y}));
+  TRACE_CALL(dc, name, Ints({x, y}));
   d->*px = static_cast<int16_t>(x);
   d->*py = static_cast<int16_t>(y);
   return old;
@@ -455,7 +462,7 @@ BOOL DPtoLP(HDC dc, POINT* points, int count) {
 int SetROP2(HDC dc, int rop) {
   DCObj* d = DCOf(dc);
   if (!d || rop < R2_BLACK || rop > R2_WHITE) return 0;
-  TraceCall(dc, "SetROP2", RopName(rop));
+  TRACE_CALL(dc, "SetROP2", RopName(rop));
   if (Recording(*d)) MetaWrite(*d, 0x0104, {rop});
   return std::exchange(d->rop2, rop);
 }
@@ -467,7 +474,7 @@ int GetROP2(HDC dc) {
 int SetBkMode(HDC dc, int mode) {
   DCObj* d = DCOf(dc);
   if (!d || (mode != OPAQUE && mode != TRANSPARENT)) return 0;
-  TraceCall(dc, "SetBkMode", mode == OPAQUE ? "OPAQUE" : "TRANSPARENT");
+  TRACE_CALL(dc, "SetBkMode", mode == OPAQUE ? "OPAQUE" : "TRANSPARENT");
   if (Recording(*d)) MetaWrite(*d, 0x0102, {mode});
   return std::exchange(d->bkMode, mode);
 }
@@ -479,7 +486,7 @@ int GetBkMode(HDC dc) {
 COLORREF SetBkColor(HDC dc, COLORREF color) {
   DCObj* d = DCOf(dc);
   if (!d) return 0x80000000;
-  TraceCall(dc, "SetBkColor", ColorText(color));
+  TRACE_CALL(dc, "SetBkColor", ColorText(color));
   if (Recording(*d)) MetaWrite(*d, 0x0201, {int(color & 0xFFFF), int((color >> 16) & 0xFF)});
   return std::exchange(d->bkColor, color & 0xFFFFFF);
 }
@@ -491,7 +498,7 @@ COLORREF GetBkColor(HDC dc) {
 COLORREF SetTextColor(HDC dc, COLORREF color) {
   DCObj* d = DCOf(dc);
   if (!d) return 0x80000000;
-  TraceCall(dc, "SetTextColor", ColorText(color));
+  TRACE_CALL(dc, "SetTextColor", ColorText(color));
   if (Recording(*d)) MetaWrite(*d, 0x0209, {int(color & 0xFFFF), int((color >> 16) & 0xFF)});
   return std::exchange(d->textColor, color & 0xFFFFFF);
 }
@@ -503,7 +510,7 @@ COLORREF GetTextColor(HDC dc) {
 UINT SetTextAlign(HDC dc, UINT align) {
   DCObj* d = DCOf(dc);
   if (!d) return 0;
-  TraceCall(dc, "SetTextAlign", std::to_string(align));
+  TRACE_CALL(dc, "SetTextAlign", std::to_string(align));
   if (Recording(*d)) MetaWrite(*d, 0x012E, {int(align)});
   return std::exchange(d->textAlign, align);
 }
@@ -515,7 +522,7 @@ UINT GetTextAlign(HDC dc) {
 int SetPolyFillMode(HDC dc, int mode) {
   DCObj* d = DCOf(dc);
   if (!d || (mode != ALTERNATE && mode != WINDING)) return 0;
-  TraceCall(dc, "SetPolyFillMode", mode == WINDING ? "WINDING" : "ALTERNATE");
+  TRACE_CALL(dc, "SetPolyFillMode", mode == WINDING ? "WINDING" : "ALTERNATE");
   if (Recording(*d)) MetaWrite(*d, 0x0106, {mode});
   return std::exchange(d->polyFill, mode);
 }
@@ -540,7 +547,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     case Kind::Bitmap: {
       auto* bm = Get<BitmapObj>(object, Kind::Bitmap);
       if (!d->memory || (bm->selectedInto && bm->selectedInto != dc)) return 0;
-      TraceCall(dc, "SelectObject", "bitmap");
+      TRACE_CALL(dc, "SelectObject", "bitmap");
       if (d->canvas) d->canvas->Finish();
       HBITMAP old = d->bitmap;
       if (auto* prev = Get<BitmapObj>(old, Kind::Bitmap)) prev->selectedInto = 0;
@@ -551,7 +558,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     }
     default: return 0;
   }
-  TraceCall(dc, "SelectObject", ObjectKindName(object));
+  TRACE_CALL(dc, "SelectObject", ObjectKindName(object));
   if (Recording(*d)) MetaSelect(*d, object);
   HGDIOBJ old = *slot;
   NoteSelected(object, 1);
@@ -580,7 +587,7 @@ int SelectClipRgn(HDC dc, HRGN region) {
   if (!d) return ERROR;
   auto* r = Get<RegionObj>(region, Kind::Region);
   if (region && !r) return ERROR;
-  TraceCall(dc, "SelectClipRgn", region ? "region" : "null");
+  TRACE_CALL(dc, "SelectClipRgn", region ? "region" : "null");
   if (Recording(*d)) MetaSelectClip(*d, r ? &r->region : nullptr);
   d->hasClip = r != nullptr;
   d->clip = r ? r->region : QRegion();
@@ -591,7 +598,7 @@ namespace {
 int CombineClipRect(HDC dc, const char* name, uint16_t function, int l, int t, int r, int b, bool exclude) {
   DCObj* d = DCOf(dc);
   if (!d) return ERROR;
-  TraceCall(dc, name, Ints({l, t, r, b}));
+  TRACE_CALL(dc, name, Ints({l, t, r, b}));
   if (Recording(*d)) MetaWrite(*d, function, {b, r, t, l});
   QRegion box(DeviceRect(*d, l, t, r, b));
   QRegion current = d->hasClip ? d->clip : QRegion(0, 0, d->Width(), d->Height());
@@ -633,7 +640,7 @@ UINT SetBoundsRect(HDC dc, const RECT* rect, UINT flags) {
   DCObj* d = DCOf(dc);
   if (!d) return 0;
   UINT old = (d->boundsFlags & DCB_ENABLE ? DCB_ENABLE : DCB_DISABLE) | (d->bounds.isEmpty() ? DCB_RESET : DCB_SET);
-  TraceCall(dc, "SetBoundsRect", std::to_string(flags));
+  TRACE_CALL(dc, "SetBoundsRect", std::to_string(flags));
   if (flags & DCB_RESET) d->bounds = QRect();
   if ((flags & DCB_ACCUMULATE) && rect) {
     QRect r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
@@ -664,7 +671,7 @@ UINT GetBoundsRect(HDC dc, RECT* rect, UINT flags) {
 DWORD MoveTo(HDC dc, int x, int y) {
   DCObj* d = DCOf(dc);
   if (!d) return 0;
-  TraceCall(dc, "MoveTo", Ints({x, y}));
+  TRACE_CALL(dc, "MoveTo", Ints({x, y}));
   if (Recording(*d)) MetaWrite(*d, 0x0214, {y, x});
   DWORD old = MAKELONG(Saturate(d->curX), Saturate(d->curY));
   d->curX = static_cast<int16_t>(x);
@@ -680,7 +687,7 @@ DWORD GetCurrentPosition(HDC dc) {
 BOOL LineTo(HDC dc, int x, int y) {
   DCObj* d = Drawable(dc);
   if (!d) return 0;
-  TraceCall(dc, "LineTo", Ints({x, y}));
+  TRACE_CALL(dc, "LineTo", Ints({x, y}));
   std::vector<QPoint> pts = {ToDevice(*d, d->curX, d->curY), ToDevice(*d, x, y)};
   d->curX = static_cast<int16_t>(x);
   d->curY = static_cast<int16_t>(y);
@@ -705,7 +712,7 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Polyline(HDC dc, const POINT* points, int count) {
   DCObj* d = Drawable(dc);
   if (!d || !points || count < 2) return 0;
-  TraceCall(dc, "Polyline", PointsText(points, count));
+  TRACE_CALL(dc, "Polyline", PointsText(points, count));
   if (Recording(*d)) {
     MetaWrite(*d, 0x0325, MetaPoints({count}, points, count));
     return 1;
@@ -738,18 +745,15 @@ void AddPolygon(QPainterPath& fill, QPainterPath& line, const std::vector<QPoint
 BOOL Polygon(HDC dc, const POINT* points, int count) {
   DCObj* d = Drawable(dc);
   if (!d || !points || count < 2) return 0;
-  TraceCall(dc, "Polygon", PointsText(points, count));
+  TRACE_CALL(dc, "Polygon", PointsText(points, count));
   if (Recording(*d)) {
     MetaWrite(*d, 0x0324, MetaPoints({count}, points, count));
     return 1;
   }
   if (d->rop2 == R2_NOP) return 1;
   std::vector<QPoint> pts = DevicePoints(*d, points, count);
-  QPainterPath fill, line;
-  fill.setFillRule(d->polyFill == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-  AddPolygon(fill, line, pts, 0, pts.size());
   PaintState st = ResolveState(*d, true, true);
-  PaintShape(*d, st, fill, line, true);
+  PaintPolygonShape(*d, st, pts, d->polyFill == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
   Accumulate(*d, PointsBox(pts, st.pen.null ? 0 : st.pen.width));
   return 1;
 }
@@ -772,7 +776,7 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
     std::string pts = PointsText(points, total);
     size_t space = pts.find(' ');
     if (space != std::string::npos) args.append(pts, space, std::string::npos);
-    TraceCall(dc, "PolyPolygon", args);
+    TRACE_CALL(dc, "PolyPolygon", args);
   }
   if (Recording(*d)) {
     std::vector<int> head = {polygons};
@@ -798,7 +802,7 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   DCObj* d = Drawable(dc);
   if (!d) return 0;
-  TraceCall(dc, "Rectangle", Ints({left, top, right, bottom}));
+  TRACE_CALL(dc, "Rectangle", Ints({left, top, right, bottom}));
   if (Recording(*d)) {
     MetaWrite(*d, 0x041B, {bottom, right, top, left});
     return 1;
@@ -815,7 +819,7 @@ namespace {
 BOOL RoundedShape(HDC dc, const char* name, int l, int t, int r, int b, int w, int h, bool ellipse) {
   DCObj* d = Drawable(dc);
   if (!d) return 0;
-  TraceCall(dc, name, ellipse ? Ints({l, t, r, b}) : Ints({l, t, r, b, w, h}));
+  TRACE_CALL(dc, name, ellipse ? Ints({l, t, r, b}) : Ints({l, t, r, b, w, h}));
   if (Recording(*d)) {
     if (ellipse)
       MetaWrite(*d, 0x0418, {b, r, t, l});
@@ -833,17 +837,16 @@ BOOL RoundedShape(HDC dc, const char* name, int l, int t, int r, int b, int w, i
   QRectF fillBox(box);
   QRectF lineBox(box.left() + inset / 2.0, box.top() + inset / 2.0, box.width() - 1 - inset,
                  box.height() - 1 - inset);
-  double rx = 0, ry = 0;
-  if (!ellipse) {
-    rx = std::abs(LPtoDPx(*d, w) - LPtoDPx(*d, 0)) / 2.0;
-    ry = std::abs(LPtoDPy(*d, h) - LPtoDPy(*d, 0)) / 2.0;
+  if (ellipse) {
+    PaintEllipseShape(*d, st, fillBox, lineBox);
+    Accumulate(*d, box);
+    return 1;
   }
+  double rx = std::abs(LPtoDPx(*d, w) - LPtoDPx(*d, 0)) / 2.0;
+  double ry = std::abs(LPtoDPy(*d, h) - LPtoDPy(*d, 0)) / 2.0;
   auto build = [&](const QRectF& rb) {
     QPainterPath p;
-    if (ellipse)
-      p.addEllipse(rb);
-    else
-      p.addRoundedRect(rb, std::min(rx, rb.width() / 2), std::min(ry, rb.height() / 2));
+    p.addRoundedRect(rb, std::min(rx, rb.width() / 2), std::min(ry, rb.height() / 2));
     return p;
   };
   PaintShape(*d, st, build(fillBox), build(lineBox), true);
@@ -873,7 +876,7 @@ BOOL Pie(HDC dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   DCObj* d = Drawable(dc);
   if (!d || !rect || KindOf(brush) != Kind::Brush) return 0;
-  TraceCall(dc, "FillRect", Ints({rect->left, rect->top, rect->right, rect->bottom}) + " brush");
+  TRACE_CALL(dc, "FillRect", Ints({rect->left, rect->top, rect->right, rect->bottom}) + " brush");
   if (Recording(*d)) {
     // A metafile has no FillRect: the brush is selected for a pattern fill.
     HGDIOBJ old = SelectObject(dc, brush);
@@ -893,7 +896,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
   DCObj* d = Drawable(dc);
   if (!d || rop != PATCOPY) return 0;
-  TraceCall(dc, "PatBlt", Ints({x, y, width, height}) + " PATCOPY");
+  TRACE_CALL(dc, "PatBlt", Ints({x, y, width, height}) + " PATCOPY");
   if (Recording(*d)) {
     MetaWrite(*d, 0x061D, {int(PATCOPY & 0xFFFF), int(PATCOPY >> 16), height, width, y, x});
     return 1;
@@ -911,13 +914,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xs, i
   DCObj* d = Drawable(dest);
   if (!d) return 0;
   if (rop == PATCOPY) {
-    TraceCall(dest, "BitBlt", Ints({x, y, width, height}) + " null 0 0 PATCOPY");
+    TRACE_CALL(dest, "BitBlt", Ints({x, y, width, height}) + " null 0 0 PATCOPY");
     return PatBlt(dest, x, y, width, height, PATCOPY);
   }
   DCObj* s = Drawable(source);
   if (!s || !s->canvas || s->Vector() || (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT && rop != SRCINVERT))
     return 0;
-  TraceCall(dest, "BitBlt", Ints({x, y, width, height}) + " dc " + Ints({xs, ys}) + " " + BltRopName(rop));
+  TRACE_CALL(dest, "BitBlt", Ints({x, y, width, height}) + " dc " + Ints({xs, ys}) + " " + BltRopName(rop));
   QRect to = DeviceRect(*d, x, y, x + width, y + height);
   QRect fromBox = DeviceRect(*s, xs, ys, xs + width, ys + height);
   QPoint from = fromBox.topLeft();
@@ -1001,7 +1004,7 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int xs, i
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   DCObj* d = Drawable(dc);
   if (!d) return 0xFFFFFFFF;
-  TraceCall(dc, "SetPixel", Ints({x, y}) + " " + ColorText(color));
+  TRACE_CALL(dc, "SetPixel", Ints({x, y}) + " " + ColorText(color));
   if (Recording(*d)) {
     MetaWrite(*d, 0x041F, {int(color & 0xFFFF), int((color >> 16) & 0xFF), y, x});
     return color & 0xFFFFFF;

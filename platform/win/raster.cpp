@@ -1,6 +1,7 @@
 // The painting back end: QPainter on an RGB32 image, antialiasing off, with
 // the pen, brush, raster operation and clip already resolved.
 #include <QPainterPathStroker>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -165,25 +166,78 @@ std::unordered_map<std::string, QImage>& StampCache() {
   return cache;
 }
 
+// The key of an ellipse or a small polygon: a few words, made before any
+// path is built, so that a marker met again costs a look-up and a copy.
+struct StampKey {
+  std::array<int32_t, 32> words{};
+  bool operator==(const StampKey&) const = default;
+};
+
+struct StampKeyHash {
+  size_t operator()(const StampKey& k) const {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t w : k.words) h = (h ^ static_cast<uint32_t>(w)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+
+std::unordered_map<StampKey, QImage, StampKeyHash>& ShapeStampCache() {
+  static std::unordered_map<StampKey, QImage, StampKeyHash> cache;
+  return cache;
+}
+
 void DrawShape(QPainter& p, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline);
 
-// Stamps the shape when it qualifies; false to draw it directly.
-bool StampShape(DCObj& d, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline) {
+// Where a shape whose paths span box is stamped; false to draw it directly.
+bool StampRoom(const DCObj& d, const PaintState& st, const QRectF& box, QRect* room) {
   if (!FastRaster(d, st) || st.rop != R2_COPYPEN) return false;
   if (st.hasBrush && st.brush.style() != Qt::SolidPattern) return false;  // patterns hang on the brush origin
   const int pad = (st.pen.null ? 0 : st.pen.width) + 2;
-  const QRectF box = (st.hasBrush ? fill.controlPointRect() : QRectF()) | outline.controlPointRect();
   if (box.width() + 2 * pad > kLargestStamp || box.height() + 2 * pad > kLargestStamp) return false;
   const QPoint origin(static_cast<int>(std::floor(box.left())) - pad, static_cast<int>(std::floor(box.top())) - pad);
   // Lines crossing the device's edge are cut there first, which moves their
   // pixels: only shapes wholly inside are stamped.
-  const QRect room(origin, QSize(static_cast<int>(std::ceil(box.width())) + 2 * pad + 1,
-                                 static_cast<int>(std::ceil(box.height())) + 2 * pad + 1));
-  if (!d.canvas->image.rect().contains(room)) return false;
+  *room = QRect(origin, QSize(static_cast<int>(std::ceil(box.width())) + 2 * pad + 1,
+                              static_cast<int>(std::ceil(box.height())) + 2 * pad + 1));
+  return d.canvas->image.rect().contains(*room);
+}
+
+QImage MakeStamp(const PaintState& st, const QRect& room, const QPainterPath& fill, const QPainterPath& outline) {
+  QImage image(room.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  DrawShape(p, st, fill.translated(-room.topLeft()), outline.translated(-room.topLeft()));
+  p.end();
+  return image;
+}
+
+void CopyStamp(DCObj& d, const PaintState& st, const QRect& room, const QImage& image) {
+  if (QPainter* p = Begin(d, st)) p->drawImage(room.topLeft(), image);
+  ++g_fastPathCounts.stamps;
+}
+
+// The pen and brush words every key starts with.
+int PaintWords(const PaintState& st, int32_t* w) {
+  w[0] = st.pen.null;
+  w[1] = st.pen.width;
+  w[2] = st.pen.style;
+  w[3] = st.hasBrush;
+  w[4] = static_cast<int32_t>(st.pen.null ? 0 : ToQColor(st.pen.color).rgb());
+  w[5] = static_cast<int32_t>(st.hasBrush ? st.brush.color().rgba() : 0);
+  return 6;
+}
+
+// Stamps the shape when it qualifies; false to draw it directly.
+bool StampShape(DCObj& d, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline) {
+  if (!FastRaster(d, st) || st.rop != R2_COPYPEN) return false;
+  const QRectF box = (st.hasBrush ? fill.controlPointRect() : QRectF()) | outline.controlPointRect();
+  QRect room;
+  if (!StampRoom(d, st, box, &room)) return false;
+  const QPoint origin = room.topLeft();
   std::string key;
-  const QRgb pen = st.pen.null ? 0 : ToQColor(st.pen.color).rgb();
-  const QRgb brush = st.hasBrush ? st.brush.color().rgba() : 0;
-  const int words[6] = {st.pen.null, st.pen.width, st.pen.style, st.hasBrush, int(pen), int(brush)};
+  int32_t words[6];
+  PaintWords(st, words);
   AppendBytes(key, words, sizeof words);
   if (st.hasBrush) AppendPath(key, fill, origin);
   AppendPath(key, outline, origin);
@@ -191,18 +245,37 @@ bool StampShape(DCObj& d, const PaintState& st, const QPainterPath& fill, const 
   auto found = cache.find(key);
   if (found == cache.end()) {
     if (cache.size() >= kStampCacheSize) cache.clear();
-    QImage image(room.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    DrawShape(p, st, fill.translated(-origin), outline.translated(-origin));
-    p.end();
-    found = cache.emplace(std::move(key), std::move(image)).first;
+    found = cache.emplace(std::move(key), MakeStamp(st, room, fill, outline)).first;
   }
-  QPainter* p = Begin(d, st);
-  if (p) p->drawImage(origin, found->second);
-  ++g_fastPathCounts.stamps;
+  CopyStamp(d, st, room, found->second);
   return true;
+}
+
+// Looks a keyed shape up: describe writes, after the paint words, what the
+// shape is relative to the stamp's origin; build makes its paths, only for a
+// new stamp. False when the shape does not qualify.
+template <class Describe, class Build>
+bool StampKeyed(DCObj& d, const PaintState& st, const QRectF& box, Describe describe, Build build) {
+  QRect room;
+  if (!StampRoom(d, st, box, &room)) return false;
+  StampKey key;
+  describe(room.topLeft(), key.words.data() + PaintWords(st, key.words.data()));
+  auto& cache = ShapeStampCache();
+  auto found = cache.find(key);
+  if (found == cache.end()) {
+    if (cache.size() >= kStampCacheSize) cache.clear();
+    QPainterPath fill, outline;
+    build(fill, outline);
+    found = cache.emplace(key, MakeStamp(st, room, fill, outline)).first;
+  }
+  CopyStamp(d, st, room, found->second);
+  return true;
+}
+
+// A double as two words, exactly.
+int32_t* PutDouble(int32_t* w, double v) {
+  std::memcpy(w, &v, sizeof v);
+  return w + 2;
 }
 
 }  // namespace
@@ -212,6 +285,7 @@ bool SetRasterFastPaths(bool on) {
   g_fastPaths = on;
   g_fastPathCounts = {};
   StampCache().clear();
+  ShapeStampCache().clear();
   return was;
 }
 
@@ -283,6 +357,65 @@ void PaintShape(DCObj& d, const PaintState& st, const QPainterPath& fill, const 
   (void)closed;
   if (StampShape(d, st, fill, outline)) return;
   if (QPainter* p = Begin(d, st)) DrawShape(*p, st, fill, outline);
+}
+
+void PaintEllipseShape(DCObj& d, const PaintState& st, const QRectF& fillBox, const QRectF& lineBox) {
+  auto build = [&](QPainterPath& fill, QPainterPath& outline) {
+    fill.addEllipse(fillBox);
+    outline.addEllipse(lineBox);
+  };
+  // An ellipse's control points span its box, when the box is not empty.
+  if (lineBox.width() > 0 && lineBox.height() > 0) {
+    auto describe = [&](QPoint o, int32_t* w) {
+      *w++ = 1;
+      for (const QRectF& r : {fillBox, lineBox}) {
+        w = PutDouble(w, r.left() - o.x());
+        w = PutDouble(w, r.top() - o.y());
+        w = PutDouble(w, r.width());
+        w = PutDouble(w, r.height());
+      }
+    };
+    if (StampKeyed(d, st, (st.hasBrush ? fillBox : QRectF()) | lineBox, describe, build)) return;
+  }
+  QPainterPath fill, outline;
+  build(fill, outline);
+  PaintShape(d, st, fill, outline, true);
+}
+
+void PaintPolygonShape(DCObj& d, const PaintState& st, const std::vector<QPoint>& pts, Qt::FillRule rule) {
+  auto build = [&](QPainterPath& fill, QPainterPath& outline) {
+    fill.setFillRule(rule);
+    if (pts.size() < 2) return;
+    QPolygonF f;
+    f.reserve(static_cast<int>(pts.size()) + 1);
+    for (const QPoint& p : pts) f << QPointF(p);
+    f << f.first();
+    fill.addPolygon(f);
+    outline.addPolygon(f);
+  };
+  constexpr size_t kKeyedPoints = 11;  // what the key's words hold
+  if (pts.size() >= 2 && pts.size() <= kKeyedPoints) {
+    int x0 = pts[0].x(), x1 = x0, y0 = pts[0].y(), y1 = y0;
+    for (const QPoint& p : pts) {
+      x0 = std::min(x0, p.x());
+      x1 = std::max(x1, p.x());
+      y0 = std::min(y0, p.y());
+      y1 = std::max(y1, p.y());
+    }
+    auto describe = [&](QPoint o, int32_t* w) {
+      *w++ = 2;
+      *w++ = rule;
+      *w++ = static_cast<int32_t>(pts.size());
+      for (const QPoint& p : pts) {
+        *w++ = p.x() - o.x();
+        *w++ = p.y() - o.y();
+      }
+    };
+    if (StampKeyed(d, st, QRectF(QPointF(x0, y0), QPointF(x1, y1)), describe, build)) return;
+  }
+  QPainterPath fill, outline;
+  build(fill, outline);
+  PaintShape(d, st, fill, outline, true);
 }
 
 namespace {

@@ -212,6 +212,10 @@ void PaintFill(DCObj& dc, const PaintState& st, const QPainterPath& fill);
 void PaintStroke(DCObj& dc, const PaintState& st, const QPainterPath& outline, bool closed);
 void PaintShape(DCObj& dc, const PaintState& st, const QPainterPath& fill, const QPainterPath& outline, bool closed);
 void PaintRectShape(DCObj& dc, const PaintState& st, const QRect& r);
+// Ellipses and small polygons, the markers mostly, as PaintShape draws them;
+// a stamped one is found before its paths are built.
+void PaintEllipseShape(DCObj& dc, const PaintState& st, const QRectF& fillBox, const QRectF& lineBox);
+void PaintPolygonShape(DCObj& dc, const PaintState& st, const std::vector<QPoint>& pts, Qt::FillRule rule);
 void PaintPolyline(DCObj& dc, const PaintState& st, const std::vector<QPoint>& pts);
 // Image canvases stroke long polylines in pieces and stamp small shapes from
 // cached images, pixel for pixel as the direct way; tests switch it off to

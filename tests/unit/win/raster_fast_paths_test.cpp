@@ -158,6 +158,37 @@ TEST(RasterFastPaths, StampedMarkersKeepEveryPixel) {
         }
 }
 
+TEST(RasterFastPaths, OneCacheKeepsMixedMarkersApart) {
+  // Polygons of one box (square, diamond, a self-crossing star under both
+  // fill rules), in changing pens, brushes and sizes, share one cache: each
+  // must find its own stamp.
+  BothWays both = DrawBothWays([&](HDC dc) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> x(30, kWidth - 30), y(30, kHeight - 30), pick(0, 1 << 20);
+    for (int i = 0; i < 600; ++i) {
+      const int r = pick(random), h = 3 + r % 3;
+      const POINT c{static_cast<int16_t>(x(random)), static_cast<int16_t>(y(random))};
+      const COLORREF ink = (r >> 2) % 2 ? RGB(0, 0, 255) : RGB(0, 128, 0);
+      HGDIOBJ pen = SelectObject(dc, CreatePen((r >> 3) % 2 ? PS_INSIDEFRAME : PS_SOLID, 1 + (r >> 4) % 3, ink));
+      HGDIOBJ brush = SelectObject(dc, (r >> 6) % 2 ? CreateSolidBrush(RGB(255, (r >> 7) % 2 * 200, 0))
+                                                    : GetStockObject(NULL_BRUSH));
+      SetPolyFillMode(dc, (r >> 8) % 2 ? WINDING : ALTERNATE);
+      if ((r >> 9) % 3 == 0) {
+        const auto at = [&](int dx, int dy) { return POINT{static_cast<int16_t>(c.x + dx), static_cast<int16_t>(c.y + dy)}; };
+        POINT star[6] = {at(0, -h), at(h, h), at(-h, -h / 3), at(h, -h / 3), at(-h, h), at(0, -h)};
+        Polygon(dc, star, 6);
+      } else {
+        Marker(dc, (r >> 9) % 3 == 1 ? 0 : 4, c, h);
+      }
+      DeleteObject(SelectObject(dc, pen));
+      HGDIOBJ made = SelectObject(dc, brush);
+      if ((r >> 6) % 2) DeleteObject(made);
+    }
+  });
+  EXPECT_GT(both.used.stamps, 550u);
+  EXPECT_EQ(FirstDifference(both.fast, both.direct), "");
+}
+
 TEST(RasterFastPaths, RasterOperationsThatInvertDrawDirectly) {
   // Under XOR a pixel drawn twice comes back: only the direct way is right.
   const std::vector<POINT> pts = RandomWalk(2000, 99, 9);
