@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct ConversionCase {
   int16_t result;
   const char* becomes;  // the text after the call
 };
+
+// Names the case in test lists, instead of its bytes.
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.routine << " \"" << c.text << "\""; }
 
 class LegacyConversions : public testing::TestWithParam<ConversionCase> {
  protected:
