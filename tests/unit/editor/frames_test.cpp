@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -200,7 +201,10 @@ class Sheets : public ::testing::Test {
     ProjSetCurrentProject(new CQkProject);
     previousSink_ = UtlSetMessageSink([](const UtlMessage& m, void*) { g_messages.push_back(m.number); }, nullptr);
     g_messages.clear();
-    dir_ = ::testing::TempDir() + "sheets_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "/";
+    // One directory per test and process: the tests run side by side, and
+    // one's clean-up must not remove another's files.
+    dir_ = ::testing::TempDir() + "sheets_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+           std::to_string(getpid()) + "/";
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
