@@ -129,17 +129,7 @@ int CQkBasicLinePlotDrawer::Paint(CQkDrawingSurface*) {
   plot->GetHidden(&hidden);
   if (!QkBeginPlotPaint(plot, hidden)) return 1;
   QKLINECHUNK record{};
-  plot->GetSymbolFrequency(&record.symbolFrequency);
-  plot->GetSymbolLineWidth(&record.symbolLineWidth);
-  plot->GetSymbolKind(&record.symbolKind);
-  plot->GetSymbolSize(&record.symbolSize);
-  plot->GetSymbolColor(&record.symbolColor);
-  plot->GetLineWidth(&record.lineWidth);
-  plot->GetLineStyle(&record.lineStyle);
-  plot->GetLineColor(&record.lineColor);
-  plot->GetOutputMode(&record.outputMode);
-  plot->GetDrawingOption(&record.drawingOption);
-  plot->GetLinesFirst(&record.linesFirst);
+  QkReadLineSettings(plot, &record);
   const QkVectorBuffer buffers[] = {{0, record.x}, {1, record.y}};
   plot->ReadVectorsInChunks(this, &record, kQkLineChunkPoints, record.drawingOption, buffers);
   for (UtlRef<CQkObject>& held : record.held) held = UtlRef<CQkObject>();

@@ -85,6 +85,23 @@ struct QKLINECHUNK {
   UtlRef<CQkObject> held[2];  // released after the walk
 };
 
+// The line and symbol settings every line-type drawer reads before its walk,
+// into any chunk record with these fields.
+template <class Record>
+void QkReadLineSettings(CQkBasicLinePlot* plot, Record* record) {
+  plot->GetSymbolFrequency(&record->symbolFrequency);
+  plot->GetSymbolLineWidth(&record->symbolLineWidth);
+  plot->GetSymbolKind(&record->symbolKind);
+  plot->GetSymbolSize(&record->symbolSize);
+  plot->GetSymbolColor(&record->symbolColor);
+  plot->GetLineWidth(&record->lineWidth);
+  plot->GetLineStyle(&record->lineStyle);
+  plot->GetLineColor(&record->lineColor);
+  plot->GetOutputMode(&record->outputMode);
+  plot->GetDrawingOption(&record->drawingOption);
+  plot->GetLinesFirst(&record->linesFirst);
+}
+
 class CQkBasicLinePlotDrawer : public CQkDataPlotDrawer, public CQkVectorChunkSink {
  public:
   CQkBasicLinePlotDrawer(CQkPlotBase* plot, CQkSheetController* owner);

@@ -210,17 +210,7 @@ int CQkLinePlotDrawer::Paint(CQkDrawingSurface*) {
   const int32_t n = lengthX > 0 && lengthY > 0 ? std::min(lengthX, lengthY) : std::max(lengthX, lengthY);
 
   QKLINEPLOTCHUNK record{};
-  plot->GetSymbolFrequency(&record.symbolFrequency);
-  plot->GetSymbolLineWidth(&record.symbolLineWidth);
-  plot->GetSymbolKind(&record.symbolKind);
-  plot->GetSymbolSize(&record.symbolSize);
-  plot->GetSymbolColor(&record.symbolColor);
-  plot->GetLineWidth(&record.lineWidth);
-  plot->GetLineStyle(&record.lineStyle);
-  plot->GetLineColor(&record.lineColor);
-  plot->GetOutputMode(&record.outputMode);
-  plot->GetDrawingOption(&record.drawingOption);
-  plot->GetLinesFirst(&record.linesFirst);
+  QkReadLineSettings(plot, &record);
   plot->GetSmoothing(&record.kind);
 
   const char* what = record.kind > 0 ? "data for smoothing" : "data for line plot";
