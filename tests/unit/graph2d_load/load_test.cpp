@@ -46,6 +46,8 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"ReferenceLine", "SetRefLineSpecs", "Reference Line", "CQkRefLine"},
       {"BoxPlot", "SetBoxPlot", "Box Plot", "CQkBoxPlot"},
       {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
+      {"Bar", "SetByBar", "Bar", "CQkByBar"},
+      {"BarPlot", "SetBarPlot", "Bar Plot", "CQkBarPlot"},
   };
   std::vector<Listed> concrete;
   for (const Listed& l : ListedTypes())
