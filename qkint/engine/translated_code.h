@@ -149,7 +149,9 @@ struct TranslatedCode {
   uint32_t shapeStamp = kNeverShaped + 1;
   uint32_t shapeCount = 0;
   char shape[kMaxShapeRecords] = {};
-  bool shapeDivision = false;  // the division flag of the keys its steps carry
+  // The division flag and generation of the keys its steps carry.
+  bool shapeDivision = false;
+  uint32_t shapeGeneration = 0;
   bool stale = false;            // a site's choice changed: to be made again
 
   int32_t EntryAt(uint32_t offset) const { return offset < entryAt.size() ? entryAt[offset] : -1; }

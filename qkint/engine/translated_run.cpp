@@ -207,10 +207,13 @@ __attribute__((noinline)) uint32_t NewShape(TranslatedCode* code) {
 
 __attribute__((noinline)) uint32_t ShapeOf(const InterpContext* context, TranslatedCode* code, const CodeUnit* unit,
                                           const Stretch& at) {
-  // A shape holds for one division flag: the keys its steps carry have it.
+  // A shape holds for one division flag and one generation: the keys its
+  // steps carry were taken for them.
   bool division = context->floatDivision != 0;
-  if (division != code->shapeDivision) {
+  uint32_t generation = ResolutionGeneration();
+  if (division != code->shapeDivision || generation != code->shapeGeneration) {
     code->shapeDivision = division;
+    code->shapeGeneration = generation;
     return NewShape(code);
   }
   uint32_t count = code->shapeCount;
@@ -294,9 +297,8 @@ __attribute__((always_inline)) inline bool Refind(const TranslatedStep& step,
   } else if (step.argc == 1) {
     key |= RefindOne(own[0], records, values, &refs[1]);
   }
-  // The key's division flag is the shape's.
-  if (step.kind != Kind::kFixed && (key != (step.key & ~DivisionBitOf(1)) || step.generation != ResolutionGeneration()))
-    return false;
+  // The key's division flag and generation are the shape's.
+  if (step.kind != Kind::kFixed && key != (step.key & ~DivisionBitOf(1))) return false;
   return !step.store || (refs[step.store].record && refs[step.store].letter == step.storeLetter);
 }
 
