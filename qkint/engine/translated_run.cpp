@@ -197,14 +197,15 @@ inline char ShapeLetter(const VariableRecord& record) {
   return VariableKind(record) == kVarValue && (record.type == kTypeFloat || record.type == kTypeLong) ? record.type : 0;
 }
 
-// The running unit's records where the code's shape holds letters: the
-// shape's stamp when each is what the shape holds, else a new stamp with
-// an empty shape.
+// An empty shape under a new stamp; the stamp.
 __attribute__((noinline)) uint32_t NewShape(TranslatedCode* code) {
   code->NewShape();
   return code->shapeStamp;
 }
 
+// The running unit's records where the code's shape holds letters: the
+// shape's stamp when each is what the shape holds, else a new stamp with
+// an empty shape.
 __attribute__((noinline)) uint32_t ShapeOf(const InterpContext* context, TranslatedCode* code, const CodeUnit* unit,
                                           const Stretch& at) {
   // A shape holds for one division flag and one generation: the keys its
