@@ -295,7 +295,13 @@ int16_t CQkContourPlot::PrepareIrregularGrid(int32_t n, float* xMinimum, float* 
 }
 
 int16_t CQkContourPlot::Cut() {
-  GetVectorLength(15), GetVectorLength(16), GetVectorLength(17);
+  // A vector asked for while another is computed is not brought up to
+  // date, so the grid the cut reads is made afresh.
+  Grid();
+  return CutGrid();
+}
+
+int16_t CQkContourPlot::CutGrid() {
   if (QkCutGrid(this, kShort, xMinimum_, xMaximum_, yMinimum_, yMaximum_, kTrunc)) return 1;
   StoreEmpty(*this, kTrunc);
   return 0;
@@ -307,7 +313,10 @@ int16_t CQkContourPlot::IsTruncated() {
 }
 
 int16_t CQkContourPlot::Spline() {
-  const int16_t* sources = IsTruncated() ? kTrunc : kShort;
+  Grid();
+  const bool truncated = IsTruncated() != 0;
+  if (truncated) CutGrid();
+  const int16_t* sources = truncated ? kTrunc : kShort;
   const int32_t nx = GetVectorLength(sources[0]), ny = GetVectorLength(sources[1]);
   int32_t ox = 0, oy = 0;
   if (nx > 0 && ny > 0 && QkSplineSizeRule(splineX_, splineY_, nx, ny, &ox, &oy) &&
@@ -509,6 +518,8 @@ int CQkContourPlotDrawer::Paint(CQkDrawingSurface* surface) {
     state->labelColor = automatic ? static_cast<int16_t>(0xFFFF) : color;
 
     int16_t set[3] = {15, 16, 17};
+    // The grid first: whether it came from scattered points decides the cut.
+    plot->GetVectorLength(15);
     if (plot->IsTruncated()) set[0] = 21, set[1] = 22, set[2] = 23;
     plot->SetDrawnZVector(set[2]);
     int32_t lengthX = plot->GetVectorLength(set[0]), lengthY = plot->GetVectorLength(set[1]);

@@ -120,6 +120,7 @@ class CQkContourPlot : public QkGraphClass<CQkContourPlot, CQkPlotBase> {
  private:
   int16_t Grid();
   int16_t Cut();
+  int16_t CutGrid();  // from the grid as it stands
   int16_t Spline();
 
   // The grid settings at the last check.

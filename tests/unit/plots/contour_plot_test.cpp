@@ -177,6 +177,32 @@ TEST_F(ContourPlotTest, IndividualLevelsNeedASoundList) {
   }
 }
 
+TEST_F(ContourPlotTest, LivesInA2DGraphAndRescalesItsLabelFontWithTheText) {
+  EXPECT_EQ(contour_->GetGraphTypeId(), static_cast<uint16_t>(CmdGetTypeId("Graph2D")));
+  int16_t threeD = 1;
+  contour_->SetThreeD(&threeD);
+  EXPECT_EQ(contour_->GetGraphTypeId(), static_cast<uint16_t>(CmdGetTypeId("Graph2D")));
+  int previousSymbols = 0, previousText = 0;
+  QkSetRescaleOptions(0, 1, &previousSymbols, &previousText);
+  struct Case {
+    int16_t kind;
+    float factor;
+    int16_t size;
+  } cases[] = {{2, 1.5f, 12}, {2, 0.33f, 4}, {0, 2.0f, 4}, {1, 2.0f, 4}};
+  for (const Case& c : cases) {
+    contour_->Rescale(c.factor, 0, c.kind);
+    int16_t size = 0;
+    contour_->GetFontSize(&size);
+    EXPECT_EQ(size, c.size) << c.kind << " " << c.factor;
+  }
+  QkSetRescaleOptions(previousSymbols, 0);
+  contour_->Rescale(2.0f, 0, 2);
+  int16_t size = 0;
+  contour_->GetFontSize(&size);
+  EXPECT_EQ(size, 4);
+  QkSetRescaleOptions(previousSymbols, previousText);
+}
+
 class RecordingSurface : public CQkDrawingSurface {
  public:
   void DrawPolyline(const POINT* p, int n) override {
