@@ -44,6 +44,8 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"Axis2DLabelY", "Set2DAxisLabelYSpecs", "2D Axis Y Label", "CQkGcAxis2DLabelY"},
       {"ReferenceLine", "SetRefLineSpecs", "Reference Line", "CQkRefLine"},
       {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
+      {"Bar", "SetByBar", "Bar", "CQkByBar"},
+      {"BarPlot", "SetBarPlot", "Bar Plot", "CQkBarPlot"},
       {"Area", "SetByArea", "Area", "CQkByArea"},
       {"AreaPlot", "SetAreaPlot", "Area Chart", "CQkAreaPlot"},
       {"Contour", "SetByContour", "Contour", "CQkByContour"},
