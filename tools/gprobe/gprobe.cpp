@@ -73,6 +73,7 @@
 #include "axis_commands.h"
 #include "track_commands.h"
 #include "box_commands.h"
+#include "contour_commands.h"
 #include "plot_commands.h"
 #include "bar_commands.h"
 #include "plot_test_types.h"
@@ -154,6 +155,11 @@ class Probe {
       return Print(std::to_string(CmdRemoveInvisibleSheet(static_cast<int>(Number(w[2], 1, 32767)))));
     if (bool handled = false; true) {  // the box and LMS plots' lines
       if (std::string e = RunBoxCommand(w, [this](const std::string& p) { return Object(p); }, &handled); !e.empty()) Fail(e);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // the contour plot's lines
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunContourCommand(w, find, &handled); !error.empty()) Fail(error);
       if (handled) return;
     }
     if (bool handled = false; true) {  // the plot classes' lines
