@@ -338,9 +338,9 @@ class CQkPlotBase : public CQkGraphObject {
   // Stores a derived vector; an empty span empties it. 1, or 0 when the
   // derived-data sheet or its column cannot be made.
   int StoreDerivedVector(int16_t vector, std::span<const float> values);
-  // The derived-vector builder: the source's first rowCount rows, a row
-  // the source lacks being its number (1, 2, ... for an empty source), all
-  // of it repeatCount times. 1, or 0 for counts below 1 or a failed store.
+  // The derived-vector builder: the source's first rowCount rows (all of
+  // them when it has fewer; 1, 2, ... rowCount for an empty source), all of
+  // it repeatCount times. 1, or 0 for counts below 1 or a failed store.
   int BuildDerivedVector(int16_t target, int16_t source, int32_t rowCount, int32_t repeatCount);
   // A vector's values, all its columns after one another.
   std::vector<float> ReadVector(int16_t vector);

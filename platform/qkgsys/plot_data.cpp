@@ -279,8 +279,15 @@ int VectorEnd(const std::vector<float>& values, float* value, bool largest) {
 
 int CQkPlotBase::BuildDerivedVector(int16_t target, int16_t source, int32_t rowCount, int32_t repeatCount) {
   if (rowCount < 1 || repeatCount < 1) return 0;
-  std::vector<float> from = ReadVector(source), rows(static_cast<size_t>(rowCount));
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = i < from.size() ? from[i] : static_cast<float>(i + 1);
+  // The source's first rows, all of it when it is shorter; the row numbers
+  // when it is empty.
+  std::vector<float> rows = ReadVector(source);
+  if (rows.empty()) {
+    rows.resize(static_cast<size_t>(rowCount));
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<float>(i + 1);
+  } else if (rows.size() > static_cast<size_t>(rowCount)) {
+    rows.resize(static_cast<size_t>(rowCount));
+  }
   std::vector<float> values;
   values.reserve(rows.size() * static_cast<size_t>(repeatCount));
   for (int32_t k = 0; k < repeatCount; ++k) values.insert(values.end(), rows.begin(), rows.end());

@@ -4,15 +4,30 @@
 CQkTypeDefinition* QkBuildTypeDefinition(QkClassRecord* record) {
   if (!record->type) {
     CQkTypeDefinition* base = record->base ? QkBuildTypeDefinition(record->base) : nullptr;
+    if (base) ++record->base->typeHolders;
     record->type = new CQkTypeDefinition(record->typeName, record->commandName, record->params, base, 0,
                                          record->factory, 0, CmdRunSetCommand, 1);
   }
   return record->type;
 }
 
+namespace {
+
+// Drops one holder of the record's type definition; the last one destroys it
+// and lets go of the base's.
+void ReleaseTypeDefinition(QkClassRecord* record) {
+  if (--record->typeHolders > 0 || !record->type) return;
+  delete record->type;
+  record->type = nullptr;
+  if (record->base) ReleaseTypeDefinition(record->base);
+}
+
+}  // namespace
+
 void QkRegisterClass(QkClassRecord* record) {
   CmdRegisterObjectClass(record->runtimeClass);
   CmdListType(QkBuildTypeDefinition(record));
+  ++record->typeHolders;
   if (record->caption && !record->page) {
     record->page = new CQkPropertyPageDef(kCmdPageCaption, record->type, record->caption, nullptr);
     CmdListPage(record->page);
@@ -22,8 +37,7 @@ void QkRegisterClass(QkClassRecord* record) {
 void QkUnregisterClass(QkClassRecord* record) {
   delete record->page;
   record->page = nullptr;
-  delete record->type;
-  record->type = nullptr;
+  ReleaseTypeDefinition(record);
   // The record goes with the library: the class library must not keep it.
   CmdUnregisterObjectClass(record->runtimeClass);
 }

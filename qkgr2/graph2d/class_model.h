@@ -47,6 +47,10 @@ struct QkClassRecord {
   QkObjectFactory factory;      // null for an abstract class
   CQkTypeDefinition* type;      // built at load
   CQkPropertyPageDef* page;     // built at load (concrete classes)
+  // Holders of the type definition: the class's registration and each built
+  // type definition derived from it. It is destroyed with the last one, so a
+  // class registered before its base keeps the base's definition alive.
+  int typeHolders;
 };
 
 // Registers run-time class, type definition (its plug-in base's first, when
@@ -196,14 +200,14 @@ class QkGraphClass : public Base {
                                              Class::BaseRuntimeClass()};                                   \
   const QKCMDMAP Class::commandMap = {&Class::ClassBase::commandMap, entries};                             \
   QkClassRecord Class::classRecord = {&Class::runtimeClass, typeName, commandName, caption, &(params), ownIds, \
-                                 Class::BaseRecord(), &Class::Create, nullptr, nullptr};
+                                 Class::BaseRecord(), &Class::Create, nullptr, nullptr, 0};
 
 // An abstract class: no type or command name, no page, no factory.
 #define QK_ABSTRACT_CLASS_RECORDS(Class, entries, params, ownIds)                                     \
   const CRuntimeClass Class::runtimeClass = {#Class, sizeof(Class), 0, nullptr, Class::BaseRuntimeClass()}; \
   const QKCMDMAP Class::commandMap = {&Class::ClassBase::commandMap, entries};                       \
   QkClassRecord Class::classRecord = {&Class::runtimeClass, "", "", nullptr, &(params), ownIds,          \
-                                 Class::BaseRecord(), nullptr, nullptr, nullptr};
+                                 Class::BaseRecord(), nullptr, nullptr, nullptr, 0};
 
 // ---------------------------------------------------------------- modules
 void QkRegisterClasses(QkClassRecord* const* records, int count);    // in order

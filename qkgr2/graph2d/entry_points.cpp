@@ -128,3 +128,4 @@ int QkGr2BoundDdeEntries() {
   for (void* entry : g_ddeProcs) bound += entry != nullptr;
   return bound;
 }
+void* const* QkGr2DdeProcs() { return g_ddeProcs; }

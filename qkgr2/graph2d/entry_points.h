@@ -41,3 +41,6 @@ QK_GR2_EXPORT CQkGraphObject* QkCreateGalleryAxisObject(uint16_t id);
 int QkGr2UseCount();
 int QkGr2DdeResult();
 int QkGr2BoundDdeEntries();
+// The library's own DDE table (kQkDdeEntryCount entries, all null while DDE
+// is not bound), which its plots call through.
+void* const* QkGr2DdeProcs();

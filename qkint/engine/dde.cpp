@@ -1,5 +1,6 @@
 #include "engine/dde.h"
 
+#include "qkdde.h"
 #include "qkint.h"
 
 #include <dlfcn.h>
@@ -40,6 +41,11 @@ const char* const kDdeProcNames[kDdeProcCount] = {
 };
 
 void* QKDDEPROCS[kDdeProcCount] = {};
+
+static_assert(kQkDdeIsClientSupportOnEntry == kDdeIsClientSupportOn && kQkDdeInitiateEntry == kDdeInitiate &&
+              kQkDdeTerminateEntry == kDdeTerminate && kQkDdeExecuteEntry == kDdeExecute &&
+              kQkDdePokeFloatArrayEntry == kDdePokeFloatArrayAsAscii &&
+              kQkDdeRequestFloatArrayEntry == kDdeRequestFloatArray);
 
 namespace {
 

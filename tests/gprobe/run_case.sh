@@ -2,7 +2,9 @@
 # Runs one gprobe case file: its "script:" lines, in order, are gprobe's
 # input; optional "args:" (gprobe's options), "setup:" (a shell command run
 # first), "status:" and
-# "stderr:" lines; then a line "---" and the exact expected output. Standard
+# "stderr:" lines, and "env: NAME=VALUE" lines (exported for gprobe, with
+# @FIXTURES@ standing for the test libraries' directory, $QUVA_FIXTURES);
+# then a line "---" and the exact expected output. Standard
 # error must be empty unless "stderr:" gives it, so a sanitizer's report
 # fails the case. Everything runs in a fresh temporary directory.
 set -uo pipefail
@@ -18,6 +20,9 @@ trap 'rm -rf "$tmp"' EXIT
 sed -n '1,/^---$/s/^script: \{0,1\}//p' "$case_file" >"$tmp/script.txt"
 cd "$tmp"
 if [ -n "$setup" ]; then bash -c "$setup" || { echo "setup failed"; exit 1; }; fi
+while IFS= read -r assignment; do
+  [ -n "$assignment" ] && export "${assignment//@FIXTURES@/${QUVA_FIXTURES:-}}"
+done < <(sed -n '1,/^---$/s/^env: *//p' "$case_file")
 # shellcheck disable=SC2086
 "$gprobe" $args <script.txt >out.txt 2>err.txt
 rc=$?

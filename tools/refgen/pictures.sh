@@ -16,8 +16,15 @@ export FONTCONFIG_FILE=$root/tests/pictures/fonts.conf
 export QT_QPA_PLATFORM=offscreen
 export XDG_CACHE_HOME=$tmp/cache
 cd "$tmp"
+fixtures=${QUVA_FIXTURES:-$root/build/tests/fixtures}
 for name in "${names[@]}"; do
-  "$gprobe" "$root/tests/pictures/$name.gprobe" >/dev/null
+  # The script's "# env: NAME=VALUE" lines, as tools/imgdiff takes them.
+  (
+    while IFS= read -r assignment; do
+      [ -n "$assignment" ] && export "${assignment//@FIXTURES@/$fixtures}"
+    done < <(sed -n 's/^# env: *//p' "$root/tests/pictures/$name.gprobe")
+    "$gprobe" "$root/tests/pictures/$name.gprobe" >/dev/null
+  )
   cp "$name.png" "$root/tests/pictures/$name.png"
   echo "wrote tests/pictures/$name.png"
 done

@@ -58,6 +58,26 @@ write_csv("spline_missing.csv", data.frame(x = sm$x, y = sm$y), "spline(x[-7], y
 # The inputs themselves, as the tests store them.
 write_csv("smoothing_data.csv", data.frame(x = x, y = y))
 
+# Box hinges and medians: R's type 8 quantiles of x_i = i^2 / 7 (i = 1..n,
+# as float32) for n = 1..40 at the coverages 0.5 and 0.8 (the fractions
+# (1 + c) / 2, 1/2 and (1 - c) / 2). "clamped" is 1 where the box plot's
+# weight f = p n + (p + 1) / 3 - j, j = min(trunc(p n + 0.5), n - 1), falls
+# outside [0, 1], so that its value may differ from type 8's.
+rows <- list()
+for (n in 1:40) {
+  v <- f32((1:n)^2 / 7)
+  for (cover in f32(c(0.5, 0.8))) {
+    for (p in c(0.5 * (1 + cover), 0.5, 0.5 * (1 - cover))) {
+      j <- min(trunc(p * n + 0.5), n - 1)
+      f <- p * n + (p + 1) / 3 - j
+      rows[[length(rows) + 1]] <- data.frame(n = n, coverage = cover, p = p,
+                                             type8 = unname(quantile(v, p, type = 8)),
+                                             clamped = as.integer(f < 0 || f > 1))
+    }
+  }
+}
+write_csv("box_quantiles.csv", do.call(rbind, rows), "quantile(x, p, type = 8) of x_i = i^2/7 (float32), i = 1..n")
+
 # Contour crossings: contourLines over three grids (z x fastest, as R's
 # column-major matrices are), one row a point of a line, lines numbered
 # within their grid and level.

@@ -36,6 +36,7 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
     const char* runtimeClass;
   } expected[] = {
       {"Graph2D", "SetGraph2DSpecs", "Graph2D Properties", "CQkGcGraph2D"},
+      {"LMSRegPlot", "SetLMSRegPlot", "LMS Regression Plot", "CQkLMSRegPlot"},
       {"XAxisTitle", "SetXAxisTitleSpecs", "X Axis Title", "CQkXAxisTitle"},
       {"YAxisTitle", "SetYAxisTitleSpecs", "Y Axis Title", "CQkYAxisTitle"},
       {"Axis2dX", "SetAxis2dXSpecs", "X Axis", "CQkAxis2dX"},
@@ -43,6 +44,7 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"Axis2DLabelX", "Set2DAxisLabelXSpecs", "2D Axis X Label", "CQkGcAxis2DLabelX"},
       {"Axis2DLabelY", "Set2DAxisLabelYSpecs", "2D Axis Y Label", "CQkGcAxis2DLabelY"},
       {"ReferenceLine", "SetRefLineSpecs", "Reference Line", "CQkRefLine"},
+      {"BoxPlot", "SetBoxPlot", "Box Plot", "CQkBoxPlot"},
       {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
       {"Bar", "SetByBar", "Bar", "CQkByBar"},
       {"BarPlot", "SetBarPlot", "Bar Plot", "CQkBarPlot"},

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,4 +94,26 @@ inline void ExpectValues(const std::vector<double>& actual, const std::vector<do
     }
     EXPECT_NEAR(actual[i], expected[i], std::abs(expected[i]) * relative + 1e-12) << what << " at " << i;
   }
+}
+
+// The columns of a fixture of ours, by header name.
+inline std::vector<std::vector<double>> ReadPlotFixture(const std::string& name, size_t columns) {
+  std::ifstream file(std::string(PLOTS_TEST_DATA) + "/" + name);
+  EXPECT_TRUE(file) << name;
+  std::vector<std::vector<double>> values(columns);
+  bool header = true;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    if (header) {
+      header = false;
+      continue;
+    }
+    std::istringstream cells(line);
+    for (auto& column : values) {
+      std::string cell;
+      std::getline(cells, cell, ',');
+      column.push_back(std::stod(cell));
+    }
+  }
+  return values;
 }

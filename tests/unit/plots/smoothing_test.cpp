@@ -13,31 +13,11 @@
 
 #include "qknum.h"
 #include "qkutl.h"
+#include "plot_support.h"
 #include "support/message_capture.h"
 
 namespace {
 
-// The columns of a fixture of ours, by header name.
-std::vector<std::vector<double>> ReadFixture(const std::string& name, size_t columns) {
-  std::ifstream file(std::string(PLOTS_TEST_DATA) + "/" + name);
-  EXPECT_TRUE(file) << name;
-  std::vector<std::vector<double>> values(columns);
-  bool header = true;
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    if (header) {
-      header = false;
-      continue;
-    }
-    std::istringstream cells(line);
-    for (auto& column : values) {
-      std::string cell;
-      std::getline(cells, cell, ',');
-      column.push_back(std::stod(cell));
-    }
-  }
-  return values;
-}
 
 std::vector<float> Floats(const std::vector<double>& values) { return {values.begin(), values.end()}; }
 
@@ -139,8 +119,8 @@ TEST_F(Smoothing, CurvePointsAndSpanAreSettled) {
 }
 
 TEST_F(Smoothing, LowessAgreesWithR) {
-  const auto data = ReadFixture("smoothing_data.csv", 2);
-  const auto curve = ReadFixture("lowess_curve.csv", 3);
+  const auto data = ReadPlotFixture("smoothing_data.csv", 2);
+  const auto curve = ReadPlotFixture("lowess_curve.csv", 3);
   ASSERT_EQ(data[0].size(), 20u);
   ASSERT_EQ(curve[0].size(), 100u);
   ASSERT_TRUE(Smooth(Floats(data[0]), Floats(data[1]), Settings(kQkLowess, 100, 50.0f)));

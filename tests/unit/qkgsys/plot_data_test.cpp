@@ -169,7 +169,8 @@ TEST_F(PlotData, TheBuilderRepeatsTheSourceOrCountsInPlaceOfIt) {
   } cases[] = {
       {8, 3, 2, 1, {5, 6, 7, 5, 6, 7}},
       {8, 2, 1, 1, {5, 6}},
-      {8, 4, 1, 1, {5, 6, 7, 4}},
+      {8, 4, 1, 1, {5, 6, 7}},  // a shorter source: all of it
+      {8, 12, 3, 1, {5, 6, 7, 5, 6, 7, 5, 6, 7}},
       {0, 3, 1, 1, {1, 2, 3}},  // no data: the sequence stands in
       {8, 0, 1, 0, {}},
       {8, 3, 0, 0, {}},
