@@ -45,6 +45,7 @@ QIcon Swatch(const char* name) {
 // One item's editor and the text it started with.
 struct Field {
   CQkAttrItem* item = nullptr;
+  CQkCmdObject* target = nullptr;  // the object the item is of
   QLineEdit* edit = nullptr;
   QLineEdit* second = nullptr;
   QComboBox* combo = nullptr;
@@ -68,9 +69,21 @@ class PropertiesDialog : public QDialog {
       if (section.items.empty()) continue;
       auto* page = new QWidget(tabs);
       auto* form = new QFormLayout(page);
-      for (auto& item : section.items) AddField(page, form, item.get());
+      for (auto& item : section.items) AddField(page, form, item.get(), object);
       const CmdAttributeRow* row = section.id ? CmdFindAttribute(section.id) : nullptr;
       tabs->addTab(page, row ? QString::fromLatin1(row->keyword) : QStringLiteral("General"));
+    }
+    // A graph's summary: a tab for each of its plots.
+    for (int i = 0; option == 1 && IsGraph(object) && i < object->GetChildCount(); ++i) {
+      CQkCmdObject* plot = object->GetChild(i);
+      if (!IsPlot(plot)) continue;
+      auto* page = new QWidget(tabs);
+      auto* form = new QFormLayout(page);
+      for (auto& item : CmdGetItems(plot)) {
+        plotItems_.push_back(item);
+        AddField(page, form, item.get(), plot);
+      }
+      tabs->addTab(page, QString::fromStdString(plot->GetObjectName()));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     if (option == 1) apply_ = buttons->addButton(QDialogButtonBox::Apply);
@@ -82,16 +95,17 @@ class PropertiesDialog : public QDialog {
   std::vector<Field>& Fields() { return fields_; }
   Field* Find(uint16_t id) {
     for (Field& f : fields_)
-      if (f.item->GetId() == id) return &f;
+      if (f.item->GetId() == id) return &f;  // the object's own come first
     return nullptr;
   }
 
  private:
-  void AddField(QWidget* page, QFormLayout* form, CQkAttrItem* item) {
+  void AddField(QWidget* page, QFormLayout* form, CQkAttrItem* item, CQkCmdObject* target) {
     const CmdAttributeRow* row = CmdFindAttribute(item->GetId());
     if (!row) return;
     Field field;
     field.item = item;
+    field.target = target;
     field.initial = item->Value().WriteText();
     QWidget* editor = nullptr;
     const bool listed = row->form == CmdTextForm::Enumeration || row->form == CmdTextForm::Color;
@@ -132,6 +146,7 @@ class PropertiesDialog : public QDialog {
   }
 
   std::vector<Field> fields_;
+  std::vector<UtlRef<CQkAttrItem>> plotItems_;
   QPushButton* apply_ = nullptr;
 };
 
@@ -155,7 +170,9 @@ bool ReadPointText(const std::string& text, QkPointValue* value) {
 // The changed fields become the items' values (state 2) and the object
 // takes those that hold values of their own, as one undo step.
 void TakeFields(PropertiesDialog& dialog, CQkCmdObject* object) {
-  CmdBeginChange(object, 0);
+  CQkCmdObject* root = object->GetRoot();
+  std::vector<CQkCmdObject*> changed{object};
+  CmdBeginChange(root, 0);
   for (Field& f : dialog.Fields()) {
     std::string text = f.Text();
     if (text == f.initial) continue;
@@ -171,11 +188,14 @@ void TakeFields(PropertiesDialog& dialog, CQkCmdObject* object) {
     }
     f.item->SetState(kCmdItemChanged);
     f.initial = text;
-    if (!open) f.item->Apply(object, 1);
+    if (open) continue;
+    f.item->Apply(f.target, 1);
+    if (f.target != object) changed.push_back(f.target);
   }
-  CmdEndChange(object, 0);
-  if (CQkGraphSheet* sheet = GsysFindSheetOf(object))
-    if (auto* graphObject = dynamic_cast<CQkGraphObject*>(object)) sheet->ReportChange(graphObject);
+  CmdEndChange(root, 0);
+  for (CQkCmdObject* target : changed)
+    if (CQkGraphSheet* sheet = GsysFindSheetOf(target))
+      if (auto* graphObject = dynamic_cast<CQkGraphObject*>(target)) sheet->ReportChange(graphObject);
 }
 
 int RunProperties(CQkCmdObject* object, int option, std::vector<QkPropertySection>& sections,
