@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "qkframe.h"
@@ -13,12 +15,15 @@
 
 namespace {
 
-QApplication& App() {
+// The dialogs read fonts: the application goes with each run, so that
+// their caches go too.
+std::unique_ptr<QApplication> App() {
   static int argc = 1;
   static char name[] = "commands_bench";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  if (QCoreApplication::instance()) return nullptr;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  return std::make_unique<QApplication>(argc, argv);
 }
 
 class BoundsDrawer : public CQkDrawer {
@@ -63,7 +68,7 @@ struct SelectedSheet {
 };
 
 void ArrangeGraphs(benchmark::State& state) {
-  App();
+  std::unique_ptr<QApplication> app = App();
   SelectedSheet s(static_cast<int>(state.range(0)), true);
   for (auto _ : state) s.view->ArrangeGraphs(3);
   state.SetComplexityN(state.range(0));
@@ -78,7 +83,7 @@ int FillColour(QkModalRun* run) {
 }
 
 void MultiEdit(benchmark::State& state) {
-  App();
+  std::unique_ptr<QApplication> app = App();
   GsysRegisterAnnotationTypes();
   QkInstallEditorDialogs();
   QkModalDriver previous = QkSetModalDriver(FillColour);
