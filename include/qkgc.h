@@ -106,6 +106,28 @@ void QkGcContourList(std::span<const float> z, int nx, int ny, std::span<const f
 int QkGcContourMatrix(int32_t sheet, int32_t firstColumn, int nx, int ny, std::span<const float> xs,
                       std::span<const float> ys, std::span<const float> levels, std::span<const int32_t> lineCodes,
                       int16_t labels = 0, const char* pattern = nullptr);
+// A level's line as a record; the packed code's fields, for the forms that
+// take codes.
+struct QkGcLevelLine {
+  int16_t width, color, style;
+};
+QkGcLevelLine QkGcLevelLineFromCode(int32_t code);
+// The level's lines over the grid in data coordinates, as the tracers join
+// them (open lines from their ends first).
+std::vector<std::vector<std::pair<float, float>>> QkGcContourLines(std::span<const float> z, int nx, int ny,
+                                                                   std::span<const float> xs,
+                                                                   std::span<const float> ys, float level);
+// The tracer over listed levels with a line record per level (the last
+// record serves the levels after it). Labels in the label colour word, its
+// 0xFFFF being the line's colour.
+void QkGcContourLevels(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,
+                       std::span<const float> levels, std::span<const QkGcLevelLine> lines, int16_t labels,
+                       const char* pattern);
+// The same with z the sheet's one column of nx * ny values, x fastest; 0
+// when the column is missing or short.
+int QkGcContourColumn(int32_t sheet, int32_t column, int nx, int ny, std::span<const float> xs,
+                      std::span<const float> ys, std::span<const float> levels, std::span<const QkGcLevelLine> lines,
+                      int16_t labels, const char* pattern);
 
 // ---------------------------------------------------------------- fills
 // Fill styles live in a table of the state's own; a handle is an entry's

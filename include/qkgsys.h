@@ -524,6 +524,15 @@ int QkGridRangeRule(CQkPlotBase* plot, int16_t vector, QkFloatCode low, QkFloatC
 // there are count of them.
 int QkBuildGridAxis(CQkPlotBase* plot, int16_t target, int16_t source, int32_t count);
 int QkCopyVector(CQkPlotBase* plot, int16_t source, int16_t target);  // all its rows
+// A regular grid from its sources: triples (x, y, z of one length, each pair
+// once, in any order), positions (nx x values, ny y values, nx * ny z
+// values) or z alone (x and y empty; sizes from the codes, or, both
+// automatic, the rows and columns of a z of several columns; positions
+// 1..n). The targets get the positions ascending and each z at its cell,
+// x fastest, missing values in their place. Fixed sizes must agree with the
+// data. 1 with the sizes, or 0 when the data form no regular grid.
+int QkArrangeRegularGrid(CQkPlotBase* plot, const int16_t sources[3], QkCountCode xSize, QkCountCode ySize,
+                         const int16_t targets[3], int32_t* nx, int32_t* ny);
 // Scattered x, y, z (the first n rows, rows with a missing value left out)
 // onto nx by ny even nodes by inverse-distance weights of the power (2 when
 // it is 0 or less), distances taken on the unit square.
@@ -532,12 +541,14 @@ int QkGridScattered(CQkPlotBase* plot, int32_t n, float xMinimum, float xMaximum
 // The nodes of a grid within its fixed ends (an automatic end cuts nothing).
 int QkCutGrid(CQkPlotBase* plot, const int16_t sources[3], QkFloatCode xLow, QkFloatCode xHigh, QkFloatCode yLow,
               QkFloatCode yHigh, const int16_t targets[3]);
-// Refined sizes: code 0 the count, 1 (Auto) 2n - 1, 2 the source's own n;
-// each held to 3..200. 0 when a source has fewer than two nodes.
+// Refined sizes: code 0 the count and 1 (Auto) 2n - 1, each held to
+// 3..200; 2 (DataGrid) the source's own n, as it is. 0 when a source has
+// fewer than two nodes.
 int QkSplineSizeRule(QkCountCode xSize, QkCountCode ySize, int32_t nx, int32_t ny, int32_t* outX, int32_t* outY);
 // Natural cubic splines along X, then along Y, onto even nodes from the
-// first to the last source node. A line through a missing value gives
-// missing values. 0 unless the axes ascend and z holds nx * ny values.
+// first to the last source node, each line through its present nodes. A
+// node is missing when a corner of its source cell is. 0 unless the axes
+// ascend and z holds nx * ny values.
 int QkSplineGrid(CQkPlotBase* plot, const int16_t sources[3], int32_t nxOut, int32_t nyOut, const int16_t targets[3]);
 
 // ---------------------------------------------------------------- graph, axis and title bases

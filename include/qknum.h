@@ -140,6 +140,13 @@ struct NumericsWork {
   int16_t labelWords[3];      // 0x312, 0x314, 0x31a
   int16_t extentWidth;        // 0x316: the widest label after a label pass, else the frame's width
   int16_t logMessage;         // 0x580: -1 keeps the log-range message of X axes off
+  // The area drawer's coordinates, set with the frame and the axes: device
+  // units per data unit, the bases at the axis minima (log10 units on a log
+  // axis), the references at 0 when 0 lies in the range, else the minima.
+  float areaFactor[2];        // 0x116, 0x11a
+  float areaBase[2];          // 0x11e, 0x122
+  float areaReference[2];     // 0x132, 0x136
+  int16_t areaFillHandles[3];  // 0x598, 0x59a, 0x59c
 };
 
 // ---------------------------------------------------------------- heap sorts

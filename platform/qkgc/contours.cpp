@@ -1,5 +1,6 @@
 // Contour lines: marching squares over a grid, crossings joined into
 // polylines level by level; or the bands between levels filled cell by cell.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -65,7 +66,9 @@ void Label(CQkDrawingSurface* surface, const std::vector<POINT>& line, float lev
   surface->DrawText(text, &at, 0);
 }
 
-void TraceLevel(const Grid& g, float level, const Labels& labels) {
+// The level's lines over the grid in data coordinates: open lines from
+// their ends first, then closed ones.
+std::vector<std::vector<Crossing>> LevelLines(const Grid& g, float level) {
   // Edge ids: 2·node for the edge to the right, 2·node + 1 for the edge up.
   std::map<long, Crossing> points;
   std::vector<std::pair<long, long>> segments;
@@ -109,16 +112,14 @@ void TraceLevel(const Grid& g, float level, const Labels& labels) {
     ends.insert({segments[k].second, k});
   }
   std::vector<bool> used(segments.size(), false);
-  CQkDrawingSurface* surface = QkGcSurface();
+  std::vector<std::vector<Crossing>> lines;
   auto walk = [&](size_t k, long from) {
-    std::vector<POINT> line;
-    POINT p;
-    if (QkGcMap(points[from].x, points[from].y, &p)) line.push_back(p);
+    std::vector<Crossing> line{points[from]};
     long at = from;
     while (true) {
       used[k] = true;
       long next = segments[k].first == at ? segments[k].second : segments[k].first;
-      if (QkGcMap(points[next].x, points[next].y, &p)) line.push_back(p);
+      line.push_back(points[next]);
       at = next;
       bool found = false;
       for (auto [it, stop] = ends.equal_range(at); it != stop; ++it)
@@ -129,17 +130,28 @@ void TraceLevel(const Grid& g, float level, const Labels& labels) {
         }
       if (!found) break;
     }
-    if (line.size() >= 2 && surface) {
-      surface->DrawPolyline(line.data(), static_cast<int>(line.size()));
-      Label(surface, line, level, labels);
-    }
+    lines.push_back(std::move(line));
   };
-  // Open lines from their ends first, then closed ones.
   for (size_t k = 0; k < segments.size(); ++k)
     for (long e : {segments[k].first, segments[k].second})
       if (!used[k] && ends.count(e) == 1) walk(k, e);
   for (size_t k = 0; k < segments.size(); ++k)
     if (!used[k]) walk(k, segments[k].first);
+  return lines;
+}
+
+void TraceLevel(const Grid& g, float level, const Labels& labels) {
+  CQkDrawingSurface* surface = QkGcSurface();
+  for (const std::vector<Crossing>& crossings : LevelLines(g, level)) {
+    std::vector<POINT> line;
+    POINT p;
+    for (const Crossing& c : crossings)
+      if (QkGcMap(c.x, c.y, &p)) line.push_back(p);
+    if (line.size() >= 2 && surface) {
+      surface->DrawPolyline(line.data(), static_cast<int>(line.size()));
+      Label(surface, line, level, labels);
+    }
+  }
 }
 
 // A corner or crossing of a cell's outline, with its value.
@@ -208,12 +220,10 @@ int32_t CodeOf(std::span<const int32_t> codes, size_t k) {
   return codes[std::min(k, codes.size() - 1)];
 }
 
-}  // namespace
-
-void QkGcContourList(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,
-                     std::span<const float> levels, std::span<const int32_t> lineCodes, int16_t labels,
-                     const char* pattern) {
-  Grid g{z, nx, ny, xs, ys};
+// Draws the levels, each line's style set by lineStyle(k), which gives its
+// colour or -1.
+template <class Style>
+void Trace(const Grid& g, std::span<const float> levels, Style lineStyle, int16_t labels, const char* pattern) {
   if (!Fits(g)) return;
   for (size_t k = 0; k < levels.size(); ++k) {
     float level = levels[k];
@@ -225,9 +235,73 @@ void QkGcContourList(std::span<const float> z, int nx, int ny, std::span<const f
       FillBand(g, level, hi, static_cast<int16_t>(QkGcFillHandle(k)));
       continue;
     }
-    int color = SetLineCode(CodeOf(lineCodes, k));
+    int color = lineStyle(k);
     TraceLevel(g, level, Labels{labels, pattern, color < 0 ? QkGcState()->lineColor : color});
   }
+}
+
+int SetLevelLine(std::span<const QkGcLevelLine> lines, size_t k) {
+  CQkDrawingSurface* surface = QkGcSurface();
+  if (!surface || lines.empty()) return -1;
+  QkGcLevelLine line = lines[std::min(k, lines.size() - 1)];
+  QkColorIndex color = static_cast<QkColorIndex>(line.color);
+  surface->SetLineWidth(&line.width);
+  surface->SetLineColor(&color);
+  surface->SetLineStyle(&line.style);
+  return line.color;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::pair<float, float>>> QkGcContourLines(std::span<const float> z, int nx, int ny,
+                                                                   std::span<const float> xs,
+                                                                   std::span<const float> ys, float level) {
+  Grid g{z, nx, ny, xs, ys};
+  std::vector<std::vector<std::pair<float, float>>> lines;
+  if (!Fits(g)) return lines;
+  for (const std::vector<Crossing>& crossings : LevelLines(g, level)) {
+    lines.emplace_back();
+    for (const Crossing& c : crossings) lines.back().emplace_back(c.x, c.y);
+  }
+  return lines;
+}
+
+QkGcLevelLine QkGcLevelLineFromCode(int32_t code) {
+  return {static_cast<int16_t>((code - 10000) / 1000), static_cast<int16_t>((code % 1000) / 10),
+          static_cast<int16_t>(code % 10)};
+}
+
+void QkGcContourLevels(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,
+                       std::span<const float> levels, std::span<const QkGcLevelLine> lines, int16_t labels,
+                       const char* pattern) {
+  Trace(Grid{z, nx, ny, xs, ys}, levels, [&](size_t k) { return SetLevelLine(lines, k); }, labels, pattern);
+}
+
+int QkGcContourColumn(int32_t sheet, int32_t column, int nx, int ny, std::span<const float> xs,
+                      std::span<const float> ys, std::span<const float> levels, std::span<const QkGcLevelLine> lines,
+                      int16_t labels, const char* pattern) {
+  const COL* col = DsGetColumn(sheet, column);
+  if (nx < 2 || ny < 2 || !col || col->type != 'F') return 0;
+  const int64_t n = static_cast<int64_t>(nx) * ny;
+  if (col->length < n) return 0;
+  std::vector<float> z;
+  z.reserve(static_cast<size_t>(n));
+  for (int32_t b = 0, blocks = DsGetBlockCount(col); b < blocks && static_cast<int64_t>(z.size()) < n; ++b) {
+    const auto* cells = static_cast<const float*>(DsLockBlockForReading(col, b));
+    int64_t take = std::min<int64_t>(DsGetBlockLength(col, b), n - static_cast<int64_t>(z.size()));
+    if (cells) z.insert(z.end(), cells, cells + take);
+    else z.insert(z.end(), static_cast<size_t>(take), kGsysMissing);
+    DsUnlockBlock(col, b);
+  }
+  QkGcContourLevels(z, nx, ny, xs, ys, levels, lines, labels, pattern);
+  return 1;
+}
+
+void QkGcContourList(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,
+                     std::span<const float> levels, std::span<const int32_t> lineCodes, int16_t labels,
+                     const char* pattern) {
+  Trace(Grid{z, nx, ny, xs, ys}, levels, [&](size_t k) { return SetLineCode(CodeOf(lineCodes, k)); }, labels,
+        pattern);
 }
 
 void QkGcContourEven(std::span<const float> z, int nx, int ny, std::span<const float> xs, std::span<const float> ys,

@@ -228,6 +228,23 @@ void QkGcSetOutputMode(int16_t mode) {
   QkGcTrace("ModeB", {double(s->switchB)});
 }
 
+namespace {
+
+void SetAreaFields(NumericsWork* s) {
+  for (int axis = 0; axis < 2; ++axis) {
+    double lo = s->axisMinimum[axis], hi = s->axisMaximum[axis];
+    const bool log = s->axisLog[axis] != 0;
+    double base = log ? (lo > 0 ? std::log10(lo) : 0.0) : lo;
+    double top = log ? (hi > 0 ? std::log10(hi) : 0.0) : hi;
+    double extent = axis ? s->frameHeight : s->frameWidth;
+    s->areaFactor[axis] = top != base ? static_cast<float>(extent / (top - base)) : 0.0f;
+    s->areaBase[axis] = static_cast<float>(base);
+    s->areaReference[axis] = std::min(lo, hi) <= 0 && 0 <= std::max(lo, hi) ? 0.0f : static_cast<float>(lo);
+  }
+}
+
+}  // namespace
+
 void QkGcSetFrame(int16_t x, int16_t y, int16_t width, int16_t height) {
   NumericsWork* s = QkGcState();
   s->frameX = x;
@@ -236,6 +253,7 @@ void QkGcSetFrame(int16_t x, int16_t y, int16_t width, int16_t height) {
   s->frameHeight = height;
   s->extentWidth = width;
   s->extentHeight = height;
+  SetAreaFields(s);
 }
 
 void QkGcSetCrossing(int16_t on) { QkGcState()->crossing = on; }
@@ -257,6 +275,7 @@ void QkGcSetAxisSystem(int axis, int16_t logarithmic, const char* format, float 
   s->axisLast[axis] = last;
   std::strncpy(s->axisFormat[axis], format ? format : "", sizeof s->axisFormat[axis] - 1);
   s->axisFormat[axis][sizeof s->axisFormat[axis] - 1] = '\0';
+  SetAreaFields(s);
 }
 
 void QkGcSetLinearSystem(const char* formatX, float minX, float maxX, float firstX, float stepX, float lastX,

@@ -25,12 +25,14 @@ double NiceStep(double value) {
   return best;
 }
 
-double End(int16_t code, double stored, double own, double other) {
+// An end by its code: 1 the end's own data end, 2 the data minimum, 3 the
+// data maximum, whichever end it is.
+double End(int16_t code, double stored, double own, double dataMinimum, double dataMaximum) {
   switch (code) {
     case 0: return stored;
-    case 1:
-    case 2: return own;
-    case 3: return other;
+    case 1: return own;
+    case 2: return dataMinimum;
+    case 3: return dataMaximum;
     default: return stored;
   }
 }
@@ -42,8 +44,8 @@ void QkLinearAxisScaling(float dataMinimum, float dataMaximum, float* minimum, f
                          int16_t minimumCode, int16_t maximumCode, int16_t firstTickCode, int16_t lastTickCode,
                          int16_t majorCode, int16_t forcedFlag, float forcedMinimum, float minimumMargin,
                          float maximumMargin) {
-  double lo = End(minimumCode, *minimum, dataMinimum, dataMaximum);
-  double hi = End(maximumCode, *maximum, dataMaximum, dataMinimum);
+  double lo = End(minimumCode, *minimum, dataMinimum, dataMinimum, dataMaximum);
+  double hi = End(maximumCode, *maximum, dataMaximum, dataMinimum, dataMaximum);
   if (forcedFlag) lo = forcedMinimum;
   if (lo > hi) std::swap(lo, hi);
   if (lo == hi) {

@@ -69,18 +69,53 @@ void NaturalSpline(const std::vector<double>& x, const std::vector<double>& y, c
   }
 }
 
-// One line of values splined onto the outputs; a line holding a missing
-// value gives missing values, so no spline runs through one.
+bool Missing(double v) { return GsysIsMissingValue(static_cast<float>(v)); }
+
+// One line of values splined onto the outputs through its present nodes,
+// so no spline runs through a missing value; fewer than two give missing
+// values.
 void SplineLine(const std::vector<double>& at, const std::vector<double>& values, const std::vector<float>& to,
                 std::vector<double>* out) {
-  bool missing = std::any_of(values.begin(), values.end(),
-                             [](double v) { return GsysIsMissingValue(static_cast<float>(v)); });
-  if (missing) {
+  std::vector<double> px, pv;
+  for (size_t k = 0; k < values.size(); ++k)
+    if (!Missing(values[k])) px.push_back(at[k]), pv.push_back(values[k]);
+  if (px.size() < 2) {
     out->assign(to.size(), kGsysMissing);
     return;
   }
-  NaturalSpline(at, values, to, out);
+  NaturalSpline(px, pv, to, out);
 }
+
+// The source cell (its lower node) of each output node along one axis.
+std::vector<size_t> SourceCells(const std::vector<float>& nodes, const std::vector<float>& outputs) {
+  std::vector<size_t> cells(outputs.size());
+  for (size_t k = 0; k < outputs.size(); ++k) {
+    size_t hi = static_cast<size_t>(std::upper_bound(nodes.begin(), nodes.end(), outputs[k]) - nodes.begin());
+    cells[k] = std::clamp<size_t>(hi, 1, nodes.size() - 1) - 1;
+  }
+  return cells;
+}
+
+// Distinct values ascending, and where each source row falls among them.
+bool Positions(const std::vector<float>& values, std::vector<float>* distinct) {
+  if (!AllFinite(values)) return false;
+  *distinct = values;
+  std::sort(distinct->begin(), distinct->end());
+  distinct->erase(std::unique(distinct->begin(), distinct->end()), distinct->end());
+  return true;
+}
+
+size_t IndexOf(const std::vector<float>& sorted, float v) {
+  return static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin());
+}
+
+std::vector<float> Counting(int32_t n) {
+  std::vector<float> values(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) values[static_cast<size_t>(i)] = static_cast<float>(i + 1);
+  return values;
+}
+
+bool Agrees(QkCountCode given, size_t n) { return given.code != 0 || given.count == static_cast<int32_t>(n); }
 
 }  // namespace
 
@@ -137,6 +172,61 @@ int QkCopyVector(CQkPlotBase* plot, int16_t source, int16_t target) {
   std::vector<float> values = plot->ReadVector(source);
   if (values.empty()) return 0;
   return plot->StoreDerivedVector(target, values);
+}
+
+int QkArrangeRegularGrid(CQkPlotBase* plot, const int16_t sources[3], QkCountCode xSize, QkCountCode ySize,
+                         const int16_t targets[3], int32_t* nxOut, int32_t* nyOut) {
+  if (!plot) return 0;
+  std::vector<float> x = plot->ReadVector(sources[0]), y = plot->ReadVector(sources[1]),
+                     z = plot->ReadVector(sources[2]);
+  const size_t n = z.size();
+  if (n == 0) return 0;
+  std::vector<float> gx, gy, gz;
+  if (x.empty() && y.empty()) {
+    // Z alone: its sizes are given, or are those of its columns.
+    size_t nx = 0, ny = 0;
+    if (xSize.code == 0 && ySize.code == 0) {
+      nx = static_cast<size_t>(std::max<int16_t>(xSize.count, 0));
+      ny = static_cast<size_t>(std::max<int16_t>(ySize.count, 0));
+    } else if (xSize.code == 0 && xSize.count > 0) {
+      nx = static_cast<size_t>(xSize.count), ny = n / nx;
+    } else if (ySize.code == 0 && ySize.count > 0) {
+      ny = static_cast<size_t>(ySize.count), nx = n / ny;
+    } else {
+      int32_t columns = plot->GetVectorColumnCount(sources[2]);
+      if (columns < 2) return 0;
+      ny = static_cast<size_t>(columns);
+      nx = static_cast<size_t>(plot->GetVectorRowCount(sources[2]));
+    }
+    if (nx == 0 || ny == 0 || nx * ny != n) return 0;
+    gx = Counting(static_cast<int32_t>(nx));
+    gy = Counting(static_cast<int32_t>(ny));
+    gz = std::move(z);
+  } else {
+    if (!Positions(x, &gx) || !Positions(y, &gy)) return 0;
+    const size_t nx = gx.size(), ny = gy.size();
+    if (nx * ny != n || !Agrees(xSize, nx) || !Agrees(ySize, ny)) return 0;
+    gz.assign(n, kGsysMissing);
+    if (x.size() == n && y.size() == n) {
+      // Triples in any order, each pair once.
+      std::vector<bool> seen(n, false);
+      for (size_t k = 0; k < n; ++k) {
+        size_t cell = IndexOf(gx, x[k]) + nx * IndexOf(gy, y[k]);
+        if (seen[cell]) return 0;
+        seen[cell] = true;
+        gz[cell] = z[k];
+      }
+    } else if (x.size() == nx && y.size() == ny) {
+      // Positions, each once, with z x fastest in their order.
+      for (size_t j = 0; j < ny; ++j)
+        for (size_t i = 0; i < nx; ++i) gz[IndexOf(gx, x[i]) + nx * IndexOf(gy, y[j])] = z[i + nx * j];
+    } else {
+      return 0;
+    }
+  }
+  if (nxOut) *nxOut = static_cast<int32_t>(gx.size());
+  if (nyOut) *nyOut = static_cast<int32_t>(gy.size());
+  return StoreThree(plot, targets, gx, gy, gz);
 }
 
 int QkGridScattered(CQkPlotBase* plot, int32_t n, float xMinimum, float xMaximum, int32_t nx, float yMinimum,
@@ -206,7 +296,8 @@ int QkCutGrid(CQkPlotBase* plot, const int16_t sources[3], QkFloatCode xLow, QkF
 int QkSplineSizeRule(QkCountCode xSize, QkCountCode ySize, int32_t nx, int32_t ny, int32_t* outX, int32_t* outY) {
   if (nx < 2 || ny < 2) return 0;
   auto size = [](QkCountCode given, int32_t n) {
-    int32_t s = given.code == kSplineAuto ? 2 * n - 1 : given.code == kSplineDataGrid ? n : given.count;
+    if (given.code == kSplineDataGrid) return n;
+    int32_t s = given.code == kSplineAuto ? 2 * n - 1 : given.count;
     return std::clamp(s, kSplineLow, kSplineHigh);
   };
   if (outX) *outX = size(xSize, nx);
@@ -239,5 +330,14 @@ int QkSplineGrid(CQkPlotBase* plot, const int16_t sources[3], int32_t nxOut, int
       oz[static_cast<size_t>(j) * nxOut + i] =
           GsysIsMissingValue(static_cast<float>(out[j])) ? kGsysMissing : static_cast<float>(out[j]);
   }
+  // A node whose source cell has a missing corner is missing.
+  std::vector<size_t> cellX = SourceCells(x, ox), cellY = SourceCells(y, oy);
+  for (int32_t j = 0; j < nyOut; ++j)
+    for (int32_t i = 0; i < nxOut; ++i) {
+      size_t ci = cellX[static_cast<size_t>(i)], cj = cellY[static_cast<size_t>(j)];
+      if (GsysIsMissingValue(z[cj * nx + ci]) || GsysIsMissingValue(z[cj * nx + ci + 1]) ||
+          GsysIsMissingValue(z[(cj + 1) * nx + ci]) || GsysIsMissingValue(z[(cj + 1) * nx + ci + 1]))
+        oz[static_cast<size_t>(j) * nxOut + i] = kGsysMissing;
+    }
   return StoreThree(plot, targets, ox, oy, oz);
 }

@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
+#include <utility>
 
 #include "win/paint.h"
 #include "win_internal.h"
@@ -24,6 +26,48 @@ class BarStyle : public QProxyStyle {
     if (metric == PM_ScrollBarExtent) return 16;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
+};
+
+// A bar whose value change repaints only where the slider was and is: a
+// line step moves the slider a few pixels, and repainting the whole bar cost
+// as much as moving the image. A step that reaches or leaves an end repaints
+// that end's arrow too, as a style may grey it there.
+class WindowBar : public QScrollBar {
+ public:
+  WindowBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    QRect was = std::exchange(slider_, QRect());
+    if (change != SliderValueChange || was.isNull()) {
+      QScrollBar::sliderChange(change);
+      return;
+    }
+    QRegion dirty = QRegion(was) | Part(QStyle::SC_ScrollBarSlider);
+    if (painted_ <= minimum() || value() <= minimum()) dirty |= Part(QStyle::SC_ScrollBarSubLine);
+    if (painted_ >= maximum() || value() >= maximum()) dirty |= Part(QStyle::SC_ScrollBarAddLine);
+    update(dirty);
+  }
+  void paintEvent(QPaintEvent* event) override {
+    QScrollBar::paintEvent(event);
+    slider_ = Part(QStyle::SC_ScrollBarSlider);
+    painted_ = value();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    slider_ = QRect();
+    QScrollBar::resizeEvent(event);
+  }
+
+ private:
+  QRect Part(QStyle::SubControl part) const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    // The style draws outlines just outside the parts' rectangles.
+    QRect box = style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+    return box.adjusted(-2, -2, 2, 2) & rect();
+  }
+  QRect slider_;  // as last painted; null until then or once more than the value changed
+  int painted_ = 0;
 };
 
 LPARAM PointParam(const QPoint& p) { return static_cast<LPARAM>(MAKELONG(p.x(), p.y())); }
@@ -68,6 +112,8 @@ class WindowView : public QAbstractScrollArea {
  public:
   WindowView(HWND window, QWidget* parent) : QAbstractScrollArea(parent), window_(window) {
     static BarStyle* style = new BarStyle;  // shared by every view, for the program's life
+    setHorizontalScrollBar(new WindowBar(Qt::Horizontal, this));
+    setVerticalScrollBar(new WindowBar(Qt::Vertical, this));
     horizontalScrollBar()->setStyle(style);
     verticalScrollBar()->setStyle(style);
     setFrameShape(QFrame::NoFrame);

@@ -72,6 +72,7 @@
 #include "lcmd_commands.h"
 #include "axis_commands.h"
 #include "track_commands.h"
+#include "contour_commands.h"
 #include "plot_commands.h"
 #include "bar_commands.h"
 #include "plot_test_types.h"
@@ -151,6 +152,11 @@ class Probe {
     if (c == "sheet" && w.size() == 3 && w[1] == "find") return Print(std::to_string(CmdFindDataSheet(w[2].c_str())));
     if (c == "sheet" && w.size() == 3 && w[1] == "remove")
       return Print(std::to_string(CmdRemoveInvisibleSheet(static_cast<int>(Number(w[2], 1, 32767)))));
+    if (bool handled = false; true) {  // the contour plot's lines
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunContourCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
     if (bool handled = false; true) {  // the plot classes' lines
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunPlotCommand(w, find, &handled); !error.empty()) Fail(error);

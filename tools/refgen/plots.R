@@ -57,3 +57,31 @@ write_csv("spline_missing.csv", data.frame(x = sm$x, y = sm$y), "spline(x[-7], y
 
 # The inputs themselves, as the tests store them.
 write_csv("smoothing_data.csv", data.frame(x = x, y = y))
+
+# Contour crossings: contourLines over three grids (z x fastest, as R's
+# column-major matrices are), one row a point of a line, lines numbered
+# within their grid and level.
+crossings <- function(name, x, y, z, levels) {
+  lines <- contourLines(x, y, z, levels = levels)
+  rows <- lapply(seq_along(lines), function(k) {
+    l <- lines[[k]]
+    data.frame(grid = name, level = l$level, line = k, x = l$x, y = l$y)
+  })
+  do.call(rbind, rows)
+}
+gk <- matrix(f32(c(0, 1, 4, 9, 2, 3, 6, 11, 4, 5, 8, 13)), nrow = 4)
+sx <- 1:25
+sy <- 1:20
+sz <- matrix(f32(outer(sx, sy, function(a, b) sin(a / 3) * cos(b / 4) + a / 10)), nrow = 25)
+saddle <- matrix(f32(c(0, 1, 0, 1, 0.5, 1, 0, 1, 0)), nrow = 3)
+all <- rbind(crossings("K", 0:3, 0:2, gk, c(2.5, 5.5)),
+             crossings("sine", sx, sy, sz, f32(seq(-1.1, 3.3, by = 0.4))),
+             crossings("saddle", 0:2, 0:2, saddle, c(0.25, 0.75)))
+con <- file(file.path(out, "contour_crossings.csv"), "w")
+writeLines(header, con)
+writeLines("# contourLines: grid K (levels 2.5, 5.5); sin(x/3)cos(y/4) + x/10 on 1..25 x 1..20; a 3 x 3 saddle", con)
+writeLines("grid,level,line,x,y", con)
+writeLines(paste(all$grid, trimws(formatC(all$level, digits = 9, format = "g")), all$line,
+                 trimws(formatC(all$x, digits = 17, format = "g")), trimws(formatC(all$y, digits = 17, format = "g")),
+                 sep = ","), con)
+close(con)

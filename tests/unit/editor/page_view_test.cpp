@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <cstdio>
@@ -218,6 +220,48 @@ TEST(WindowView, BarsTakeSixteenPixelsAndTheirActionsBecomeScrollMessages) {
   EXPECT_EQ(area->verticalScrollBar()->value(), 0);  // only the window's procedure moves it
   SetScrollPos(hwnd, SB_VERT, 120, TRUE);
   EXPECT_EQ(area->verticalScrollBar()->value(), 120);
+}
+
+// What the widget shows: its window's backing store, as the screen gets it.
+QImage Shown(QWidget* top) {
+  QCoreApplication::processEvents();
+  return QGuiApplication::primaryScreen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(WindowView, AScrolledWidgetShowsWhatAWholeRepaintShows) {
+  SheetView s;
+  std::unique_ptr<QAbstractScrollArea> area(WinCreateWindowView(s.window, nullptr));
+  area->resize(400, 300);
+  area->show();
+  s.view->OnInitialUpdate();
+  s.view->SetZoom(1.0f);  // both bars
+  Pump();
+  ASSERT_TRUE(WinIsScrollBarShown(s.window, SB_HORZ) && WinIsScrollBarShown(s.window, SB_VERT));
+  QImage shown = Shown(area.get());
+  const struct {
+    UINT message;
+    int code;
+  } steps[] = {{WM_VSCROLL, SB_LINEDOWN}, {WM_VSCROLL, SB_PAGEDOWN}, {WM_VSCROLL, SB_LINEDOWN},
+               {WM_VSCROLL, SB_BOTTOM},   {WM_VSCROLL, SB_LINEUP},   {WM_VSCROLL, SB_PAGEUP},
+               {WM_HSCROLL, SB_LINEDOWN}, {WM_HSCROLL, SB_PAGEDOWN}, {WM_HSCROLL, SB_BOTTOM},
+               {WM_HSCROLL, SB_LINEUP},   {WM_HSCROLL, SB_PAGEUP},   {WM_HSCROLL, SB_TOP},
+               {WM_VSCROLL, SB_TOP}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.message) + " " + std::to_string(step.code));
+    for (int twice = 0; twice < 2; ++twice) {  // the second moves from a partly repainted widget
+      SendMessage(s.window, step.message, step.code, 0);
+      Pump();
+    }
+    QImage scrolled = Shown(area.get());
+    EXPECT_NE(scrolled, shown);  // the page and the slider moved
+    InvalidateRect(s.window, nullptr, TRUE);
+    Pump();
+    area->viewport()->update();
+    area->horizontalScrollBar()->update();
+    area->verticalScrollBar()->update();
+    shown = Shown(area.get());
+    EXPECT_EQ(scrolled, shown);
+  }
 }
 
 // ---------------------------------------------------------------- the screenshot

@@ -164,6 +164,8 @@ TEST_F(Gallery, BarsFitsErrorBarsAndContoursSetTheirVariantInOrder) {
   };
   for (const auto& c : cases) {
     if (c.creator == QkCreateGalleryAxisObject && Real("ReferenceLine")) continue;  // ReferenceLinesAreMadeInTheirOrientation
+    if ((c.id == 28151 || c.id == 28156) && Real("ContourPlot")) continue;  // ContourAndAreaPlotsAreThemselves
+    if (c.id == 28068 && Real("AreaPlot")) continue;
     if (c.creator == QkCreateGalleryBarPlot && Real("BarPlot")) {
       // The bar plot itself: its values after the creator ran.
       UtlRef<CQkGraphObject> plot(c.creator(c.id));
@@ -216,6 +218,26 @@ TEST_F(Gallery, ReferenceLinesAreMadeInTheirOrientation) {
     EXPECT_EQ(made->GetTypeDefinition()->GetTypeName(), "ReferenceLine");
     EXPECT_EQ(Get(made.get(), 1299), id == 41266 ? 1 : 0) << id;
     EXPECT_EQ(made->ReferenceCount(), 1) << id;  // the test's: the creator holds none
+  }
+}
+
+TEST_F(Gallery, ContourAndAreaPlotsAreThemselves) {
+  const struct {
+    uint16_t id;
+    const char* type;
+    int16_t filled;
+  } cases[] = {{28151, "ContourPlot", 0}, {28156, "ContourPlot", 1}, {28068, "AreaPlot", -1}};
+  for (const auto& c : cases) {
+    if (!Real(c.type)) continue;
+    UtlRef<CQkGraphObject> made(QkCreateGalleryPlot(c.id));
+    ASSERT_NE(made.get(), nullptr) << c.id;
+    EXPECT_EQ(made->GetTypeDefinition()->GetTypeName(), c.type);
+    EXPECT_EQ(made->GetIconId(0), c.id);
+    if (c.filled >= 0) {
+      EXPECT_EQ(Get(made.get(), 1143), c.filled) << c.id;
+      EXPECT_EQ(Get(made.get(), 1391), 0) << c.id;
+    }
+    EXPECT_EQ(made->ReferenceCount(), 1) << c.id;
   }
 }
 

@@ -46,6 +46,10 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
       {"Bar", "SetByBar", "Bar", "CQkByBar"},
       {"BarPlot", "SetBarPlot", "Bar Plot", "CQkBarPlot"},
+      {"Area", "SetByArea", "Area", "CQkByArea"},
+      {"AreaPlot", "SetAreaPlot", "Area Chart", "CQkAreaPlot"},
+      {"Contour", "SetByContour", "Contour", "CQkByContour"},
+      {"ContourPlot", "SetContourPlot", "Contour Plot", "CQkContourPlot"},
   };
   std::vector<Listed> concrete;
   for (const Listed& l : ListedTypes())
@@ -64,9 +68,10 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
   ASSERT_NE(params, nullptr);
   EXPECT_EQ(params->count, 4);
   EXPECT_EQ(std::vector<uint16_t>(params->ids, params->ids + 4), (std::vector<uint16_t>{1783, 1780, 1781, 0}));
-  // The abstract axis, label and basic line plot bases are listed too,
-  // without names; no object is made of the line plot base by its class.
-  EXPECT_EQ(ListedTypes().size(), std::size(expected) + 3);
+  // The abstract axis, label, basic line plot and fill item bases are
+  // listed too, without names; no object is made of the line plot base by
+  // its class.
+  EXPECT_EQ(ListedTypes().size(), std::size(expected) + 4);
   EXPECT_EQ(CmdCreateObjectOfClass("CQkBasicLinePlot"), nullptr);
 
   ASSERT_EQ(dlclose(library), 0);

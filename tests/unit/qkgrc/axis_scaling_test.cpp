@@ -25,6 +25,23 @@ Scaled Scale(float lo, float hi, float minMargin, float maxMargin, int16_t minim
   return s;
 }
 
+TEST(LinearAxisScaling, DataEndCodesNameTheDataMinimumAndMaximumAtEitherEnd) {
+  // Code 2 is the data minimum and 3 the data maximum, whichever end
+  // carries it (the contour plot's automatic ends become 2 and 3).
+  struct Case {
+    int16_t minimumCode, maximumCode;
+    float minimum, maximum;
+  } cases[] = {{2, 3, 1, 3}, {1, 1, 1, 3}, {2, 2, 0.5f, 1.5f}, {3, 3, 1.4f, 4.6f}, {3, 2, 1, 3}};
+  for (const Case& c : cases) {
+    float minimum = 0, maximum = 11, first = 1, last = 10, major = 1;
+    int16_t firstCount = 0;
+    QkLinearAxisScaling(1, 3, &minimum, &maximum, &first, &last, &major, &firstCount, 0, 0, 1, c.minimumCode,
+                        c.maximumCode, 1, 1, 1, 0, 0, 0, 0);
+    EXPECT_FLOAT_EQ(minimum, c.minimum) << c.minimumCode << " " << c.maximumCode;
+    EXPECT_FLOAT_EQ(maximum, c.maximum) << c.minimumCode << " " << c.maximumCode;
+  }
+}
+
 TEST(LinearAxisScaling, NiceIntervalsOutwardEndsInwardTicks) {
   struct Case {
     float lo, hi, minMargin, maxMargin;

@@ -145,7 +145,8 @@ TEST_F(Gridding, SplineSizeRule) {
     QkCountCode given;
     int32_t n;
     int32_t size;
-  } cases[] = {{{10, 0}, 5, 10}, {{0, 1}, 5, 9}, {{0, 2}, 5, 5}, {{0, 1}, 150, 200}, {{1, 0}, 5, 3}, {{500, 0}, 5, 200}};
+  } cases[] = {{{10, 0}, 5, 10}, {{0, 1}, 5, 9}, {{0, 2}, 5, 5}, {{0, 1}, 150, 200}, {{1, 0}, 5, 3}, {{500, 0}, 5, 200},
+               {{0, 2}, 2, 2}, {{0, 2}, 300, 300}};  // the data grid's own size, as it is
   for (const Case& c : cases) {
     int32_t x = 0, y = 0;
     ASSERT_EQ(QkSplineSizeRule(c.given, {0, 2}, c.n, 4, &x, &y), 1);
@@ -181,6 +182,72 @@ TEST_F(Gridding, SplineGridNeverRunsThroughAMissingValue) {
   const int16_t spline[3] = {18, 19, 20};
   ASSERT_EQ(QkSplineGrid(plot.get(), kSources, 5, 5, spline), 1);
   for (float v : plot->ReadVector(20)) EXPECT_TRUE(GsysIsMissingValue(v) || std::fabs(v) < 20) << v;
+}
+
+TEST_F(Gridding, SplineGridLeavesOutOnlyTheCellsOfAMissingCorner) {
+  // z = x + 10y on 4 x 3 nodes with (3, 1) missing: refined nodes in the
+  // two cells beside it are missing, the others keep the plane, and each
+  // line's spline runs through its present nodes.
+  std::vector<float> x = {0, 1, 2, 3}, y = {0, 1, 2}, z;
+  for (float yv : y)
+    for (float xv : x) z.push_back(xv + 10 * yv);
+  z[7] = kGsysMissing;
+  Sources(x, y, z);
+  const int16_t spline[3] = {18, 19, 20};
+  ASSERT_EQ(QkSplineGrid(plot.get(), kSources, 7, 5, spline), 1);
+  std::vector<float> out = plot->ReadVector(20);
+  ASSERT_EQ(out.size(), 35u);
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 7; ++i) {
+      const float v = out[static_cast<size_t>(j) * 7 + i];
+      // Nodes at x >= 2 fall in the cells of column 2, which hold (3, 1).
+      if (i >= 4) {
+        EXPECT_TRUE(GsysIsMissingValue(v)) << i << "," << j;
+      } else {
+        EXPECT_NEAR(v, 0.5f * i + 10 * 0.5f * j, 1e-4) << i << "," << j;
+      }
+    }
+}
+
+TEST_F(Gridding, RegularArrangementPlacesEachValueAtItsCell) {
+  const float m = kGsysMissing;
+  const QkCountCode automatic{0, 1};
+  struct Case {
+    const char* what;
+    std::vector<float> x, y, z;
+    QkCountCode nx, ny;
+    int ok;
+    std::vector<float> gx, gy, gz;
+  } cases[] = {
+      {"ordered triples", {0, 1, 0, 1}, {0, 0, 5, 5}, {1, 2, 3, 4}, automatic, automatic, 1, {0, 1}, {0, 5}, {1, 2, 3, 4}},
+      {"shuffled triples", {1, 0, 1, 0}, {5, 0, 0, 5}, {4, 1, 2, 3}, automatic, automatic, 1, {0, 1}, {0, 5}, {1, 2, 3, 4}},
+      {"a missing z keeps its cell", {1, 0, 1, 0}, {5, 0, 0, 5}, {m, 1, 2, 3}, automatic, automatic, 1, {0, 1}, {0, 5}, {1, 2, 3, m}},
+      {"positions", {0, 1, 2}, {0, 5}, {1, 2, 3, 4, 5, 6}, automatic, automatic, 1, {0, 1, 2}, {0, 5}, {1, 2, 3, 4, 5, 6}},
+      {"descending positions", {2, 1, 0}, {5, 0}, {1, 2, 3, 4, 5, 6}, automatic, automatic, 1, {0, 1, 2}, {0, 5}, {6, 5, 4, 3, 2, 1}},
+      {"given counts agree", {0, 1, 0, 1}, {0, 0, 5, 5}, {1, 2, 3, 4}, {2, 0}, {2, 0}, 1, {0, 1}, {0, 5}, {1, 2, 3, 4}},
+      {"z alone by counts", {}, {}, {1, 2, 3, 4, 5, 6}, {3, 0}, {2, 0}, 1, {1, 2, 3}, {1, 2}, {1, 2, 3, 4, 5, 6}},
+      {"z alone by one count", {}, {}, {1, 2, 3, 4, 5, 6}, {2, 0}, automatic, 1, {1, 2}, {1, 2, 3}, {1, 2, 3, 4, 5, 6}},
+      {"given count disagrees", {0, 1, 0, 1}, {0, 0, 5, 5}, {1, 2, 3, 4}, {3, 0}, automatic, 0, {}, {}, {}},
+      {"a pair twice", {0, 1, 0, 0}, {0, 0, 5, 5}, {1, 2, 3, 4}, automatic, automatic, 0, {}, {}, {}},
+      {"a missing x", {0, 1, 0, m}, {0, 0, 5, 5}, {1, 2, 3, 4}, automatic, automatic, 0, {}, {}, {}},
+      {"z alone, counts disagree", {}, {}, {1, 2, 3, 4, 5}, {3, 0}, {2, 0}, 0, {}, {}, {}},
+      {"z alone, one column", {}, {}, {1, 2, 3, 4}, automatic, automatic, 0, {}, {}, {}},
+      {"x without y", {0, 1}, {}, {1, 2}, automatic, automatic, 0, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    Sources(c.x, c.y, c.z);
+    int32_t nx = 0, ny = 0;
+    ASSERT_EQ(QkArrangeRegularGrid(plot.get(), kSources, c.nx, c.ny, kTargets, &nx, &ny), c.ok) << c.what;
+    if (!c.ok) continue;
+    EXPECT_EQ(plot->ReadVector(15), c.gx) << c.what;
+    EXPECT_EQ(plot->ReadVector(16), c.gy) << c.what;
+    std::vector<float> gz = plot->ReadVector(17);
+    ASSERT_EQ(gz.size(), c.gz.size()) << c.what;
+    for (size_t k = 0; k < gz.size(); ++k)
+      EXPECT_TRUE(gz[k] == c.gz[k] || (GsysIsMissingValue(gz[k]) && GsysIsMissingValue(c.gz[k]))) << c.what << " " << k;
+    EXPECT_EQ(nx, static_cast<int32_t>(c.gx.size())) << c.what;
+    EXPECT_EQ(ny, static_cast<int32_t>(c.gy.size())) << c.what;
+  }
 }
 
 }  // namespace
