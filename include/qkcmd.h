@@ -820,6 +820,9 @@ std::vector<CQkTypeDefinition*> CmdListedTypes();
 // The default object of a type id: made by the factory once when create is
 // non-zero; null otherwise or on failure. The caller takes a reference.
 CQkCmdObject* CmdGetDefaultObject(int32_t typeId, int create);
+// Drops the type's default object, so that the next one is made afresh; 1
+// when there was one.
+int CmdDropDefaultObject(int32_t typeId);
 // A new object of the type id as a child of the parent (when given) under
 // the type's kind name (or the role the role handler gives), with the
 // instance name at the position (0xFFFF or -1 appends); the further words

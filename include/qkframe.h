@@ -32,13 +32,17 @@ class CQkCmdUI {
   uint16_t GetId() const { return id_; }
   void Enable(bool on = true) { enabled_ = on; }
   // 0 unchecked, 1 checked, 2 neither (a mixed selection); others count as 1.
-  void SetCheck(int check) { check_ = check == 0 || check == 2 ? check : 1; }
+  void SetCheck(int check) {
+    check_ = check == 0 || check == 2 ? check : 1;
+    hasCheck_ = true;
+  }
   // The item's text: "&" before the mnemonic, the shortcut after a tab.
   void SetText(const char* text);
   bool IsEnabled() const { return enabled_; }
   int GetCheck() const { return check_; }
   const std::string& GetText() const { return text_; }
   bool HasText() const { return hasText_; }
+  bool HasCheck() const { return hasCheck_; }  // whether SetCheck was ever called
   // Called after the item's update in a pass: the shell shows the state.
   virtual void Apply() {}
 
@@ -50,6 +54,7 @@ class CQkCmdUI {
   bool enabled_ = false;
   int check_ = 0;
   bool hasText_ = false;
+  bool hasCheck_ = false;
   std::string text_;
 };
 
@@ -202,6 +207,8 @@ std::vector<CQkCmdTarget*> CmdGetCommandRoute();
 // reported) and other framework exceptions (shown) end the command there.
 // 1 when a handler ran, 0 when none has the id.
 int CmdRouteCommand(uint16_t id);
+// The id of the command CmdRouteCommand is running; 0 outside one.
+uint16_t CmdGetRoutingId();
 // Asks the route for the item's state: the first target with an update
 // handler for the id runs it; else the first one with a command handler
 // enables the item; else it is disabled. 1 when some target has the id.

@@ -890,3 +890,26 @@ class CQkCommandProxy : public CQkCmdObject {
 // (CmdSetInsertHandler, CmdSetObjectCommandHandler): the graph system
 // installs both when it loads.
 CQkGraphSheet* GsysFindSheetOf(const CQkCmdObject* object);
+
+// ---------------------------------------------------------------- annotation classes
+// The least classes of the objects the editor's commands create: "Arc",
+// "Arrow", "Ellipse", "ErrorBar", "Line", "Radius", "Box", "DateStamp",
+// "CommentDate", "Symbol", "Legend", "Overlay", "Grid3D" (each a graph
+// object with its attributes at their catalogue defaults), "MainTitle" and
+// "Subtitle" (titles) and "Graph3D" (a graph). Each has its Set command and
+// one page. Their objects answer their instance name as kind name (their
+// type name while unnamed) and 0x01000000 plus their data kind as flags.
+// Drawing goes through the plain drawer the editor installs.
+inline constexpr uint16_t kGsysObjectPosition = 1302;
+inline constexpr uint16_t kGsysObjectSize = 1381;
+void GsysRegisterAnnotationTypes();    // counted; the first call lists them
+void GsysUnregisterAnnotationTypes();  // the last call takes them out
+// The attribute an object stores for an id (a format synonym's own id), or
+// the id itself.
+uint16_t GsysCanonicalAttribute(uint16_t id);
+// The drawer of an annotation object, made by the host's factory; null
+// without one.
+using GsysPlainDrawerFactory = CQkCmdItem* (*)(CQkGraphObject* object, CQkSheetController* host);
+GsysPlainDrawerFactory GsysSetPlainDrawerFactory(GsysPlainDrawerFactory factory);  // gives the previous one
+// The type name of an annotation object; "" for any other object.
+const char* GsysAnnotationType(CQkCmdObject* object);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include <string>
 #include <vector>
 
 #include "qkcmd.h"
@@ -99,6 +100,7 @@ class CQkPageView : public CWinWindow {
 };
 
 class CGraphView;
+class CQkCmdUI;
 
 // An in-place text editor as the item proxy holds it. The state queries
 // answer 0 or 1; the meanings of the four numbered calls are the editor's.
@@ -239,6 +241,48 @@ class CGraphView : public CQkPageView {
   LRESULT OnSetCursor(int hitTest);
   void OnPaletteCommand(uint16_t id);
 
+  // ---- the menu commands (commands.cpp, gallery_commands.cpp,
+  // format_commands.cpp, insert_commands.cpp)
+  // The graph and plot the update pass found for the command that runs next
+  // (not counted).
+  CQkGraphObject* GetCurrentGraph() const { return currentGraph_; }
+  CQkGraphObject* GetCurrentPlot() const { return currentPlot_; }
+  void UpdateCurrentGraph(CQkCmdUI* item);
+  void UpdateCurrentPlot(CQkCmdUI* item);
+  void OnInsertGraph();
+  void OnInsertPlot();
+  void OnChangePlotType();
+  void OnToggleLegend();
+  void OnPasteSpecial();
+  void OnEditSelectedObject();
+  // The multi-object dialog's completion: the accepted changes go to every
+  // selected object, oldest last.
+  static void ApplyToSelection(int result, void* record);
+  void OnSnapToGrid();
+  void OnDraft();
+  void OnAutoPlotRedraw();
+  void OnRedrawPlotsNow();
+  void ArrangeGraphs(int mode);
+  void PlaceGraph(CQkGraphObject* graph, CQkGraphSheet* sheet, float width, float height, float x, float y);
+  void UpdateFormatState(CQkCmdUI* item);
+  void ToggleFormatFlag();
+  void SetFormatValue();
+  void CreateAxis(const char* typeName, int16_t frame, int16_t side);
+  void AddGridPlane(int16_t plane, int16_t side);
+  // A new object's dialog closed: cancelling takes the object back.
+  static void OnInsertDialogDone(int result, void* holder);
+  void InsertAnnotation(const char* typeName, int16_t shape);
+  void CreateReferenceLine(int16_t orientation);
+  void CreateTitle(const char* typeName);
+  void OnAxisTitle();
+  void OnInsertLegend();
+  void OnCurveFitEquation();
+  void OnInsertPicture();
+  void OnInsertObject();
+  // The document's graph sheet, or null after the one report of
+  // "can't find graph document" (again once the view has a sheet again).
+  CQkGraphSheet* SheetOrReport();
+
   // The private messages the view answers (registered at load).
   static UINT SnapGridMessage();
   static UINT FullScreenViewMessage();
@@ -261,7 +305,45 @@ class CGraphView : public CQkPageView {
   float zoomSetting_ = 0;
   HCURSOR busyCursor_ = 0;
   int16_t wasActive_ = 0;
+  CQkGraphObject* currentGraph_ = nullptr;
+  CQkGraphObject* currentPlot_ = nullptr;
+  bool reportedNoSheet_ = false;
 };
+
+// The view's commands by id: what runs, and the update handler (null: the
+// command is enabled whenever it routes).
+struct QkViewCommand {
+  uint16_t id;
+  void (*run)(CGraphView* view);
+  void (*update)(CGraphView* view, CQkCmdUI* item);
+};
+const std::vector<QkViewCommand>& QkGetViewCommands();
+const QkViewCommand* QkFindViewCommand(uint16_t id);
+// The editor's dialogs run through QkRunModal with kind "properties" or
+// "gallery"; a driver answers them (1 OK, 0 cancel, 2 apply for the
+// properties dialog) after filling their fields through these: a field by
+// attribute id (1 when there is one and it took the text), the gallery's
+// entry by command id with the 3D flag and the sheet name (null: kept).
+int QkFillPropertiesField(void* dialog, uint16_t id, const char* text);
+int QkChooseGalleryEntry(void* dialog, uint16_t id, int is3d, const char* sheet);
+// The gallery: mode 1 graphs, 2 plots, 3 a plot's new type. Run takes the
+// preselected id and the sheet name in and gives the chosen ones, with the
+// 3D flag; 1 when the user confirmed.
+class CQkGallery {
+ public:
+  explicit CQkGallery(int mode) : mode_(mode) {}
+  int Run(uint16_t* id, int16_t* is3d, std::string* sheet, CQkCmdObject* context);
+  int GetMode() const { return mode_; }
+
+ private:
+  int mode_;
+};
+// Installs the Qt properties dialog as the properties provider and the
+// plain drawer of the annotation objects (the editor's start-up does).
+void QkInstallEditorDialogs();
+// The commands' trace lines (probes print them); null removes the hook.
+using QkCommandTraceHook = void (*)(const std::string& line);
+QkCommandTraceHook QkSetCommandTraceHook(QkCommandTraceHook hook);
 
 // The views of a document, oldest first (the first view of a document).
 std::vector<CGraphView*> QkGetDocumentViews(CQkDocument* document);

@@ -461,6 +461,14 @@ UINT RegisterWindowMessage(const char* name);
 // Key flags of mouse messages.
 constexpr UINT MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8;
 
+// The lock keys' state: bit 0 set while the key's lock is on. Under xcb it
+// comes from the X server's indicators; elsewhere every lock reads off. A
+// test hook answers instead when installed (null removes it).
+constexpr int VK_CAPITAL = 0x14, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91;
+int16_t GetKeyState(int key);
+using WinKeyStateHook = int16_t (*)(int key);
+WinKeyStateHook WinSetKeyStateHook(WinKeyStateHook hook);
+
 // Cursors: the stock arrow and the registered ones (see resources below),
 // one handle each. SetCursor gives the previous one.
 using HCURSOR = HANDLE;

@@ -222,14 +222,22 @@ int UpdateAlong(const std::vector<CQkCmdTarget*>& route, CQkCmdUI* item) {
 
 }  // namespace
 
+namespace {
+uint16_t g_routingId = 0;
+}  // namespace
+
 int CmdRouteCommand(uint16_t id) {
   for (CQkCmdTarget* target : CmdGetCommandRoute())
     if (QkCommandHandler handler = CmdFindRouteHandler(target, id, 0)) {
+      const uint16_t outer = std::exchange(g_routingId, id);
       RunAtEdge(handler, target, nullptr);
+      g_routingId = outer;
       return 1;
     }
   return 0;
 }
+
+uint16_t CmdGetRoutingId() { return g_routingId; }
 
 int CmdUpdateCommandUI(CQkCmdUI* item) { return item ? UpdateAlong(CmdGetCommandRoute(), item) : 0; }
 

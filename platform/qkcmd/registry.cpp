@@ -239,6 +239,13 @@ CQkCmdObject* CmdGetDefaultObject(int32_t typeId, int create) {
   return object;
 }
 
+int CmdDropDefaultObject(int32_t typeId) {
+  CQkTypeDefinition* type = CmdGetTypeDefinition(typeId);
+  if (!type || !CmdRegistryAccess::Default(type)) return 0;
+  std::exchange(CmdRegistryAccess::Default(type), nullptr)->ReleaseReference();
+  return 1;
+}
+
 CQkCmdObject* CmdCreateObject(int32_t typeId, CQkCmdObject* parent, const char* name, int position, int32_t, int32_t,
                               int32_t, int32_t) {
   CQkTypeDefinition* type = CmdGetTypeDefinition(typeId);

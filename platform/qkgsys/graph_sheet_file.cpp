@@ -18,7 +18,8 @@
 
 namespace {
 
-const uint16_t kSheetIds[] = {1859, 1860, 1861, 1350, 1351, 1352, 1353, 1010, 1073, 1164, 1862, 1863, 1070, 1882, 1883};
+const uint16_t kSheetIds[] = {1859, 1860, 1861, 1350, 1351, 1352, 1353, 1010, 1073, 1164, 1862, 1863, 1070, 1882, 1883,
+                              1930, 1931, 1932, 1933, 1934, 1935};
 constexpr char kMagic[4] = {'Q', 'K', 'G', 'S'};
 constexpr uint16_t kVersion = 1;
 constexpr size_t kHead = 10, kTail = 4;

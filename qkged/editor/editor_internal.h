@@ -19,3 +19,13 @@ QMainWindow* QkGetEditorWindow();
 class CQkGedFrame;
 class QMdiArea;
 void QkAddFrameToArea(CQkGedFrame* frame, QMdiArea* area);
+
+// A page size: a graph value (code 1 automatic) or a plain float marked
+// automatic, whichever the sheet keeps.
+#include <cstdint>
+class CQkGraphSheet;
+struct PageLength {
+  bool read = false, automatic = false;
+  float value = 0;
+};
+PageLength ReadPageLength(CQkGraphSheet* sheet, uint16_t id);

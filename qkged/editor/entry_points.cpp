@@ -6,6 +6,7 @@
 #include "qkged.h"
 #include "qkgedframes.h"
 #include "qkgsys.h"
+#include "qkview.h"
 #include "win/win.h"
 
 namespace {
@@ -63,6 +64,8 @@ int INITQKEXTENSION() {
   QkRegisterFormatToolTips();
   CmdAddResourceModule("qkged");
   QkInstallObjectQuery();
+  QkInstallEditorDialogs();
+  GsysRegisterAnnotationTypes();
   CQkWinApp* app = CmdGetApp();
   if (!app) return 0;
   UtlRef<CQkGraphSheetTemplate> docTemplate(new CQkGraphSheetTemplate);
@@ -76,6 +79,7 @@ int INITQKEXTENSION() {
 }
 
 int EXITQKEXTENSION() {
+  GsysUnregisterAnnotationTypes();
   UtlExit();
   return GraphSystemEnd();
 }

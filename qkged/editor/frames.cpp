@@ -236,9 +236,16 @@ class CQkGedViewLink : public CQkView {
       item->SetCheck(view->GetController()->IsArrowTool());
     return 1;
   }
+  // The view's menu commands and their update handlers.
+  static int RunCommand(CQkCmdTarget* target, void* value);
+  static int UpdateCommand(CQkCmdTarget* target, void* value);
   static const QKCMDMAP& Map() {
     static std::vector<QKCMDMAP_ENTRY> entries = [] {
       std::vector<QKCMDMAP_ENTRY> made;
+      for (const QkViewCommand& command : QkGetViewCommands()) {
+        if (command.run) made.push_back({command.id, 0, RunCommand});
+        if (command.update) made.push_back({command.id, kCmdUpdateEntry, UpdateCommand});
+      }
       for (const QkPaletteInfo& info : kPalettes)
         for (int i = 0; i < info.count; ++i) made.push_back({info.buttons[i], kCmdUpdateEntry, UpdateButton});
       made.push_back({0, 0, nullptr});
@@ -249,6 +256,31 @@ class CQkGedViewLink : public CQkView {
   }
   CGraphView* view_;
 };
+
+// The command's id is the one routing now.
+int CQkGedViewLink::RunCommand(CQkCmdTarget* target, void*) {
+  CGraphView* view = static_cast<CQkGedViewLink*>(target)->view_;
+  const QkViewCommand* command = view ? QkFindViewCommand(CmdGetRoutingId()) : nullptr;
+  if (!command || !command->run) return 1;
+  // The update rule first, as a menu shows: it finds the graph or plot the
+  // command works on, and a disabled command does not run.
+  if (command->update) {
+    CQkCmdUI state(command->id);
+    state.Enable(true);
+    command->update(view, &state);
+    if (!state.IsEnabled()) return 1;
+  }
+  command->run(view);
+  return 1;
+}
+
+int CQkGedViewLink::UpdateCommand(CQkCmdTarget* target, void* value) {
+  auto* item = static_cast<CQkCmdUI*>(value);
+  CGraphView* view = static_cast<CQkGedViewLink*>(target)->view_;
+  const QkViewCommand* command = view ? QkFindViewCommand(item->GetId()) : nullptr;
+  if (command && command->update) command->update(view, item);
+  return 1;
+}
 
 CGraphView* QkGetActiveGraphView() {
   if (auto* link = dynamic_cast<CQkGedViewLink*>(CmdGetActiveView())) return link->GetGraphView();

@@ -11,6 +11,7 @@
 #include "qkgsys.h"
 #include "qkproj.h"
 #include "qkview.h"
+#include "editor_internal.h"
 
 namespace {
 
@@ -435,13 +436,10 @@ void CGraphView::OnUpdate(CQkObject*, int, CQkObject* object) {
 
 namespace {
 
+}  // namespace
+
 // A page size: a graph value (code 1 automatic) or a plain float marked
 // automatic, whichever the sheet keeps.
-struct PageLength {
-  bool read = false, automatic = false;
-  float value = 0;
-};
-
 PageLength ReadPageLength(CQkGraphSheet* sheet, uint16_t id) {
   PageLength length;
   CQkAttrValue coded(id, QkFloatCode{0.0f, 0});
@@ -454,7 +452,6 @@ PageLength ReadPageLength(CQkGraphSheet* sheet, uint16_t id) {
   return length;
 }
 
-}  // namespace
 
 void CGraphView::SetZoom(float zoom) {
   CQkGraphSheet* sheet = GetSheet();
@@ -481,6 +478,7 @@ void CGraphView::SetZoom(float zoom) {
   zoomSetting_ = zoom;
 }
 
+// The step is clamped to 1..32767: 0 would turn snapping off.
 void CGraphView::ApplySnapGrid() {
   constexpr int kGridSetting = 4158;
   double perInch = 12.0;
@@ -489,7 +487,7 @@ void CGraphView::ApplySnapGrid() {
     double read = std::strtod(text, &end);
     if (end != text && *end == 0 && read > 0.0 && std::isfinite(read)) perInch = read;
   }
-  const auto step = static_cast<int16_t>(std::clamp(std::trunc(455.0 / perInch + 0.5), 0.0, 32767.0));
+  const auto step = static_cast<int16_t>(std::clamp(std::trunc(455.0 / perInch + 0.5), 1.0, 32767.0));
   gridX_ = gridY_ = step;
   SIZE steps{snapToGrid_ ? step : int16_t{0}, snapToGrid_ ? step : int16_t{0}};
   controller_->SetSnapGrid(&steps);

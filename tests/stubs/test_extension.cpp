@@ -1,5 +1,5 @@
 // An extension library for the editor tests: its binding entry fills the
-// registry with two handlers, whose objects answer their command id as
+// registry with four handlers, whose objects answer their command id as
 // their icon id, and it counts the handlers and objects destroyed.
 #include <cstdint>
 
@@ -25,7 +25,16 @@ class TestHandler : public CQkExtensionHandler {
  public:
   explicit TestHandler(uint16_t id) : id_(id) {}
   ~TestHandler() override { ++g_destroyed; }
-  CQkGraphObject* CreateObject() override { return new TestObject(id_); }
+  // The plot gallery's ids make the probe's "TestPlot" when it is there.
+  CQkGraphObject* CreateObject() override {
+    CQkTypeDefinition* plot = id_ >= 28050 && id_ <= 28052 ? CmdGetTypeDefinition(CmdGetTypeId("TestPlot")) : nullptr;
+    if (auto* made = plot && plot->GetFactory() ? dynamic_cast<CQkGraphObject*>(plot->GetFactory()()) : nullptr) {
+      uint16_t id = id_;
+      made->Notify(0x1C0, &id);
+      return made;
+    }
+    return new TestObject(id_);
+  }
 
  private:
   uint16_t id_;
@@ -37,7 +46,7 @@ extern "C" {
 
 int BINDGEDEXTENSIONS(CQkExtensionRegistry* registry) {
   if (!registry) return 0;
-  for (uint16_t id : {41260, 28050}) registry->SetAt(static_cast<int16_t>(id), new TestHandler(id));
+  for (uint16_t id : {41260, 28050, 28051, 28052}) registry->SetAt(static_cast<int16_t>(id), new TestHandler(id));
   return 1;
 }
 

@@ -112,6 +112,11 @@ ToyEditor::ToyEditor(bool trace) {
   window_.Create(1, 1);
 }
 
+int ToyEditor::Say(const std::string& call) {
+  if (window_.trace) std::printf("proxy %s\n", call.c_str());
+  return 1;
+}
+
 LRESULT ToyEditor::Window::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (trace)
     std::printf("held 0x%04x %lu %ld\n", message, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
@@ -162,6 +167,7 @@ void Play::MakeEditorView(View& made, CQkDocument* document) {
     document_ = made.document;
     widget_ = area;
     MakeToyFrame(made, area);
+    StartCommands();
   } else {
     area->resize(options_.width, options_.height);
     area->show();

@@ -160,6 +160,9 @@ bool Play::RunFrames(const std::vector<std::string>& t) {
   } else if (op == "unbind") {
     Need(t, 1);
     UNBINDEXTENSIONS(BindTestExtension);
+  } else if (op == "bind") {
+    Need(t, 1);
+    BINDEXTENSIONS(BindTestExtension);
   } else if (op == "toggle") {
     Need(t, 2);
     if (!QkFindPalette(Id(t[1]))) Fail("no palette " + t[1]);

@@ -19,6 +19,7 @@
 #include "qkview.h"
 
 class QImage;
+struct QkModalRun;
 class QWidget;
 class QMainWindow;
 
@@ -133,19 +134,22 @@ class ToyEditor : public CQkInPlaceEditor {
   int GetSuperscriptState() override { return 0; }
   int GetSubscriptState() override { return 0; }
   const char* GetFaceName() override { return "Arial"; }
-  int GetPointSize() override { return 10; }
-  int DoBold() override { return 0; }
-  int DoItalic() override { return 0; }
-  int DoUnderline() override { return 0; }
-  int DoSuperscript() override { return 0; }
-  int DoSubscript() override { return 0; }
-  int SetFaceName(const char*) override { return 0; }
-  int SetPointSize(int16_t) override { return 0; }
+  // A plain 12-point Arial text in colour 0; the changing calls trace
+  // "proxy CALL args".
+  int GetPointSize() override { return 12; }
+  int DoBold() override { return Say("DoBold"); }
+  int DoItalic() override { return Say("DoItalic"); }
+  int DoUnderline() override { return Say("DoUnderline"); }
+  int DoSuperscript() override { return Say("DoSuperscript"); }
+  int DoSubscript() override { return Say("DoSubscript"); }
+  int SetFaceName(const char* face) override { return Say(std::string("SetFaceName ") + (face ? face : "")); }
+  int SetPointSize(int16_t size) override { return Say("SetPointSize " + std::to_string(size)); }
   int GetTextColor() override { return 0; }
-  int SetTextColor(int16_t) override { return 0; }
+  int SetTextColor(int16_t colour) override { return Say("SetTextColor " + std::to_string(colour)); }
   HWND GetWindow() override { return window_.GetSafeHwnd(); }
 
  private:
+  int Say(const std::string& call);
   class Window : public CWinWindow {
    public:
     bool trace = false;
@@ -229,6 +233,14 @@ class Play {
   bool RunEditor(const std::vector<std::string>& t);
   void SendPointer(const std::string& kind, POINT at, UINT keys);
   void DumpPageMap();
+
+  // command_lines.cpp: objects by type, the view's commands and dialogs.
+  void StartCommands();
+  void EndCommands();
+  bool RunCommands(const std::vector<std::string>& t);
+ public:
+  static int AnswerDialog(QkModalRun* run);  // the modal driver of the editor's mode
+ private:
 
   // frame_lines.cpp: the toy sheet's frame, the template, palettes and toolbar.
   void LoadTestExtension();

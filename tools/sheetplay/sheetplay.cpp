@@ -269,7 +269,10 @@ Play::~Play() {
   }
   surfaces_.clear();
   trackers_.clear();
-  if (options_.editor) EndFrames();
+  if (options_.editor) {
+    EndCommands();
+    EndFrames();
+  }
   widget_ = nullptr;
   for (auto& [number, view] : views_) view.widget.reset();
   for (auto& [number, view] : views_) view.view.reset();
@@ -705,7 +708,7 @@ void Play::Run(const std::string& line) {
     auto it = codes.find(t[2]);
     if (it == codes.end()) Fail("unknown units: " + t[2]);
     BoxNamed(t[1])->SetUnits(it->second);
-  } else if (op == "set" || op == "unset") {
+  } else if ((op == "set" && !(options_.editor && t.size() >= 4)) || op == "unset") {
     Need(t, op == "set" ? 3 : 2);
     auto id = static_cast<uint16_t>(Whole(t[1], 0, 65535));
     const AttributeKind* kind = FindAttribute(id);
@@ -789,6 +792,8 @@ void Play::Run(const std::string& line) {
     RunSelection(t);
   } else if (op == "dump" && t.size() == 2 && t[1] == "clipboard") {
     DumpClipboard();
+  } else if (op == "dump" && t.size() == 2 && (t[1] == "grid" || t[1] == "resolution") && options_.editor) {
+    RunCommands(t);
   } else if (op == "dump") {
     Need(t, 2);
     Dump(t[1]);
@@ -801,7 +806,7 @@ void Play::Run(const std::string& line) {
   } else if (op == "snapshot") {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
-  } else if ((options_.editor && (RunFrames(t) || RunEditor(t))) || RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
+  } else if ((options_.editor && (RunCommands(t) || RunFrames(t) || RunEditor(t))) || RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
              RunClipboard(t) || RunArrange(t)) {
   } else {
     Fail("unknown command: " + op);
@@ -828,7 +833,7 @@ void PrintMessage(const UtlMessage& m, void*) {
 // The editor's boxes: every message on standard output.
 void PrintEditorMessage(const UtlMessage& m, void*) { std::printf("message %d: %s\n", m.number, m.text.c_str()); }
 
-int AnswerModal(QkModalRun*) { return Play::NextAnswer(); }
+int AnswerModal(QkModalRun* run) { return Play::AnswerDialog(run); }
 
 void PrintTrace(const char* line, void*) { std::printf("%s\n", line); }
 

@@ -79,7 +79,7 @@ TEST_F(HostBinding, TheLifeCycleWithAnApplicationObject) {
   host_.Stop();
   EXPECT_EQ(host_.LastUnbindAnswer(), 0);
   EXPECT_EQ(g_log.back(), "callback UNBINDGEDEXTENSIONS registry=yes");
-  EXPECT_EQ(NewlyDestroyed(), 2);
+  EXPECT_EQ(NewlyDestroyed(), 4);
   EXPECT_EQ(QkGetExtensionRegistry(), nullptr);
 }
 
@@ -100,9 +100,9 @@ TEST_F(HostBinding, ASecondBindStartsFromAFreshRegistry) {
   g_lookInside = true;
   EXPECT_EQ(BINDEXTENSIONS(LoggingCallback), 2);
   EXPECT_EQ(g_seenInside, nullptr);
-  EXPECT_EQ(g_destroyedInside - destroyed_, 2);
+  EXPECT_EQ(g_destroyedInside - destroyed_, 4);
   host_.Stop();
-  EXPECT_EQ(NewlyDestroyed(), 4);
+  EXPECT_EQ(NewlyDestroyed(), 8);
 }
 
 TEST(HostLoading, AnExtensionThatCannotLoadIsNamed) {
