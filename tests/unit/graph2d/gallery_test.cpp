@@ -164,6 +164,7 @@ TEST_F(Gallery, BarsFitsErrorBarsAndContoursSetTheirVariantInOrder) {
   };
   for (const auto& c : cases) {
     if (c.creator == QkCreateGalleryAxisObject && Real("ReferenceLine")) continue;  // ReferenceLinesAreMadeInTheirOrientation
+    if (c.creator == QkCreateGalleryPlot && (c.id == 28070 || c.id == 28071) && Real("ErrorBarPlot")) continue;  // RealErrorBarPlots
     StandIn* made = Run(c.creator, c.id);
     ASSERT_NE(made, nullptr) << c.id;
     EXPECT_EQ(made->values, c.after) << c.id;
@@ -190,7 +191,23 @@ TEST_F(Gallery, AnIdACreatorDoesNotHandleGivesNullAndLeavesNothing) {
     EXPECT_EQ(g_destroyed - before, c.destroyed) << c.id;
   }
   // A type that is not registered gives no object either.
-  EXPECT_EQ(QkCreateGalleryPlot(28073), nullptr);
+  const struct {
+    uint16_t id;
+    const char* type;
+  } unregistered[] = {{28068, "AreaPlot"}, {28069, "NonlinearCFPlot"}, {28151, "ContourPlot"}, {28153, "BoxPlot"}};
+  for (const auto& u : unregistered)
+    if (!CmdGetTypeDefinition(CmdGetTypeId(u.type))) EXPECT_EQ(QkCreateGalleryPlot(u.id), nullptr) << u.type;
+}
+
+TEST_F(Gallery, RealErrorBarPlotsAreMadeInTheirOrientation) {
+  if (!Real("ErrorBarPlot")) GTEST_SKIP() << "no ErrorBarPlot type";
+  for (uint16_t id : {28070, 28071}) {
+    UtlRef<CQkGraphObject> made(QkCreateGalleryPlot(id));
+    ASSERT_NE(made.get(), nullptr) << id;
+    EXPECT_EQ(made->GetTypeDefinition()->GetTypeName(), "ErrorBarPlot");
+    EXPECT_EQ(Get(made.get(), 1131), id == 28071 ? 1 : 0) << id;
+    EXPECT_EQ(made->GetIconId(0), id);
+  }
 }
 
 TEST_F(Gallery, AHandlerAnswersItsCreatorsObject) {

@@ -44,6 +44,10 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"Axis2DLabelY", "Set2DAxisLabelYSpecs", "2D Axis Y Label", "CQkGcAxis2DLabelY"},
       {"ReferenceLine", "SetRefLineSpecs", "Reference Line", "CQkRefLine"},
       {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
+      {"ErrorBarPlot", "SetErrorBarPlot", "Error Bar Plot", "CQkErrorBarPlot"},
+      {"HiLowPlot", "SetHiLowPlot", "High-Low Plot", "CQkHiLowPlot"},
+      {"VectorPlot", "SetVectorPlot", "Vector Plot", "CQkVectorPlot"},
+      {"Histogram", "SetHistogram", "Histogram", "CQkHistogramPlot"},
   };
   std::vector<Listed> concrete;
   for (const Listed& l : ListedTypes())
