@@ -164,7 +164,15 @@ TEST_F(Gallery, BarsFitsErrorBarsAndContoursSetTheirVariantInOrder) {
   };
   for (const auto& c : cases) {
     if (c.creator == QkCreateGalleryAxisObject && Real("ReferenceLine")) continue;  // ReferenceLinesAreMadeInTheirOrientation
-    if (c.creator == QkCreateGalleryPlot && (c.id == 28070 || c.id == 28071) && Real("ErrorBarPlot")) continue;  // RealErrorBarPlots
+    const bool errorBars = c.creator == QkCreateGalleryPlot && (c.id == 28070 || c.id == 28071);
+    if ((c.creator == QkCreateGalleryBarPlot && Real("BarPlot")) || (errorBars && Real("ErrorBarPlot"))) {
+      // The plot itself: its values after the creator ran.
+      UtlRef<CQkGraphObject> plot(c.creator(c.id));
+      ASSERT_NE(plot.get(), nullptr) << c.id;
+      for (const auto& [id, value] : c.after) EXPECT_EQ(Get(plot.get(), id), value) << c.id << " " << id;
+      EXPECT_EQ(plot->ReferenceCount(), 1) << c.id;
+      continue;
+    }
     StandIn* made = Run(c.creator, c.id);
     ASSERT_NE(made, nullptr) << c.id;
     EXPECT_EQ(made->values, c.after) << c.id;
@@ -188,6 +196,7 @@ TEST_F(Gallery, AnIdACreatorDoesNotHandleGivesNullAndLeavesNothing) {
     if (c.creator == QkCreateGalleryLinePlot && Real("LinePlot")) continue;  // no stand-in to count
     int before = g_destroyed;
     EXPECT_EQ(c.creator(c.id), nullptr) << c.id;
+    if (c.creator == QkCreateGalleryBarPlot && Real("BarPlot")) continue;  // the plot itself, not counted
     EXPECT_EQ(g_destroyed - before, c.destroyed) << c.id;
   }
   // A type that is not registered gives no object either.
@@ -197,17 +206,6 @@ TEST_F(Gallery, AnIdACreatorDoesNotHandleGivesNullAndLeavesNothing) {
   } unregistered[] = {{28068, "AreaPlot"}, {28069, "NonlinearCFPlot"}, {28151, "ContourPlot"}, {28153, "BoxPlot"}};
   for (const auto& u : unregistered)
     if (!CmdGetTypeDefinition(CmdGetTypeId(u.type))) EXPECT_EQ(QkCreateGalleryPlot(u.id), nullptr) << u.type;
-}
-
-TEST_F(Gallery, RealErrorBarPlotsAreMadeInTheirOrientation) {
-  if (!Real("ErrorBarPlot")) GTEST_SKIP() << "no ErrorBarPlot type";
-  for (uint16_t id : {28070, 28071}) {
-    UtlRef<CQkGraphObject> made(QkCreateGalleryPlot(id));
-    ASSERT_NE(made.get(), nullptr) << id;
-    EXPECT_EQ(made->GetTypeDefinition()->GetTypeName(), "ErrorBarPlot");
-    EXPECT_EQ(Get(made.get(), 1131), id == 28071 ? 1 : 0) << id;
-    EXPECT_EQ(made->GetIconId(0), id);
-  }
 }
 
 TEST_F(Gallery, AHandlerAnswersItsCreatorsObject) {

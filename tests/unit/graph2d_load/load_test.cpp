@@ -47,6 +47,8 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"ErrorBarPlot", "SetErrorBarPlot", "Error Bar Plot", "CQkErrorBarPlot"},
       {"HiLowPlot", "SetHiLowPlot", "High-Low Plot", "CQkHiLowPlot"},
       {"VectorPlot", "SetVectorPlot", "Vector Plot", "CQkVectorPlot"},
+      {"Bar", "SetByBar", "Bar", "CQkByBar"},
+      {"BarPlot", "SetBarPlot", "Bar Plot", "CQkBarPlot"},
       {"Histogram", "SetHistogram", "Histogram", "CQkHistogramPlot"},
   };
   std::vector<Listed> concrete;
