@@ -308,8 +308,25 @@ int CQkErrorBarPlotDrawer::Paint(CQkDrawingSurface*) {
                                     {r.yVector, buffer(r.yVector, r.y)},
                                     {r.plusVector, buffer(r.plusVector, r.plus)},
                                     {r.minusVector, buffer(r.minusVector, r.minus)}};
+  // A line alone looks the same drawn chunk by chunk or in long pieces.
+  std::vector<float> pendingX, pendingY;
+  const bool symbols = r.symbolFrequency != 0 && r.symbolKind >= 0 && r.symbolSize >= kQkSmallestSymbol;
+  if (r.errorStyle <= 0 && !symbols) {
+    pendingX.reserve(kQkPlotPointLimit + kQkErrorBarChunkPoints);
+    pendingY.reserve(kQkPlotPointLimit + kQkErrorBarChunkPoints);
+    r.pendingX = &pendingX;
+    r.pendingY = &pendingY;
+  }
   plot->ReadVectorsInChunks(this, &r, kQkErrorBarChunkPoints, r.drawingOption, buffers);
+  if (r.pendingX && r.pendingX->size() > 1) FlushLine(&r);
   return 1;
+}
+
+void CQkErrorBarPlotDrawer::FlushLine(QKERRBARCHUNK* r) {
+  DrawLines(*r->pendingX, *r->pendingY, r->outputMode, r->lineStyle, r->lineWidth, r->lineColor);
+  const float x = r->pendingX->back(), y = r->pendingY->back();
+  r->pendingX->assign(1, x);
+  r->pendingY->assign(1, y);
 }
 
 int16_t CQkErrorBarPlotDrawer::DrawErrorChunk(int32_t count, int16_t, QKERRBARCHUNK* r) {
@@ -319,6 +336,12 @@ int16_t CQkErrorBarPlotDrawer::DrawErrorChunk(int32_t count, int16_t, QKERRBARCH
   const float* y = r->yVector == 4 ? r->centre : r->y;
   const float* plus = r->plusVector == 5 ? r->spread : r->plus;
   const float* minus = r->minusVector == 5 ? r->spread : r->minus;
+  if (r->pendingX) {
+    r->pendingX->insert(r->pendingX->end(), x, x + n);
+    r->pendingY->insert(r->pendingY->end(), y, y + n);
+    if (static_cast<int32_t>(r->pendingX->size()) >= kQkPlotPointLimit) FlushLine(r);
+    return 1;
+  }
   QkJoinedLine line(&r->lastX, &r->lastY, &r->hasLast, {x, n}, {y, n});
   auto lines = [&] { DrawLines(line.X(), line.Y(), r->outputMode, r->lineStyle, r->lineWidth, r->lineColor); };
   auto bars = [&] {

@@ -102,6 +102,9 @@ struct QKERRBARCHUNK {
   // The previous chunk's last point, which the next chunk's line starts at.
   float lastX, lastY;
   int16_t hasLast;
+  // With neither error bars nor symbols drawn, the line gathered over the
+  // chunks and drawn in pieces (null otherwise).
+  std::vector<float>*pendingX, *pendingY;
 };
 
 class CQkErrorBarPlotDrawer : public CQkBasicLinePlotDrawer {
@@ -119,4 +122,8 @@ class CQkErrorBarPlotDrawer : public CQkBasicLinePlotDrawer {
   int OnVectorChunk(int32_t count, void* record) override {
     return DrawErrorChunk(count, 0, static_cast<QKERRBARCHUNK*>(record));
   }
+
+ private:
+  // Draws the gathered line, keeping its last point for the next piece.
+  void FlushLine(QKERRBARCHUNK* record);
 };
