@@ -2,8 +2,13 @@
 // scaled to the data each time, against the same picture drawn by plain Qt:
 //   BM_LinePlotPng/N      a fixed-seed random walk of N points as a line;
 //   BM_ScatterPlotPng/N   N fixed-seed uniform points as circles;
+//   BM_ErrorBarPlotPng/line/N, /scatter/N   the walk as an ErrorBarPlot, a
+//                         line or circles, with an error bar from Z at
+//                         every point; /line_no_bars/N the line with 1127 0;
 // N from 10^4 to 10^6, O(N) (the time per point stays within 2x). Each
 // group's baseline draws 10^6 points with QPainter and encodes the PNG.
+//   BM_HistogramCompute/N  N fixed-seed normal values counted into automatic
+//                         bins through the chunked passes, 10^4 to 10^7.
 // With QUVA_PLOT_BENCH_BRIEF set every case draws at most 10^4 points.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +23,8 @@
 
 #include "graph2d.h"
 #include "plots/basic_line_plot.h"
+#include "plots/errorbar_plot.h"
+#include "plots/histogram_plot.h"
 #include "qkdsys.h"
 #include "qkgc.h"
 #include "qkgsys.h"
@@ -34,7 +41,7 @@ constexpr int kBaselinePoints = 1000000;
 int Brief(int n) { return std::getenv("QUVA_PLOT_BENCH_BRIEF") ? std::min(n, 10000) : n; }
 
 struct Data {
-  std::vector<float> x, y;
+  std::vector<float> x, y, z;
 };
 
 Data Walk(int n) {
@@ -68,10 +75,11 @@ QByteArray Encode(const QImage& image) {
   return bytes;
 }
 
-// A 6.4 x 4.8 in graph sheet with one graph and one LinePlot of the data.
+// A 6.4 x 4.8 in graph sheet with one graph and one plot of the data (a
+// LinePlot unless named; with Z values, their column bound as Z).
 class Scene {
  public:
-  Scene(const Data& data, bool line) {
+  Scene(const Data& data, bool line, const char* type = "LinePlot", int16_t errorStyle = 1) {
     UtlInit();
     DsInit();
     UtlGetTaskData()->pSharedContext = &work_;
@@ -88,17 +96,20 @@ class Scene {
     SetPoint(1014, {4.4f, 3.0f});
     int16_t number = 0;
     CmdNewDataSheet("S", 1, &number);
-    for (const char* name : {"x", "y"}) {
-      const std::vector<float>& values = name[0] == 'x' ? data.x : data.y;
+    for (const char* name : {"x", "y", "z"}) {
+      const std::vector<float>& values = name[0] == 'x' ? data.x : name[0] == 'y' ? data.y : data.z;
+      if (values.empty()) continue;
       const int column = DsAppendColumn(number, 'F');
       DsSetColumnName(number, column, name);
       for (size_t r = 0; r < values.size(); ++r) DsSetCellFloat(number, column, static_cast<int32_t>(r + 1), values[r]);
     }
-    plot_ = dynamic_cast<CQkBasicLinePlot*>(CmdCreateObject(CmdGetTypeId("LinePlot"), graph_, "P", -1));
-    CString sheetName = "S", x = "x", y = "y";
+    plot_ = dynamic_cast<CQkBasicLinePlot*>(CmdCreateObject(CmdGetTypeId(type), graph_, "P", -1));
+    CString sheetName = "S", x = "x", y = "y", z = "z";
     plot_->SetDataSheet(&sheetName);
     plot_->SetColumnText(0, &x);
     plot_->SetColumnText(1, &y);
+    if (!data.z.empty()) plot_->SetColumnText(2, &z);
+    if (auto* errors = dynamic_cast<CQkErrorBarPlot*>(plot_)) errors->SetErrorLineStyle(&errorStyle);
     int16_t style = line ? 1 : 0, colour = line ? 9 : 12, kind = 1, frequency = line ? 0 : 1, order = 1;
     float size = 0.04f;
     plot_->SetLineStyle(&style);
@@ -167,6 +178,51 @@ class Scene {
   CQkBasicLinePlot* plot_ = nullptr;
 };
 
+// The walk with an error of 0.5 at every point.
+Data WithErrors(Data d) {
+  d.z.assign(d.x.size(), 0.5f);
+  return d;
+}
+
+void ErrorBars(benchmark::State& state, bool line, int16_t errorStyle) {
+  const int n = Brief(static_cast<int>(state.range(0)));
+  Scene scene(WithErrors(line ? Walk(n) : Uniform(n)), line, "ErrorBarPlot", errorStyle);
+  for (auto _ : state) benchmark::DoNotOptimize(scene.Render());
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The histogram's two chunked passes and its stores, every iteration.
+void HistogramCompute(benchmark::State& state) {
+  const int n = std::getenv("QUVA_PLOT_BENCH_BRIEF") ? std::min(static_cast<int>(state.range(0)), 10000)
+                                                      : static_cast<int>(state.range(0));
+  UtlInit();
+  DsInit();
+  {
+    int16_t number = 0;
+    CmdNewDataSheet("S", 1, &number);
+    std::mt19937 random(29);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::vector<float> values(static_cast<size_t>(n));
+    for (float& v : values) v = normal(random);
+    const int column = DsAppendColumn(number, 'F');
+    DsSetColumnName(number, column, "v");
+    for (size_t r = 0; r < values.size(); ++r) DsSetCellFloat(number, column, static_cast<int32_t>(r + 1), values[r]);
+    UtlRef<CQkHistogramPlot> plot(new CQkHistogramPlot);
+    CString sheetName = "S", v = "v";
+    plot->SetDataSheet(&sheetName);
+    plot->SetColumnText(0, &v);
+    CQkGraphValue automatic{0.0f, 1};
+    plot->SetRangeMinimum(&automatic);
+    plot->SetRangeMaximum(&automatic);
+    for (auto _ : state) benchmark::DoNotOptimize(plot->ComputeDerivedData(20, 0, 0, 0, 0));
+  }
+  DsExit();
+  UtlExit();
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 void Plot(benchmark::State& state, bool line) {
   const int n = Brief(static_cast<int>(state.range(0)));
   Scene scene(line ? Walk(n) : Uniform(n), line);
@@ -214,6 +270,29 @@ BENCHMARK_CAPTURE(Plot, scatter, false)
     ->Name("BM_ScatterPlotPng")
     ->RangeMultiplier(10)
     ->Range(10000, 1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(ErrorBars, line, true, 1)
+    ->Name("BM_ErrorBarPlotPng/line")
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ErrorBars, scatter, false, 1)
+    ->Name("BM_ErrorBarPlotPng/scatter")
+    ->RangeMultiplier(10)
+    ->Range(10000, 1000000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ErrorBars, line_no_bars, true, 0)
+    ->Name("BM_ErrorBarPlotPng/line_no_bars")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(HistogramCompute)
+    ->Name("BM_HistogramCompute")
+    ->RangeMultiplier(10)
+    ->Range(10000, 10000000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 

@@ -28,9 +28,10 @@ void QkGcResetState();
 
 // ---------------------------------------------------------------- call trace
 // Where the line and symbol set-ups (LineStyle, LineWidth, Color1, Color2,
-// SymbolHeight, SymbolKind, ModeA, ModeB) and each Polyline and Markers call
-// are told, as "OP ARGS" with numbers in "%.6g"; a drawing call gives its
-// count, the points, its words and the counter on entry. Null: nowhere.
+// SymbolHeight, SymbolKind, ModeA, ModeB) and each Polyline, Markers,
+// Segment, ErrorBar and Arrow call (its code text quoted) are told, as
+// "OP ARGS" with numbers in "%.6g"; a drawing call gives its count, the
+// points, its words and the counter on entry. Null: nowhere.
 using QkGcCallTrace = void (*)(const std::string& line);
 void QkGcSetCallTrace(QkGcCallTrace trace);
 

@@ -151,7 +151,8 @@ void QkGcMarkers(std::span<const float> x, std::span<const float> y, int16_t fre
   PolylineOrMarkers(x, y, static_cast<int16_t>(frequency < 0 ? frequency : -frequency), counter);
 }
 
-void QkGcSegment(float x1, float y1, float x2, float y2, int16_t) {
+void QkGcSegment(float x1, float y1, float x2, float y2, int16_t mode) {
+  QkGcTrace("Segment", {x1, y1, x2, y2, double(mode)});
   CQkDrawingSurface* surface = QkGcSurface();
   POINT a, b;
   if (!surface || !QkGcMap(x1, y1, &a) || !QkGcMap(x2, y2, &b)) return;
@@ -161,8 +162,11 @@ void QkGcSegment(float x1, float y1, float x2, float y2, int16_t) {
 }
 
 void QkGcErrorBar(float x, float xLow, float xHigh, float y, float yLow, float yHigh) {
+  QkGcTrace("ErrorBar", {x, xLow, xHigh, y, yLow, yHigh});
   CQkDrawingSurface* surface = QkGcSurface();
   if (!surface) return;
+  // In the state's line, whatever the surface last drew with.
+  QkGcApplyLine();
   NumericsWork* s = QkGcState();
   double cap = s->symbolHeight * s->scale / 2;
   POINT a, b;

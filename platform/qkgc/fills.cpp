@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -160,7 +161,14 @@ void QkGcFillPolygon(std::span<const float> x, std::span<const float> y, int16_t
 
 // ---------------------------------------------------------------- arrows
 
-void QkGcArrow(float x1, float y1, float x2, float y2, float ratio, float headLength, const char* code, int16_t) {
+void QkGcArrow(float x1, float y1, float x2, float y2, float ratio, float headLength, const char* code,
+               int16_t option) {
+  if (QkGcTracing()) {
+    char line[160];
+    std::snprintf(line, sizeof line, "Arrow %.6g %.6g %.6g %.6g %.6g %.6g \"%.8s\" %d", x1, y1, x2, y2, ratio,
+                  headLength, code ? code : "", option);
+    QkGcTraceText(line);
+  }
   CQkDrawingSurface* surface = QkGcSurface();
   POINT a, b;
   if (!surface || !QkGcMap(x1, y1, &a) || !QkGcMap(x2, y2, &b)) return;

@@ -124,5 +124,6 @@ int QkGcFillHandle(size_t level);
 #include <initializer_list>
 bool QkGcTracing();
 void QkGcTrace(const char* op, std::initializer_list<double> args);
+void QkGcTraceText(const std::string& line);  // a whole line, as it is
 void QkGcTracePoints(const char* op, std::span<const float> x, std::span<const float> y,
                      std::initializer_list<double> tail);

@@ -23,6 +23,10 @@ void QkGcTrace(const char* op, std::initializer_list<double> args) {
   g_trace(line);
 }
 
+void QkGcTraceText(const std::string& line) {
+  if (g_trace) g_trace(line);
+}
+
 void QkGcTracePoints(const char* op, std::span<const float> x, std::span<const float> y,
                      std::initializer_list<double> tail) {
   if (!g_trace) return;

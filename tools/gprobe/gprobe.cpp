@@ -44,6 +44,8 @@
 //   takeover, lock, groupstats, pump, errorword, draw
 //                                 the plot classes (tools/gprobe/plot_commands.cpp)
 //   extent, adjust                a plot's extent (tools/gprobe/bar_commands.cpp)
+//   rescale (of a vector plot)    the error-bar, high-low, vector and histogram
+//                                 plots (tools/gprobe/xyplot_commands.cpp)
 //   range, axistexts, plotaxes, setupframe, setup, gc map, gclog, unitconv,
 //   conv, framestyle, png, pixel, state2d
 //                                 the 2D graph (tools/gprobe/graph2d_commands.cpp)
@@ -76,6 +78,7 @@
 #include "contour_commands.h"
 #include "plot_commands.h"
 #include "bar_commands.h"
+#include "xyplot_commands.h"
 #include "plot_test_types.h"
 #include "test_types.h"
 
@@ -160,6 +163,11 @@ class Probe {
     if (bool handled = false; true) {  // the contour plot's lines
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunContourCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // the error-bar, high-low, vector and histogram plots' lines
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunXyPlotCommand(w, find, &handled); !error.empty()) Fail(error);
       if (handled) return;
     }
     if (bool handled = false; true) {  // the plot classes' lines

@@ -105,3 +105,19 @@ writeLines(paste(all$grid, trimws(formatC(all$level, digits = 9, format = "g")),
                  trimws(formatC(all$x, digits = 17, format = "g")), trimws(formatC(all$y, digits = 17, format = "g")),
                  sep = ","), con)
 close(con)
+
+# The histogram: 200 values to three decimals (none within 1e-4 of a bar
+# edge, where the plot's nudge of its bar index would part from R), and
+# R's counts and densities of bars half a unit wide from -4 to 4, closed
+# on the left and the last one on both sides.
+set.seed(20261228)
+hv <- f32(pmin(pmax(round(rnorm(200), 3), -3.999), 3.999))
+write_csv("histogram_values.csv", data.frame(v = hv))
+hb <- hist(hv, breaks = seq(-4, 4, by = 0.5), right = FALSE, include.lowest = TRUE, plot = FALSE)
+write_csv("histogram_bins.csv", data.frame(left = head(hb$breaks, -1), count = hb$counts, density = hb$density),
+          "hist(v, breaks=seq(-4, 4, 0.5), right=FALSE, include.lowest=TRUE)")
+# Check 14's twelve values: counts and densities of bars 1 wide from -3 to 3.
+tv <- f32(c(-2.3, -1.7, -1.2, -0.5, -0.5, 0, 0.3, 0.5, 1.1, 1.5, 2.2, 3))
+tb <- hist(tv, breaks = -3:3, right = FALSE, include.lowest = TRUE, plot = FALSE)
+write_csv("histogram_twelve.csv", data.frame(left = head(tb$breaks, -1), count = tb$counts, density = tb$density),
+          "hist(v, breaks=-3:3, right=FALSE, include.lowest=TRUE)")

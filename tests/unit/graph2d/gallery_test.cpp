@@ -166,8 +166,9 @@ TEST_F(Gallery, BarsFitsErrorBarsAndContoursSetTheirVariantInOrder) {
     if (c.creator == QkCreateGalleryAxisObject && Real("ReferenceLine")) continue;  // ReferenceLinesAreMadeInTheirOrientation
     if ((c.id == 28151 || c.id == 28156) && Real("ContourPlot")) continue;  // ContourAndAreaPlotsAreThemselves
     if (c.id == 28068 && Real("AreaPlot")) continue;
-    if (c.creator == QkCreateGalleryBarPlot && Real("BarPlot")) {
-      // The bar plot itself: its values after the creator ran.
+    const bool errorBars = c.creator == QkCreateGalleryPlot && (c.id == 28070 || c.id == 28071);
+    if ((c.creator == QkCreateGalleryBarPlot && Real("BarPlot")) || (errorBars && Real("ErrorBarPlot"))) {
+      // The plot itself: its values after the creator ran.
       UtlRef<CQkGraphObject> plot(c.creator(c.id));
       ASSERT_NE(plot.get(), nullptr) << c.id;
       for (const auto& [id, value] : c.after) EXPECT_EQ(Get(plot.get(), id), value) << c.id << " " << id;
@@ -201,7 +202,12 @@ TEST_F(Gallery, AnIdACreatorDoesNotHandleGivesNullAndLeavesNothing) {
     EXPECT_EQ(g_destroyed - before, c.destroyed) << c.id;
   }
   // A type that is not registered gives no object either.
-  EXPECT_EQ(QkCreateGalleryPlot(28073), nullptr);
+  const struct {
+    uint16_t id;
+    const char* type;
+  } unregistered[] = {{28068, "AreaPlot"}, {28069, "NonlinearCFPlot"}, {28151, "ContourPlot"}, {28153, "BoxPlot"}};
+  for (const auto& u : unregistered)
+    if (!CmdGetTypeDefinition(CmdGetTypeId(u.type))) EXPECT_EQ(QkCreateGalleryPlot(u.id), nullptr) << u.type;
 }
 
 TEST_F(Gallery, AHandlerAnswersItsCreatorsObject) {

@@ -46,12 +46,16 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"ReferenceLine", "SetRefLineSpecs", "Reference Line", "CQkRefLine"},
       {"BoxPlot", "SetBoxPlot", "Box Plot", "CQkBoxPlot"},
       {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
+      {"ErrorBarPlot", "SetErrorBarPlot", "Error Bar Plot", "CQkErrorBarPlot"},
+      {"HiLowPlot", "SetHiLowPlot", "High-Low Plot", "CQkHiLowPlot"},
+      {"VectorPlot", "SetVectorPlot", "Vector Plot", "CQkVectorPlot"},
       {"Bar", "SetByBar", "Bar", "CQkByBar"},
       {"BarPlot", "SetBarPlot", "Bar Plot", "CQkBarPlot"},
       {"Area", "SetByArea", "Area", "CQkByArea"},
       {"AreaPlot", "SetAreaPlot", "Area Chart", "CQkAreaPlot"},
       {"Contour", "SetByContour", "Contour", "CQkByContour"},
       {"ContourPlot", "SetContourPlot", "Contour Plot", "CQkContourPlot"},
+      {"Histogram", "SetHistogram", "Histogram", "CQkHistogramPlot"},
   };
   std::vector<Listed> concrete;
   for (const Listed& l : ListedTypes())
