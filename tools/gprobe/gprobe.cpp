@@ -71,6 +71,7 @@
 #include "lcmd_commands.h"
 #include "axis_commands.h"
 #include "track_commands.h"
+#include "fit_commands.h"
 #include "plot_commands.h"
 #include "plot_test_types.h"
 #include "test_types.h"
@@ -152,6 +153,11 @@ class Probe {
     if (bool handled = false; true) {  // the plot classes' lines
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunPlotCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // the curve-fit plots' lines
+      auto find = [this](const std::string& path) { return Object(path); };
+      if (std::string error = RunFitCommand(w, find, &handled); !error.empty()) Fail(error);
       if (handled) return;
     }
     if (bool handled = false; true) {  // the 2D graph's lines

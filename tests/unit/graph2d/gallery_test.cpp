@@ -164,6 +164,7 @@ TEST_F(Gallery, BarsFitsErrorBarsAndContoursSetTheirVariantInOrder) {
   };
   for (const auto& c : cases) {
     if (c.creator == QkCreateGalleryAxisObject && Real("ReferenceLine")) continue;  // ReferenceLinesAreMadeInTheirOrientation
+    if (c.creator == QkCreateGalleryLinearCFPlot && Real("LinearCFPlot")) continue;  // LinearFitsAreMadeWithTheirKind
     StandIn* made = Run(c.creator, c.id);
     ASSERT_NE(made, nullptr) << c.id;
     EXPECT_EQ(made->values, c.after) << c.id;
@@ -185,12 +186,31 @@ TEST_F(Gallery, AnIdACreatorDoesNotHandleGivesNullAndLeavesNothing) {
   };
   for (const auto& c : cases) {
     if (c.creator == QkCreateGalleryLinePlot && Real("LinePlot")) continue;  // no stand-in to count
+    if (c.creator == QkCreateGalleryLinearCFPlot && Real("LinearCFPlot")) {
+      EXPECT_EQ(c.creator(c.id), nullptr) << c.id;
+      continue;
+    }
     int before = g_destroyed;
     EXPECT_EQ(c.creator(c.id), nullptr) << c.id;
     EXPECT_EQ(g_destroyed - before, c.destroyed) << c.id;
   }
   // A type that is not registered gives no object either.
   EXPECT_EQ(QkCreateGalleryPlot(28073), nullptr);
+}
+
+TEST_F(Gallery, LinearFitsAreMadeWithTheirKind) {
+  if (!Real("LinearCFPlot")) GTEST_SKIP() << "no LinearCFPlot type";
+  const struct {
+    uint16_t id;
+    int16_t kind, order;
+  } cases[] = {{28062, 1, 1}, {28063, 1, 2}, {28064, 4, 1}, {28065, 2, 1}, {28066, 5, 1}, {28067, 3, 1}};
+  for (const auto& c : cases) {
+    UtlRef<CQkGraphObject> made(QkCreateGalleryLinearCFPlot(c.id));
+    ASSERT_NE(made.get(), nullptr) << c.id;
+    EXPECT_EQ(Get(made.get(), 1086), c.kind) << c.id;
+    EXPECT_EQ(Get(made.get(), 1344), c.order) << c.id;
+    EXPECT_EQ(made->GetIconId(0), c.id) << c.id;
+  }
 }
 
 TEST_F(Gallery, AHandlerAnswersItsCreatorsObject) {

@@ -44,6 +44,9 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"Axis2DLabelY", "Set2DAxisLabelYSpecs", "2D Axis Y Label", "CQkGcAxis2DLabelY"},
       {"ReferenceLine", "SetRefLineSpecs", "Reference Line", "CQkRefLine"},
       {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
+      {"ConfidenceBound", "SetByConfBnd", "ConfidenceBound", "CQkByConfBnd"},
+      {"LinearCFPlot", "SetLinearCFPlot", "Curve Fitting Plot", "CQkLinearCFPlot"},
+      {"NonlinearCFPlot", "SetNonlinCFPlot", "Nonlinear Curve Fitting", "CQkNonlinCFPlot"},
   };
   std::vector<Listed> concrete;
   for (const Listed& l : ListedTypes())
