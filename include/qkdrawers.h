@@ -164,9 +164,12 @@ class CQkDataPlotDrawer : public CQkPlotDrawer {
 class CQkTitleDrawer : public CQkDrawer {
  public:
   CQkTitleDrawer(CQkTitleBase* title, CQkSheetController* owner);
-  int Paint(CQkDrawingSurface* surface) override;
-  int GetBounds(QkRect* bounds) override;  // of the last text drawn
-  int BoundsHoldDrawing() override { return 0; }  // the bounds leave the text's angle out
+  int Paint(CQkDrawingSurface* surface) override;  // a hidden title (1183) draws nothing
+  int GetBounds(QkRect* bounds) override;  // of the last text drawn, turned with it
+  // This drawer when the point is in the last text drawn; a hidden title is
+  // never hit.
+  CQkCmdItem* HitTest(const POINT* point) override;
+  int BoundsHoldDrawing() override { return 0; }  // the bounds leave the descent out
 
  private:
   int DrawTitle(CQkDrawingSurface* surface, CQkTitleBase* title, const CString& shown);

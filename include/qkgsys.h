@@ -644,6 +644,7 @@ class CQkTitleBase : public CQkGraphObject {
 
   CString GetText();
   void SetText(const CString& text);
+  int16_t GetHidden();  // 1183: non-zero, the title is neither drawn nor hit
   // The position in sheet units for a title of length and thickness; 1
   // when answered. A placed coordinate is kept, an automatic one asked of
   // GetDefaultPosition (which the base does not answer).

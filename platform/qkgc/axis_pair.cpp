@@ -111,6 +111,27 @@ void Lines(Pass& p, const QkGcAxisSpec& a, const QkGcAxisMap& map) {
   if (p.surface) p.surface->SetLineStyle(&s->lineStyle);
 }
 
+// A font made from the surface's current one, selected while it is wanted
+// and released after.
+class MadeFont {
+ public:
+  MadeFont(CQkGdiFont* base, int height, int escapement) {
+    if (!base) return;
+    CQkLogicalFont description(base->description);
+    LOGFONT& lf = description.font;
+    if (height > 0) lf.lfHeight = static_cast<int16_t>(-height);
+    lf.lfEscapement = lf.lfOrientation = static_cast<int16_t>(escapement);
+    CQkGdiFont::Create(&description, &font_);
+  }
+  ~MadeFont() { QkHandOut<CQkGdiFont>(&font_, nullptr); }
+  MadeFont(const MadeFont&) = delete;
+  MadeFont& operator=(const MadeFont&) = delete;
+  CQkGdiFont* get() const { return font_; }
+
+ private:
+  CQkGdiFont* font_ = nullptr;
+};
+
 void Labels(Pass& p, const QkGcAxisSpec& a, const QkGcAxisMap& map, const std::vector<std::string>& custom) {
   NumericsWork* s = p.s;
   std::vector<double> majors = Majors(a);
@@ -124,6 +145,30 @@ void Labels(Pass& p, const QkGcAxisSpec& a, const QkGcAxisMap& map, const std::v
   }
   int16_t widest = 0, tallest = 0;
   bool powers = a.logarithmic && s->labelStyle[p.d] == 3;
+  // Labels turn counter-clockwise on the page by their angle; the surface's
+  // escapement turns from +x toward -y, down a page whose y runs up.
+  CQkGdiFont* labelFont = nullptr;
+  if (p.surface) p.surface->GetFont(&labelFont);
+  int angle = s->labelAngle[p.d] % 360;
+  // The text height is the label font's; the exponent has a font of its own
+  // at the factor times that height.
+  const int textHeight = labelFont ? std::abs(static_cast<int>(labelFont->description.font.lfHeight)) : 0;
+  const int upright = labelFont ? labelFont->description.font.lfEscapement : 0;
+  MadeFont turned(angle != 0 ? labelFont : nullptr, 0, upright - angle * 10);
+  // A label that cannot be turned is measured as it is drawn.
+  if (p.surface && !turned.get()) angle = 0;
+  double c = 1, sn = 0;
+  switch ((angle + 360) % 360) {
+    case 0: break;
+    case 90: c = 0, sn = 1; break;
+    case 180: c = -1, sn = 0; break;
+    case 270: c = 0, sn = -1; break;
+    default: c = std::cos(angle * 3.14159265358979323846 / 180), sn = std::sin(angle * 3.14159265358979323846 / 180);
+  }
+  const int exponentHeight = std::max(1, static_cast<int>(static_cast<double>(s->labelFactor) * textHeight));
+  MadeFont exponentFont(powers ? labelFont : nullptr, exponentHeight, upright - angle * 10);
+  CQkGdiFont* textFont = turned.get() ? turned.get() : labelFont;
+  if (textFont != labelFont) p.surface->SelectFont(textFont);
   for (size_t k = 0; k < majors.size(); ++k) {
     double t = map.Map(majors[k]);
     if (std::isnan(t)) continue;
@@ -142,28 +187,53 @@ void Labels(Pass& p, const QkGcAxisSpec& a, const QkGcAxisMap& map, const std::v
     }
     SIZE size{0, 0}, raised{0, 0};
     if (p.surface) p.surface->GetTextExtent(text, &size, 0);
-    if (p.surface && !exponent.empty()) p.surface->GetTextExtent(exponent, &raised, 0);
-    double rise = size.cy * static_cast<double>(s->labelFactor);
-    double w = size.cx + raised.cx, h = size.cy;
+    const bool ownExponent = !exponent.empty() && exponentFont.get();
+    if (p.surface && !exponent.empty()) {
+      if (ownExponent) p.surface->SelectFont(exponentFont.get());
+      p.surface->GetTextExtent(exponent, &raised, 0);
+      if (ownExponent) p.surface->SelectFont(textFont);
+    }
+    // The text's box about its baseline's start, the foot a fifth of its
+    // height below; a raised exponent may reach above it.
+    const double h = size.cy, rise = h * static_cast<double>(s->labelFactor) / 2;
+    const double w = size.cx + raised.cx, foot = -h / 5;
+    const double top = std::max(h + foot, exponent.empty() ? h + foot : rise + raised.cy * 0.8);
+    // The turned box's extent is the label's.
+    double bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
+    bool first = true;
+    for (double u : {0.0, w})
+      for (double v : {foot, top}) {
+        const double x = u * c - v * sn, y = u * sn + v * c;
+        bx0 = first ? x : std::min(bx0, x), bx1 = first ? x : std::max(bx1, x);
+        by0 = first ? y : std::min(by0, y), by1 = first ? y : std::max(by1, y);
+        first = false;
+      }
+    const double bw = bx1 - bx0, bh = by1 - by0;
     // Along the axis: the low end, the high end or the middle at the tick.
-    double length = p.d == 0 ? w : h, thickness = p.d == 0 ? h : w;
+    double length = p.d == 0 ? bw : bh, thickness = p.d == 0 ? bh : bw;
     int16_t align = s->labelAlign[p.d];
     double low = align == 1 ? t : align == 2 ? t - length : t - length / 2;
     double nearEdge = p.line + p.out * gap, farEdge = nearEdge + p.out * thickness;
     double x0 = p.d == 0 ? low : std::min(nearEdge, farEdge), y0 = p.d == 0 ? std::min(nearEdge, farEdge) : low;
     p.Widen(x0, y0);
-    p.Widen(x0 + w, y0 + h);
-    widest = std::max<int16_t>(widest, QkGcSaturate(w));
-    tallest = std::max<int16_t>(tallest, QkGcSaturate(h));
+    p.Widen(x0 + bw, y0 + bh);
+    widest = std::max<int16_t>(widest, QkGcSaturate(bw));
+    tallest = std::max<int16_t>(tallest, QkGcSaturate(bh));
     if (!draw) continue;
-    // The baseline a fifth of the height above the box's foot.
-    POINT baseline{QkGcSaturate(x0), QkGcSaturate(y0 + h / 5)};
+    // Where the baseline starts so that the turned box lies at (x0, y0).
+    const double sx = x0 - bx0, sy = y0 - by0;
+    POINT baseline{QkGcSaturate(sx), QkGcSaturate(sy)};
     p.surface->DrawText(text, &baseline, 0);
     if (!exponent.empty()) {
-      POINT up{QkGcSaturate(x0 + size.cx), QkGcSaturate(y0 + h / 5 + rise / 2)};
+      const double u = size.cx, v = rise;
+      POINT up{QkGcSaturate(sx + u * c - v * sn), QkGcSaturate(sy + u * sn + v * c)};
+      if (ownExponent) p.surface->SelectFont(exponentFont.get());
       p.surface->DrawText(exponent, &up, 0);
+      if (ownExponent) p.surface->SelectFont(textFont);
     }
   }
+  if (textFont != labelFont && labelFont) p.surface->SelectFont(labelFont);
+  QkHandOut<CQkGdiFont>(&labelFont, nullptr);
   if (draw) p.surface->SetTextColor(nullptr);
   s->extentWidth = widest;
   s->extentHeight = tallest;

@@ -9,7 +9,8 @@ namespace {
 
 const uint16_t kGraphIds[] = {kGsysGraphPosition, kGsysGraphSize, kGsysPlotOrigin, kGsysPlotSize};
 const uint16_t kAxisIds[] = {1019, 1017};
-const uint16_t kTitleIds[] = {kGsysTitleText, 1157, 1162, 1150, 1151, 1152, 1156, 1404, kGsysTitleX, kGsysTitleY};
+// The hidden flag last, so that titles stored before it load as they were.
+const uint16_t kTitleIds[] = {kGsysTitleText, 1157, 1162, 1150, 1151, 1152, 1156, 1404, kGsysTitleX, kGsysTitleY, 1183};
 
 // A base's own attributes first, the graph object's after them.
 int ExchangeOwn(CQkGraphObject* self, CQkAttributeStore& store, CQkAttrValue* record, CQkObject* context, int get) {
@@ -189,6 +190,11 @@ int CQkTitleBase::SerializeAttribute(CArchive& archive, uint16_t id) { return Se
 
 CString CQkTitleBase::GetText() { return store_.Find(kGsysTitleText)->Text(); }
 void CQkTitleBase::SetText(const CString& text) { store_.Find(kGsysTitleText)->Text() = text; }
+
+int16_t CQkTitleBase::GetHidden() {
+  CQkAttrValue* hidden = store_.Find(1183);
+  return hidden ? hidden->Short() : int16_t{0};
+}
 
 void CQkTitleBase::SetPositionX(float x) { store_.Find(kGsysTitleX)->FloatCode() = {x, 0}; }
 void CQkTitleBase::SetPositionY(float y) { store_.Find(kGsysTitleY)->FloatCode() = {y, 0}; }

@@ -359,13 +359,27 @@ void PaintShape(DCObj& d, const PaintState& st, const QPainterPath& fill, const 
   if (QPainter* p = Begin(d, st)) DrawShape(*p, st, fill, outline);
 }
 
+// A wide pen's outline lies half its width either side of the line box.
+// When that puts its edges on pixel centres (an odd width about whole
+// coordinates, or any inside-frame pen, whose box is shrunk by width - 1),
+// the rasteriser settles those pixels by the rounding of where the ellipse
+// is, so the same ellipse differs from place to place: such ellipses are
+// never stamped.
+namespace {
+bool OutlineOnPixelCentres(const PaintState& st, const QRectF& lineBox) {
+  if (st.pen.null || st.pen.width < 2) return false;
+  const auto odd = [&](double edge) { return (std::llround(2 * edge) + st.pen.width) % 2 != 0; };
+  return odd(lineBox.left()) || odd(lineBox.top());
+}
+}  // namespace
+
 void PaintEllipseShape(DCObj& d, const PaintState& st, const QRectF& fillBox, const QRectF& lineBox) {
   auto build = [&](QPainterPath& fill, QPainterPath& outline) {
     fill.addEllipse(fillBox);
     outline.addEllipse(lineBox);
   };
   // An ellipse's control points span its box, when the box is not empty.
-  if (lineBox.width() > 0 && lineBox.height() > 0) {
+  if (lineBox.width() > 0 && lineBox.height() > 0 && !OutlineOnPixelCentres(st, lineBox)) {
     auto describe = [&](QPoint o, int32_t* w) {
       *w++ = 1;
       for (const QRectF& r : {fillBox, lineBox}) {
@@ -377,9 +391,10 @@ void PaintEllipseShape(DCObj& d, const PaintState& st, const QRectF& fillBox, co
     };
     if (StampKeyed(d, st, (st.hasBrush ? fillBox : QRectF()) | lineBox, describe, build)) return;
   }
+  // Anything else is drawn where it is.
   QPainterPath fill, outline;
   build(fill, outline);
-  PaintShape(d, st, fill, outline, true);
+  if (QPainter* p = Begin(d, st)) DrawShape(*p, st, fill, outline);
 }
 
 void PaintPolygonShape(DCObj& d, const PaintState& st, const std::vector<QPoint>& pts, Qt::FillRule rule) {

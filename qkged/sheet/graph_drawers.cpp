@@ -1,5 +1,6 @@
 // The drawer bases the graph plug-ins build on: the data plot drawer and
 // the title drawer.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,10 @@ void DescribeFont(CQkTitleBase* title, CQkLogicalFont* font) {
 int CQkTitleDrawer::Paint(CQkDrawingSurface* surface) {
   auto* title = dynamic_cast<CQkTitleBase*>(GetGraphObject());
   CString shown;
+  if (title && title->GetHidden()) {
+    hasDrawn_ = false;  // nothing drawn, nothing to hit
+    return 1;
+  }
   if (!surface || !title || !title->ResolveText(&shown, title->GetText(), 1)) return 0;
   // Measured and drawn in the title's font; the surface's own comes back after.
   CQkLogicalFont description;
@@ -90,9 +95,30 @@ int CQkTitleDrawer::DrawTitle(CQkDrawingSurface* surface, CQkTitleBase* title, c
   surface->SetTextColor(&colour);
   surface->DrawText(shown, &baseline, 0);
   surface->SetTextColor(nullptr);
-  drawn_ = {baseline.x, baseline.y, Clamp16(baseline.x + extent.cx), Clamp16(baseline.y + extent.cy)};
+  // The text's box turned about its baseline's start as the escapement
+  // turns it (from +x toward -y).
+  CQkGdiFont* now = nullptr;
+  surface->GetFont(&now);
+  const double turn = now ? now->description.font.lfEscapement * 3.14159265358979 / 1800 : 0;
+  QkHandOut<CQkGdiFont>(&now, nullptr);
+  const double cosine = std::cos(turn), sine = -std::sin(turn);
+  const double w = extent.cx, h = extent.cy;
+  double x0 = baseline.x, x1 = baseline.x, y0 = baseline.y, y1 = baseline.y;
+  const double corners[3][2] = {{w, 0}, {0, h}, {w, h}};
+  for (const auto& corner : corners) {
+    const double x = baseline.x + corner[0] * cosine - corner[1] * sine;
+    const double y = baseline.y + corner[0] * sine + corner[1] * cosine;
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  drawn_ = {Clamp16(x0), Clamp16(y0), Clamp16(x1), Clamp16(y1)};
   hasDrawn_ = true;
   return 1;
+}
+
+CQkCmdItem* CQkTitleDrawer::HitTest(const POINT* point) {
+  auto* title = dynamic_cast<CQkTitleBase*>(GetGraphObject());
+  if (!point || !hasDrawn_ || !title || title->GetHidden()) return nullptr;
+  return GsysPointInRect(drawn_, *point) ? this : nullptr;
 }
 
 int CQkTitleDrawer::GetBounds(QkRect* bounds) {

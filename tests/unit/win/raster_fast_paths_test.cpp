@@ -151,7 +151,10 @@ TEST(RasterFastPaths, StampedMarkersKeepEveryPixel) {
           });
           EXPECT_GT(both.inked, 100u);
           // Strokes stay strokes; most closed shapes are inside the page.
-          if (kind <= 4) EXPECT_GT(both.used.stamps, 100u) << "kind " << kind;
+          // A circle's 3-wide outline has its edges on pixel centres, so it is
+          // drawn where it is.
+          if (kind == 1 && width == 3) EXPECT_EQ(both.used.stamps, 0u);
+          else if (kind <= 4) EXPECT_GT(both.used.stamps, 100u) << "kind " << kind;
           else EXPECT_EQ(both.used.stamps, 0u);
           EXPECT_EQ(FirstDifference(both.fast, both.direct), "")
               << "kind " << kind << " filled " << filled << " size " << h << " width " << width;
@@ -160,8 +163,8 @@ TEST(RasterFastPaths, StampedMarkersKeepEveryPixel) {
 
 TEST(RasterFastPaths, OneCacheKeepsMixedMarkersApart) {
   // Polygons of one box (square, diamond, a self-crossing star under both
-  // fill rules), in changing pens, brushes and sizes, share one cache: each
-  // must find its own stamp.
+  // fill rules) and circles, in changing pens, brushes and sizes, share one
+  // cache: each must find its own stamp.
   BothWays both = DrawBothWays([&](HDC dc) {
     std::mt19937 random(5);
     std::uniform_int_distribution<int> x(30, kWidth - 30), y(30, kHeight - 30), pick(0, 1 << 20);
@@ -184,9 +187,56 @@ TEST(RasterFastPaths, OneCacheKeepsMixedMarkersApart) {
       HGDIOBJ made = SelectObject(dc, brush);
       if ((r >> 6) % 2) DeleteObject(made);
     }
+    // Circles of the same boxes join them in the cache, in solid pens 0 to 2
+    // wide (whose stamps are kept) and pens whose outline is drawn in place.
+    for (int i = 0; i < 300; ++i) {
+      const int r = pick(random), h = 3 + r % 3;
+      const POINT c{static_cast<int16_t>(x(random)), static_cast<int16_t>(y(random))};
+      HGDIOBJ pen = SelectObject(dc, CreatePen((r >> 3) % 4 == 0 ? PS_INSIDEFRAME : PS_SOLID, (r >> 5) % 4,
+                                               (r >> 2) % 2 ? RGB(0, 0, 255) : RGB(0, 128, 0)));
+      HGDIOBJ brush = SelectObject(dc, (r >> 7) % 2 ? CreateSolidBrush(RGB(255, (r >> 8) % 2 * 200, 0))
+                                                    : GetStockObject(NULL_BRUSH));
+      Marker(dc, 1, c, h);
+      DeleteObject(SelectObject(dc, pen));
+      HGDIOBJ made = SelectObject(dc, brush);
+      if ((r >> 7) % 2) DeleteObject(made);
+    }
   });
-  EXPECT_GT(both.used.stamps, 550u);
+  // Most polygons, and the circles whose outline is off pixel centres.
+  EXPECT_GT(both.used.stamps, 750u);
   EXPECT_EQ(FirstDifference(both.fast, both.direct), "");
+}
+
+TEST(RasterFastPaths, StampedCirclesMatchDirectOnesForEveryPen) {
+  // Pen widths 0 to 5, centred and inside-frame, hollow and filled, boxes
+  // of odd and even sides, flat ones too: a stamp copied to any whole-pixel
+  // place must leave the pixels drawing there directly leaves. An outline
+  // whose edges fall on pixel centres (odd widths, and every inside-frame
+  // pen from 2 up) is drawn where it is.
+  for (int width = 0; width <= 5; ++width)
+    for (int style : {PS_SOLID, PS_INSIDEFRAME})
+      for (bool filled : {false, true}) {
+        BothWays both = DrawBothWays([&](HDC dc) {
+          std::mt19937 random(static_cast<unsigned>(width * 4 + (style == PS_SOLID ? 0 : 2) + filled));
+          std::uniform_int_distribution<int> x(30, kWidth - 60), y(30, kHeight - 60), side(1, 21);
+          HGDIOBJ pen = SelectObject(dc, CreatePen(style, width, RGB(0, 0, 255)));
+          HGDIOBJ brush = SelectObject(dc, filled ? CreateSolidBrush(RGB(255, 0, 0)) : GetStockObject(NULL_BRUSH));
+          for (int i = 0; i < 600; ++i) {
+            const int l = x(random), t = y(random), w = side(random), h = side(random);
+            Ellipse(dc, l, t, l + w, t + h);
+          }
+          DeleteObject(SelectObject(dc, pen));
+          HGDIOBJ made = SelectObject(dc, brush);
+          if (filled) DeleteObject(made);
+        });
+        const std::string pen =
+            "width " + std::to_string(width) + (style == PS_SOLID ? " solid" : " inside-frame") + (filled ? " filled" : " hollow");
+        EXPECT_GT(both.inked, 1000u) << pen;
+        const bool onCentres = width >= 2 && (style == PS_INSIDEFRAME || width % 2 == 1);
+        if (onCentres) EXPECT_EQ(both.used.stamps, 0u) << pen;
+        else EXPECT_GT(both.used.stamps, 500u) << pen;
+        EXPECT_EQ(FirstDifference(both.fast, both.direct), "") << pen;
+      }
 }
 
 TEST(RasterFastPaths, RasterOperationsThatInvertDrawDirectly) {
