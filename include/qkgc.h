@@ -135,9 +135,12 @@ void QkGcFillPolygon(std::span<const float> x, std::span<const float> y, int16_t
 // Bars at positions x[0 .. positions-1]; the values are series after series
 // (the columns one after another), so a position has bars / positions of
 // them. Bar (position k, series i) takes y[i·positions + k], error[the same]
-// and the handles at k·series + i. Kinds: 0 ungrouped, 1 stacked, 2 side by
-// side, and 10 more for no outline (the fill-only handle). Bars stand on 0,
-// or on the Y axis minimum when 0 is outside its range. Codes:
+// and the handles at k·series + i. With one X a bar (more bars than
+// positions and x as long as y) all go position by position instead: bar
+// k·series + i takes x, y, error and the handles at that index. Kinds: 0
+// ungrouped, 1 stacked, 2 side by side, and 10 more for no outline (the
+// fill-only handle). Bars stand on 0, or on the Y axis minimum when 0 is
+// outside its range. Codes:
 //   1000  per-bar handles; widths are the fraction width of the smallest
 //         spacing of the positions (a tenth of the X range for a single
 //         one), side-by-side bars each leaving the fraction gap of their
@@ -148,7 +151,9 @@ void QkGcFillPolygon(std::span<const float> x, std::span<const float> y, int16_t
 //   111   the same bars filled only, then one stepped outline, edge to edge;
 //   others the state's colours.
 // An error, where given and not missing, draws an error bar from the bar's
-// end, with caps the symbol height. Missing values draw no bar.
+// end, with caps the symbol height. A missing position or height draws no
+// bar (its slot stays, a stack goes on over it), a missing error no error
+// bar. Traced as "BarChart P B KIND CODE WIDTH GAP x ... y ... [e ...]".
 struct QkGcBarStyles {
   std::span<const int16_t> fill, outline, both;
 };

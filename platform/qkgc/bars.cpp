@@ -2,6 +2,8 @@
 // the adjacent bars of histograms with or without a stepped outline.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "internal.h"
@@ -111,9 +113,36 @@ void Histogram(CQkDrawingSurface* surface, std::span<const float> x, std::span<c
 
 }  // namespace
 
+namespace {
+
+// One traced line: the counts, kind, code and geometry, then the values.
+void TraceBarChart(int32_t positions, std::span<const float> x, std::span<const float> y,
+                   std::span<const float> error, int32_t bars, float width, int16_t kind, int16_t code, float gap) {
+  if (!QkGcTracing()) return;
+  char text[32];
+  std::string line = "BarChart";
+  auto add = [&](double v) {
+    std::snprintf(text, sizeof text, " %.6g", v);
+    line += text;
+  };
+  for (double v : {double(positions), double(bars), double(kind), double(code), double(width), double(gap)}) add(v);
+  auto values = [&](const char* name, std::span<const float> v) {
+    line += ' ';
+    line += name;
+    for (float f : v) add(f);
+  };
+  values("x", x);
+  values("y", y);
+  if (!error.empty()) values("e", error);
+  QkGcTrace(line.c_str(), {});
+}
+
+}  // namespace
+
 void QkGcBarChart(int32_t positions, std::span<const float> x, std::span<const float> y,
                   std::span<const float> error, int32_t bars, float width, int16_t kind, int16_t code,
                   const QkGcBarStyles& styles, float gap, float edgeWidth) {
+  TraceBarChart(positions, x, y, error, bars, width, kind, code, gap);
   CQkDrawingSurface* surface = QkGcSurface();
   if (!surface || positions <= 0 || bars <= 0) return;
   NumericsWork* s = QkGcState();
@@ -127,8 +156,15 @@ void QkGcBarChart(int32_t positions, std::span<const float> x, std::span<const f
     return;
   }
   if (p == 0) return;
+  // One X a bar (the long layout) puts the values position by position:
+  // bar k·series + i is series i at position k. Else X holds the positions
+  // and the values go series after series.
+  const bool perBarX = n > static_cast<size_t>(positions) && x.size() >= n;
+  if (perBarX) p = static_cast<size_t>(positions);
   size_t series = std::max<size_t>(1, n / p);
-  double slot = (std::isfinite(width) && width > 0 ? width : 1) * SmallestSpacing(x, p, s);
+  std::vector<float> at(p);
+  for (size_t k = 0; k < p; ++k) at[k] = perBarX ? x[k * series] : x[k];
+  double slot = (std::isfinite(width) && width > 0 ? width : 1) * SmallestSpacing(at, p, s);
   bool perBar = code == 1000;
   auto handleOf = [&](size_t index) -> int16_t {
     if (!perBar) return 0;
@@ -138,12 +174,14 @@ void QkGcBarChart(int32_t positions, std::span<const float> x, std::span<const f
   std::vector<std::pair<double, double>> errors;  // where error bars go, after the bars
   std::vector<float> errorValues;
   for (size_t k = 0; k < p; ++k) {
-    if (Missing(x[k])) continue;
+    // A missing position or height draws no bar; its slot stays, and a
+    // stack goes on over it.
     double stack = base;
     for (size_t i = 0; i < series; ++i) {
-      size_t v = i * p + k;
-      if (v >= n || Missing(y[v])) continue;
-      double x0 = x[k] - slot / 2, x1 = x[k] + slot / 2, y0 = base, y1 = y[v];
+      size_t v = perBarX ? k * series + i : i * p + k;
+      float position = perBarX ? (v < x.size() ? x[v] : kGsysMissing) : at[k];
+      if (v >= n || Missing(position) || Missing(y[v])) continue;
+      double x0 = position - slot / 2, x1 = position + slot / 2, y0 = base, y1 = y[v];
       if (kind == 1) {
         y0 = stack;
         y1 = stack + y[v];
@@ -151,7 +189,7 @@ void QkGcBarChart(int32_t positions, std::span<const float> x, std::span<const f
       } else if (kind == 2) {
         double each = slot / static_cast<double>(series);
         double empty = std::isfinite(gap) ? std::clamp<double>(gap, 0, 0.99) * each : 0;
-        x0 = x[k] - slot / 2 + each * static_cast<double>(i) + empty / 2;
+        x0 = position - slot / 2 + each * static_cast<double>(i) + empty / 2;
         x1 = x0 + each - empty;
       }
       painter.Bar(x0, x1, y0, y1, handleOf(k * series + i));

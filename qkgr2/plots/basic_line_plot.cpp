@@ -34,13 +34,6 @@ void MarkDrawn() {
   if (NumericsWork* work = Work()) work->drawnFlag = 1;
 }
 
-// A length in the units of the plot's sheet as whole sheet units.
-int16_t LengthToSheet(CQkCmdObject* object, float length) {
-  CQkAttrValue units(kGsysUnitsAttribute, QkFloatCode{0.0f, kQkUnitsInches});
-  if (CQkGraphSheet* sheet = QkSheetOf(object)) units.Fill(sheet);
-  return GsysInchesToSheet(QkUnitsToInches(units.FloatCode(), length));
-}
-
 bool Missing(float x, float y) { return GsysIsMissingValue(x) || GsysIsMissingValue(y); }
 
 }  // namespace
@@ -153,10 +146,7 @@ void CQkBasicLinePlotDrawer::SetSymbolAttributes(int16_t kind, int16_t width, in
                                                  int16_t* ok) {
   *ok = 0;
   if (kind < 0 || size < kQkSmallestSymbol) return;
-  const float height = LengthToSheet(GetPlot(), size);
-  NumericsWork* work = Work();
-  const float scale = work && work->scale != 0 ? work->scale : 1.0f;
-  QkGcSetSymbolHeight(height / scale);
+  QkGcSetSymbolHeight(QkPlotSymbolHeight(GetPlot(), size));
   QkGcSetSymbol(kind);
   QkGcSetPenWidth(width);
   QkGcSetColor(1, colour);

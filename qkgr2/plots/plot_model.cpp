@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "graph2d/graph2d.h"
 #include "qkgrc.h"
 #include "qknum.h"
 #include "qkutl.h"
@@ -114,4 +115,17 @@ bool QkBeginPlotPaint(CQkPlotBase* plot, int16_t hidden) {
   if (hidden == 1) return false;
   plot->PrepareUnits();
   return true;
+}
+
+int16_t QkPlotLengthToSheet(CQkCmdObject* object, float length) {
+  CQkAttrValue units(kGsysUnitsAttribute, QkFloatCode{0.0f, kQkUnitsInches});
+  if (CQkGraphSheet* sheet = QkSheetOf(object)) units.Fill(sheet);
+  return GsysInchesToSheet(QkUnitsToInches(units.FloatCode(), length));
+}
+
+float QkPlotSymbolHeight(CQkCmdObject* object, float length) {
+  QkTaskData* task = UtlGetTaskData();
+  NumericsWork* work = task ? task->pSharedContext : nullptr;
+  const float scale = work && work->scale != 0 ? work->scale : 1.0f;
+  return QkPlotLengthToSheet(object, length) / scale;
 }

@@ -124,3 +124,10 @@ void QkStoreEmptyVectors(CQkPlotBase& plot, std::span<const int16_t> derived);
 // flag 1 (a change draws nothing: the recomputation it asked for redraws),
 // nothing while hidden, then the plot's units. True when the paint goes on.
 bool QkBeginPlotPaint(CQkPlotBase* plot, int16_t hidden);
+
+// A length in the units of the object's sheet (inches without one) as whole
+// sheet units; symbol heights and caps divide it by the drawing scale.
+int16_t QkPlotLengthToSheet(CQkCmdObject* object, float length);
+// That length divided by the shared work record's drawing scale (1 when
+// there is none or it is 0), for QKGC's symbol height.
+float QkPlotSymbolHeight(CQkCmdObject* object, float length);

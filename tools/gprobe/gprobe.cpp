@@ -43,6 +43,7 @@
 //   compute, sync, icon, rangevec, layout, colinfo, styles, rescale,
 //   takeover, lock, groupstats, pump, errorword, draw
 //                                 the plot classes (tools/gprobe/plot_commands.cpp)
+//   extent, adjust                a plot's extent (tools/gprobe/bar_commands.cpp)
 //   range, axistexts, plotaxes, setupframe, setup, gc map, gclog, unitconv,
 //   conv, framestyle, png, pixel, state2d
 //                                 the 2D graph (tools/gprobe/graph2d_commands.cpp)
@@ -73,6 +74,7 @@
 #include "track_commands.h"
 #include "fit_commands.h"
 #include "plot_commands.h"
+#include "bar_commands.h"
 #include "plot_test_types.h"
 #include "test_types.h"
 
@@ -153,6 +155,10 @@ class Probe {
     if (bool handled = false; true) {  // the plot classes' lines
       auto find = [this](const std::string& path) { return Object(path); };
       if (std::string error = RunPlotCommand(w, find, &handled); !error.empty()) Fail(error);
+      if (handled) return;
+    }
+    if (bool handled = false; true) {  // a plot's extent (tools/gprobe/bar_commands.cpp)
+      if (std::string error = RunBarCommand(w, [this](const std::string& p) { return Object(p); }, &handled); !error.empty()) Fail(error);
       if (handled) return;
     }
     if (bool handled = false; true) {  // the curve-fit plots' lines

@@ -165,6 +165,14 @@ TEST_F(Gallery, BarsFitsErrorBarsAndContoursSetTheirVariantInOrder) {
   for (const auto& c : cases) {
     if (c.creator == QkCreateGalleryAxisObject && Real("ReferenceLine")) continue;  // ReferenceLinesAreMadeInTheirOrientation
     if (c.creator == QkCreateGalleryLinearCFPlot && Real("LinearCFPlot")) continue;  // LinearFitsAreMadeWithTheirKind
+    if (c.creator == QkCreateGalleryBarPlot && Real("BarPlot")) {
+      // The bar plot itself: its values after the creator ran.
+      UtlRef<CQkGraphObject> plot(c.creator(c.id));
+      ASSERT_NE(plot.get(), nullptr) << c.id;
+      for (const auto& [id, value] : c.after) EXPECT_EQ(Get(plot.get(), id), value) << c.id << " " << id;
+      EXPECT_EQ(plot->ReferenceCount(), 1) << c.id;
+      continue;
+    }
     StandIn* made = Run(c.creator, c.id);
     ASSERT_NE(made, nullptr) << c.id;
     EXPECT_EQ(made->values, c.after) << c.id;
@@ -192,6 +200,7 @@ TEST_F(Gallery, AnIdACreatorDoesNotHandleGivesNullAndLeavesNothing) {
     }
     int before = g_destroyed;
     EXPECT_EQ(c.creator(c.id), nullptr) << c.id;
+    if (c.creator == QkCreateGalleryBarPlot && Real("BarPlot")) continue;  // the plot itself, not counted
     EXPECT_EQ(g_destroyed - before, c.destroyed) << c.id;
   }
   // A type that is not registered gives no object either.

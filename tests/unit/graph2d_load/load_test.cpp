@@ -44,6 +44,8 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"Axis2DLabelY", "Set2DAxisLabelYSpecs", "2D Axis Y Label", "CQkGcAxis2DLabelY"},
       {"ReferenceLine", "SetRefLineSpecs", "Reference Line", "CQkRefLine"},
       {"LinePlot", "SetLinePlot", "Line/Scatter Plot", "CQkLinePlot"},
+      {"Bar", "SetByBar", "Bar", "CQkByBar"},
+      {"BarPlot", "SetBarPlot", "Bar Plot", "CQkBarPlot"},
       {"ConfidenceBound", "SetByConfBnd", "ConfidenceBound", "CQkByConfBnd"},
       {"LinearCFPlot", "SetLinearCFPlot", "Curve Fitting Plot", "CQkLinearCFPlot"},
       {"NonlinearCFPlot", "SetNonlinCFPlot", "Nonlinear Curve Fitting", "CQkNonlinCFPlot"},

@@ -126,6 +126,57 @@ TEST_F(GcShapes, BarsReadNoFurtherThanTheirBuffers) {
   delete[] handles;
 }
 
+// A bar as drawn: left, bottom, right and top in device units.
+struct Box {
+  int left, bottom, right, top;
+  bool operator==(const Box&) const = default;
+};
+
+std::vector<Box> Boxes(const Recorder& recorder) {
+  std::vector<Box> boxes;
+  for (const auto& p : recorder.polygons) boxes.push_back({p[0].x, p[0].y, p[2].x, p[2].y});
+  return boxes;
+}
+
+// Two positions, the slot their spacing; no gap.
+void DrawBars(std::vector<float> x, std::vector<float> y, std::vector<float> e, int16_t kind) {
+  std::vector<int16_t> handles(y.size(), 0);
+  QkGcBarChart(2, x, y, e, static_cast<int32_t>(y.size()), 1.0f, kind, 1000, QkGcBarStyles{handles, handles, handles},
+               0.0f, 0.0f);
+}
+
+constexpr float kMissing = 1.0e30f;
+
+// One X a bar puts the bars position by position. A missing position or
+// height draws no bar, its slot staying and a stack going on over it; a
+// missing error draws no error bar.
+TEST_F(GcShapes, BarsOfTheLongLayoutLeaveMissingValuesOut) {
+  const struct {
+    const char* what;
+    std::vector<float> x, y, e;
+    int16_t kind;
+    std::vector<Box> boxes;
+    size_t lines;  // an error bar is its line and two caps
+  } cases[] = {
+      {"a stack over a missing height", {2, 2, 6, 6}, {1, 2, kMissing, 4}, {}, 1,
+       {{0, 0, 400, 100}, {0, 100, 400, 300}, {400, 0, 800, 400}}, 0},
+      {"a missing position's empty slot", {2, kMissing, 6, 6}, {1, 2, 3, 4}, {}, 2,
+       {{0, 0, 200, 100}, {400, 0, 600, 300}, {600, 0, 800, 400}}, 0},
+      {"a missing error", {2, 2, 6, 6}, {1, 2, 3, 4}, {0.5f, kMissing, 0.5f, 0.5f}, 2,
+       {{0, 0, 200, 100}, {200, 0, 400, 200}, {400, 0, 600, 300}, {600, 0, 800, 400}}, 9},
+      // X holding the positions alone: the values go series after series.
+      {"positions alone", {2, 6}, {1, 3, 2, 4}, {}, 2,
+       {{0, 0, 200, 100}, {200, 0, 400, 200}, {400, 0, 600, 300}, {600, 0, 800, 400}}, 0},
+  };
+  for (const auto& c : cases) {
+    recorder_->polygons.clear();
+    recorder_->lines.clear();
+    DrawBars(c.x, c.y, c.e, c.kind);
+    EXPECT_EQ(Boxes(*recorder_.get()), c.boxes) << c.what;
+    EXPECT_EQ(recorder_->lines.size(), c.lines) << c.what;
+  }
+}
+
 TEST_F(GcShapes, ArrowHeadsFollowTheCodeAndTheRatio) {
   struct Case {
     float ratio;
