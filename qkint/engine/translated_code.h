@@ -77,6 +77,9 @@ struct TranslatedStep {
   bool carries = false; // kJumpIfZero: its target's translation takes over what is held
   bool keepsEpoch = false;  // kInstruction: its word changes no record, table, site or flag
   uint8_t then = 0;
+  // Operands that are no real entries: what the step found for them holds
+  // for the rest of the epoch it was found in.
+  bool stable = false;
   uint16_t offset = 0;  // of the word
   uint16_t next = 0;    // after the word and its operands
   uint16_t word = 0;
@@ -104,12 +107,20 @@ struct TranslatedStep {
   // the table it was found in.
   CodeUnit* function = nullptr;
   const void* functionTable = nullptr;
-  // Operands that are no real entries: what the step found for them holds
-  // for the rest of the epoch it was found in.
-  bool stable = false;
+  // A stable step whose variables are all records its code's shape holds:
+  // the shape's stamp its operands were found under (kNeverShaped when they
+  // cannot be). In a later epoch of that shape they are found again from the
+  // stretch alone, as a read would find them.
+  uint32_t shapeStamp = 0;
   uint32_t foundEpoch = 0;
   ScalarRef found[3];
 };
+// Kept to this size: the steps of a loop are read at every pass.
+static_assert(sizeof(TranslatedStep) == 160);
+
+inline constexpr uint32_t kNeverShaped = 1;
+// The first records a shape can hold.
+inline constexpr uint32_t kMaxShapeRecords = 8;
 
 // A variable's record as a read found it. An epoch is a stretch of steps
 // between two that the word loop's routines run: within it no record
@@ -132,6 +143,15 @@ struct TranslatedCode {
   std::vector<TranslatedRead> reads;  // per variable index the steps push
   uint32_t epoch = 1;                 // moves whenever the reads may be out of date
   uint32_t active = 0;           // runs inside it (it is made again only when 0)
+  // The letters that steps carrying the shape's stamp found in the running
+  // unit's first `shapeCount` records (0: none found there). Each epoch
+  // checks them; when one differs, the stamp moves and the shape is empty.
+  uint32_t shapeStamp = kNeverShaped + 1;
+  uint32_t shapeCount = 0;
+  char shape[kMaxShapeRecords] = {};
+  // The division flag and generation of the keys its steps carry.
+  bool shapeDivision = false;
+  uint32_t shapeGeneration = 0;
   bool stale = false;            // a site's choice changed: to be made again
 
   int32_t EntryAt(uint32_t offset) const { return offset < entryAt.size() ? entryAt[offset] : -1; }
@@ -143,6 +163,14 @@ struct TranslatedCode {
       for (TranslatedRead& read : reads) read.epoch = 0;
       for (TranslatedStep& step : steps) step.foundEpoch = 0;
       epoch = 1;
+    }
+  }
+  // An empty shape, under a stamp no step carries.
+  void NewShape() {
+    shapeCount = 0;
+    if (++shapeStamp == 0 || shapeStamp <= kNeverShaped) {
+      for (TranslatedStep& step : steps) step.shapeStamp = 0;
+      shapeStamp = kNeverShaped + 1;
     }
   }
 };

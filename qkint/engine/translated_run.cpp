@@ -42,6 +42,7 @@ struct Stretch {
   uint32_t top;   // the stack's count at the entry
   TranslatedRead* reads;
   uint32_t epoch;
+  uint32_t shape;  // the stamp of the code's shape, which the epoch's records have
 };
 
 // The operand as a plain scalar with a cell; false for anything else, or a
@@ -188,6 +189,118 @@ __attribute__((noinline)) bool TakeOperands(const InterpContext* context, const 
             destination.record->type == step->storeLetter;
   }
   return taken;
+}
+
+// The letter a read finds in a record: its own for a value of f or l, 0
+// for anything else.
+inline char ShapeLetter(const VariableRecord& record) {
+  return VariableKind(record) == kVarValue && (record.type == kTypeFloat || record.type == kTypeLong) ? record.type : 0;
+}
+
+// An empty shape under a new stamp; the stamp.
+__attribute__((noinline)) uint32_t NewShape(TranslatedCode* code) {
+  code->NewShape();
+  return code->shapeStamp;
+}
+
+// The running unit's records where the code's shape holds letters: the
+// shape's stamp when each is what the shape holds, else a new stamp with
+// an empty shape.
+__attribute__((noinline)) uint32_t ShapeOf(const InterpContext* context, TranslatedCode* code, const CodeUnit* unit,
+                                          const Stretch& at) {
+  // A shape holds for one division flag and one generation: the keys its
+  // steps carry were taken for them.
+  bool division = context->floatDivision != 0;
+  uint32_t generation = ResolutionGeneration();
+  if (division != code->shapeDivision || generation != code->shapeGeneration) {
+    code->shapeDivision = division;
+    code->shapeGeneration = generation;
+    return NewShape(code);
+  }
+  uint32_t count = code->shapeCount;
+  if (count == 0) return code->shapeStamp;
+  // A clear takes the table down to the declared records, never below.
+  if (count > unit->declaredCount || count > at.base) return NewShape(code);
+  const VariableRecord* records = CoreTableAt<VariableRecord>(at.variables, 0);
+  for (uint32_t k = 0; k < count; ++k) {
+    char letter = code->shape[k];
+    if (letter && (VariableKind(records[k]) != kVarValue || records[k].type != letter)) return NewShape(code);
+  }
+  return code->shapeStamp;
+}
+
+// A stable step that found its operands in this epoch: it carries the
+// shape's stamp when each variable it reads is a value of f or l among the
+// first declared records, which the shape then holds.
+__attribute__((noinline)) void KeepShape(TranslatedCode* code, const CodeUnit* unit, TranslatedStep* step,
+                                         const ScalarRef* found) {
+  const TranslatedOperand* own = code->operands.data() + step->operandBegin;
+  step->shapeStamp = kNeverShaped;
+  for (uint32_t n = 1; n <= step->argc; ++n) {
+    const TranslatedOperand& operand = own[n - 1];
+    if (operand.kind == TranslatedOperand::kBelow) return;
+    if (operand.kind != TranslatedOperand::kVariable) continue;
+    uint32_t index = operand.value;
+    char letter = found[n].record ? ShapeLetter(*found[n].record) : 0;
+    if (index >= kMaxShapeRecords || index >= unit->declaredCount || !letter) return;
+    if (index < code->shapeCount && code->shape[index] && code->shape[index] != letter) return;
+  }
+  for (uint32_t n = 1; n <= step->argc; ++n) {
+    const TranslatedOperand& operand = own[n - 1];
+    if (operand.kind != TranslatedOperand::kVariable) continue;
+    uint32_t index = operand.value;
+    while (code->shapeCount <= index) code->shape[code->shapeCount++] = 0;
+    code->shape[index] = ShapeLetter(*found[n].record);
+  }
+  step->shapeStamp = code->shapeStamp;
+}
+
+// One operand of a step that carries the epoch's shape, as ReadOperand
+// finds it; its letter.
+__attribute__((always_inline)) inline uint8_t RefindOne(const TranslatedOperand& operand, VariableRecord* records,
+                                                        PlainValue* values, ScalarRef* ref) {
+  switch (operand.kind) {
+    case TranslatedOperand::kTemporary: {
+      PlainValue& value = values[operand.value];
+      ref->record = nullptr;
+      ref->cell = &value.bits;
+      ref->letter = value.letter;
+      break;
+    }
+    case TranslatedOperand::kConstant:
+      ref->record = nullptr;
+      ref->cell = const_cast<uint32_t*>(&operand.bits);
+      ref->letter = operand.letter;
+      break;
+    default: {
+      VariableRecord* record = records + operand.value;
+      ref->record = record;
+      ref->cell = &record->floatValue;
+      ref->letter = record->type;
+      break;
+    }
+  }
+  return static_cast<uint8_t>(ref->letter);
+}
+
+// What TakeOperands finds for a step that carries the epoch's shape: its
+// variables are values of f or l at their places in the table, so only the
+// letters of its temporaries, the site and the store are checked.
+__attribute__((always_inline)) inline bool Refind(const TranslatedStep& step,
+                                                  const TranslatedOperand* operands, const Stretch& at,
+                                                  PlainValue* values, ScalarRef* refs) {
+  const TranslatedOperand* own = operands + step.operandBegin;
+  VariableRecord* records = CoreTableAt<VariableRecord>(at.variables, 0);
+  uint64_t key = 0;
+  if (step.argc == 2) {
+    key |= RefindOne(own[1], records, values, &refs[2]);
+    key |= uint64_t{RefindOne(own[0], records, values, &refs[1])} << 8;
+  } else if (step.argc == 1) {
+    key |= RefindOne(own[0], records, values, &refs[1]);
+  }
+  // The key's division flag and generation are the shape's.
+  if (step.kind != Kind::kFixed && key != (step.key & ~DivisionBitOf(1))) return false;
+  return !step.store || (refs[step.store].record && refs[step.store].letter == step.storeLetter);
 }
 
 // What JZ takes for false: 0, or a float that is 0.0 or not a number.
@@ -474,6 +587,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
     if (!at.variables || !at.stack) return false;
     at.base = at.variables->count;
     at.top = at.stack->count;
+    at.shape = ShapeOf(context, code, unit, at);
     return true;
   };
   auto room = [&](const TranslatedStep* entry) {
@@ -504,12 +618,19 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
           // A stable step's operands are read straight into its own record
           // of them (no copy after; the epoch says whether they hold).
           ScalarRef* into = step->stable ? step->found : refs;
-          if (!TakeOperands(context, *sites, step, operands, at, values, into)) {
-            Missed(sites, code, *step);
-            at = WriteOut(*code, *step, at, values);
-            return toWords(step->offset);
+          if (step->shapeStamp == at.shape && Refind(*step, operands, at, values, into)) {
+            step->foundEpoch = at.epoch;
+          } else {
+            if (!TakeOperands(context, *sites, step, operands, at, values, into)) {
+              Missed(sites, code, *step);
+              at = WriteOut(*code, *step, at, values);
+              return toWords(step->offset);
+            }
+            if (step->stable) {
+              step->foundEpoch = at.epoch;
+              if (step->shapeStamp != at.shape && step->shapeStamp != kNeverShaped) KeepShape(code, unit, step, into);
+            }
           }
-          if (step->stable) step->foundEpoch = at.epoch;
           found = into;
         }
         PlainValue& result = values[step->temp];

@@ -12,6 +12,7 @@
 #include "engine/code_unit.h"
 #include "engine/opcodes.h"
 #include "engine/translated_code.h"
+#include "engine/variables.h"
 #include "script_run.h"
 
 namespace {
@@ -128,6 +129,73 @@ TEST(TranslatedEpochs, WrappingForgetsReadsAndFoundOperands) {
   for (const TranslatedStep& step : code.steps) EXPECT_NE(step.foundEpoch, code.epoch);
   code.NewEpoch();
   EXPECT_EQ(code.epoch, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The handler, on its tenth call, makes the calling clone's local `k` a use
+// of the global `g`, as a declaration could leave it.
+int g_handlerCalls = 0;
+
+int16_t MakeKGlobal() {
+  CodeUnit* clone = CurrentCallFrame()->unit;
+  if (++g_handlerCalls == 10) {
+    VariableRecord* k = UnitVariable(clone, 1);
+    int offset = FindGlobalScalar("g");
+    if (k && offset >= 0) {
+      EXPECT_EQ(VariableKind(*k), kVarValue);
+      EXPECT_EQ(k->type, 'l');
+      k->kindFlags = kVarGlobal;
+      k->poolOffset = static_cast<uint16_t>(offset);
+    }
+  }
+  PopArgsPushFLOATResult(1, GetFLOATArg(1));
+  return 1;
+}
+
+// Kept calls find a step's operands again from one call to the next while
+// the records are what the steps found before; a record that became
+// another kind is read as it is, in that call only.
+TEST_F(TranslatedCodeTest, ARecordThatChangedKindIsReadAfresh) {
+  int gamma = OpcodeNamed("GAMMAf");
+  ASSERT_GE(gamma, 0);
+  ScopedOpcodeHandler handler(gamma, MakeKGlobal);
+  g_handlerCalls = 0;
+  CodeUnit* program = Compile(
+      "LONG g = 100; LONG i; LONG t = 0;\n"
+      "LONG f(LONG n) { LONG k = n; FLOAT d = gamma(1.5); return k + 1; }\n"
+      "for (i = 0; i < 20; i++) t += f(i);");
+  ASSERT_NE(program, nullptr);
+  ASSERT_EQ(PrepareProgram(context_, program), 0);
+  EXPECT_EQ(RunProgram(context_), 1);
+  EXPECT_EQ(messages_.Count(), 0u);
+  EXPECT_EQ(g_handlerCalls, 20);
+  int offset = FindGlobalScalar("t");
+  ASSERT_GE(offset, 0);
+  int32_t total = 0;
+  std::memcpy(&total, GlobalEntryValue(GlobalEntry(static_cast<uint16_t>(offset))), sizeof total);
+  // f(9) gives g + 1; every other call n + 1.
+  EXPECT_EQ(total, 210 - 10 + 101);
+}
+
+// A shape's stamp going round leaves no step carrying a stamp it could
+// meet again.
+TEST(TranslatedShapes, WrappingForgetsTheStepsStamps) {
+  TranslatedCode code;
+  code.steps.resize(2);
+  code.shapeStamp = UINT32_MAX;
+  code.shapeCount = 1;
+  code.steps[0].shapeStamp = 2;
+  code.steps[1].shapeStamp = UINT32_MAX;
+  code.NewShape();
+  EXPECT_EQ(code.shapeCount, 0u);
+  EXPECT_GT(code.shapeStamp, kNeverShaped);
+  for (const TranslatedStep& step : code.steps) EXPECT_NE(step.shapeStamp, code.shapeStamp);
+  uint32_t stamp = code.shapeStamp;
+  code.NewShape();
+  EXPECT_EQ(code.shapeStamp, stamp + 1);
 }
 
 }  // namespace
