@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------- work record
 // One event recorded by the numerical library: the code raised by its kind
@@ -316,6 +317,49 @@ RegressionResult* FitRegression(ColumnList* list, int16_t order, int16_t hasCons
                                 FLOATMAT* levels, const FLOATMAT* rangeSpec, int16_t* code);
 // Runs a NonLinLS command text: 0, or the message number it reported.
 int16_t NonLinLSCommand(const char* text, int line, int column);
+// NonLinLS from structures, for callers that hold sheets and columns by
+// number rather than text to paste. Sheets are numbers (0: the current one;
+// the output 0: the data sheet); a tolerance is given or not, absolute or
+// relative (a percentage already divided by nothing: the value as written
+// before "%"); the range holds count, from, to and by, each a number or the
+// Auto or Data marker; the levels are fractions or percentages.
+struct NlsTolerance {
+  bool given = false, relative = false;
+  double value = 0;
+};
+struct NlsRequest {
+  int32_t dataSheet = 0;
+  int32_t depSheet = 0, depColumn = 0;
+  std::string model;
+  bool parametersGiven = false;
+  std::string parameters;
+  std::string weight;  // a column specification in the data sheet; "" unweighted
+  NlsTolerance objective, parameter, partial;
+  bool deltaGiven = false;
+  double delta = 0;
+  bool iterationsGiven = false;
+  int32_t maxIterations = 100;
+  bool rangeGiven = false;
+  int32_t rangeCount = 4;
+  float range[4] = {0, 0, 0, 0};
+  int32_t outputSheet = 0;
+  std::string iterationSheet, iterationFile;  // "" for none
+  bool toScreen = true;
+  bool covariance = false, predicted = false, residuals = false, partials = false;
+  bool levelsGiven = false;
+  std::vector<float> levels;
+  int32_t levelRows = -1, levelColumns = 1;  // the text's matrix shape; -1 rows: one column of levels
+};
+// The columns of the output sheet a run wrote, 0 for none: the curve's X and
+// Y, the parameter names and estimates, and each kept level's edges.
+struct NlsResultColumns {
+  int32_t curveX = 0, curveY = 0, names = 0, estimates = 0;
+  std::vector<int32_t> upper, lower;
+};
+// Runs the fit the request describes (its messages reported without a
+// position; the current data sheet is kept): 0 with the columns, or the
+// message number.
+int16_t NonLinLSRun(const NlsRequest& request, NlsResultColumns* columns);
 // Confidence levels (an n x 1 matrix, changed in place): percentages become
 // fractions, 1 and 100 are dropped (10557 with report), invalid values are
 // dropped. 0; 324 with report when one was invalid; 574 empty, 75 not one

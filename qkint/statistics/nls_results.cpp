@@ -229,19 +229,22 @@ int16_t WriteNlsResults(NlsFitState* s) {
     return 550;
   std::vector<float> summary(s->summary, s->summary + kNlsSummarySize);
   if (writer.Floats(sheet, "_SUMMARY", summary) < 0) return Failed(writer);
-  if (writer.Texts(sheet, "_VARS", s->paramNames) < 0) return Failed(writer);
-  if (writer.Doubles(sheet, "_PARMS", s->params) < 0 || writer.Doubles(sheet, "_STDERR", s->stdErr) < 0 ||
+  NlsResultColumns unused;
+  NlsResultColumns& written = s->written ? *s->written : unused;
+  if ((written.names = writer.Texts(sheet, "_VARS", s->paramNames)) < 0) return Failed(writer);
+  if ((written.estimates = writer.Doubles(sheet, "_PARMS", s->params)) < 0 ||
+      writer.Doubles(sheet, "_STDERR", s->stdErr) < 0 ||
       writer.Doubles(sheet, "_TVALS", s->tValue) < 0 || writer.Doubles(sheet, "_PROBT", s->probT) < 0)
     return Failed(writer);
   if ((s->outputs & kNlsPartials) && writer.Doubles(sheet, "_PARTIAL", s->partial) < 0) return Failed(writer);
   if (s->havePrediction || (s->outputs & kNlsPredicted)) {
-    if (writer.Floats(sheet, "_PRED", s->havePrediction ? s->predictionValues : s->predicted) < 0)
+    if ((written.curveY = writer.Floats(sheet, "_PRED", s->havePrediction ? s->predictionValues : s->predicted)) < 0)
       return Failed(writer);
   }
   if (s->havePrediction && s->predictionX) {
     std::vector<float> x;
     ReadColumnFloats(s->predictionX, &x);
-    if (writer.Floats(sheet, "_PREDX", x) < 0) return Failed(writer);
+    if ((written.curveX = writer.Floats(sheet, "_PREDX", x)) < 0) return Failed(writer);
   }
   for (size_t l = 0; l < s->levels.size() && l < s->upper.size(); ++l) {
     const float level = s->levels[l];
@@ -255,8 +258,11 @@ int16_t WriteNlsResults(NlsFitState* s) {
       std::snprintf(up, sizeof up, "_UP%03d", part);
       std::snprintf(down, sizeof down, "_DN%03d", part);
     }
-    if (writer.Floats(sheet, up, s->upper[l]) < 0 || writer.Floats(sheet, down, s->lower[l]) < 0)
-      return Failed(writer);
+    const int32_t upColumn = writer.Floats(sheet, up, s->upper[l]);
+    const int32_t downColumn = upColumn < 0 ? -1 : writer.Floats(sheet, down, s->lower[l]);
+    if (upColumn < 0 || downColumn < 0) return Failed(writer);
+    written.upper.push_back(upColumn);
+    written.lower.push_back(downColumn);
   }
   if ((s->outputs & kNlsResiduals) && writer.Floats(sheet, "_RESID", s->residuals) < 0) return Failed(writer);
   if (!s->covariance.empty()) {

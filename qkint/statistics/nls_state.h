@@ -10,6 +10,7 @@
 struct COL;
 struct CodeUnit;
 struct ColumnRefList;
+struct NlsResultColumns;
 
 // Bits of NlsFitState::options.
 inline constexpr uint8_t kNlsObjectiveAbsolute = 0x01;
@@ -96,6 +97,7 @@ struct NlsFitState {
   std::vector<float> residuals, predictionValues;
   bool havePrediction = false;
   std::vector<std::vector<float>> upper, lower;  // per level; empty for a level of 1
+  NlsResultColumns* written = nullptr;  // the columns written, for a structured caller
 };
 
 // The model (nls_model.cpp).

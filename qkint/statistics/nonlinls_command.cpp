@@ -1,14 +1,18 @@
 // The NonLinLS command: its subcommands read into the fit state, the checks
 // before the fit, the fit, its results and the clean-up.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
 #include "engine/arguments.h"
+#include "engine/call_frame.h"
+#include "engine/column_lists.h"
 #include "engine/column_utilities.h"
 #include "engine/command_tables.h"
 #include "engine/context.h"
 #include "engine/opcode_handlers.h"
+#include "engine/strings.h"
 #include "numerics/column_stats.h"
 #include "numerics/sequence_completion.h"
 #include "qkdsys.h"
@@ -57,16 +61,20 @@ bool IsMarker(float v, uint32_t bits) {
 }
 
 // A column list of exactly one float column: 0, or the message number.
+int16_t CheckColumnSpec(const ColumnRefList* list, int16_t empty, int16_t many) {
+  if (!list || list->count == 0) return empty;
+  if (list->count > 1) return many;
+  if (CheckFloatCOLs(list)) return 550;
+  return 0;
+}
+
 int16_t TakeColumnSpec(CommandValues* values, int index, ColumnRefList** spec, int16_t empty, int16_t many) {
   if (values->kinds[index] != kCmdColumns) return 0;
   ColumnRefList* list = values->values[index].columns;
   values->values[index].columns = nullptr;
   values->kinds[index] = kCmdNotGiven;
   *spec = list;
-  if (!list || list->count == 0) return empty;
-  if (list->count > 1) return many;
-  if (CheckFloatCOLs(list)) return 550;
-  return 0;
+  return CheckColumnSpec(list, empty, many);
 }
 
 std::string TakeText(CommandValues* values, int index) {
@@ -74,22 +82,29 @@ std::string TakeText(CommandValues* values, int index) {
   return text;
 }
 
-void ReadTolerance(const CommandValues* values, int index, double* tolerance, uint8_t* options, uint8_t absolute,
-                   uint8_t relative) {
+void ReadTolerance(const CommandValues* values, int index, NlsTolerance* tolerance) {
   const int16_t kind = values->kinds[index];
   if (kind != kCmdFloat && kind != kCmdPercent && kind != kCmdLong) return;
-  *tolerance = kind == kCmdLong ? double(values->values[index].longValue) : double(values->values[index].floatValue);
-  *options |= kind == kCmdPercent ? relative : absolute;
+  tolerance->value =
+      kind == kCmdLong ? double(values->values[index].longValue) : double(values->values[index].floatValue);
+  tolerance->given = true;
+  tolerance->relative = kind == kCmdPercent;
 }
 
-int16_t ReadPredictionRange(NlsFitState* s, FLOATMAT* numbers) {
-  if (!numbers || numbers->rows * numbers->cols != 4) return 577;
+void ApplyTolerance(const NlsTolerance& tolerance, double* value, uint8_t* options, uint8_t absolute,
+                    uint8_t relative) {
+  if (!tolerance.given) return;
+  *value = tolerance.value;
+  *options |= tolerance.relative ? relative : absolute;
+}
+
+int16_t ReadPredictionRange(NlsFitState* s, const float* numbers) {
   COL* x = nullptr;
   if (int16_t code = FindModelXColumn(s, &x)) return code;
   FLOATMAT* spec = NewFLOATMAT(4, 1);
   if (!spec) return 20046;
   float* v = spec->Values();
-  std::memcpy(v, numbers->Values(), 4 * sizeof(float));
+  std::memcpy(v, numbers, 4 * sizeof(float));
   if (IsMarker(v[3], kUtlDataBits)) {
     FreeFLOATMAT(&spec);
     return 598;
@@ -113,67 +128,172 @@ int16_t ReadPredictionRange(NlsFitState* s, FLOATMAT* numbers) {
   return 0;
 }
 
-int16_t ReadNlsSubcommands(NlsFitState* s, CommandValues* values) {
+// The text's subcommands as a request. The dependent and weight columns
+// come as the parser found them; the levels are normalised later, with the
+// warnings reported.
+int16_t RequestFromValues(CommandValues* values, NlsRequest* r, NlsFitState* s) {
   for (int i = 0; i < kSubcommandCount; ++i)
     if (values->kinds[i] == kCmdIllegal) return 550;
-  s->dataSheet = values->kinds[kDataSheet] == kCmdLong ? values->values[kDataSheet].longValue : FetchCurrentDataSheet();
-  SetCurrentDataSheet(s->dataSheet);
+  r->dataSheet = values->kinds[kDataSheet] == kCmdLong ? values->values[kDataSheet].longValue : 0;
+  SetCurrentDataSheet(r->dataSheet > 0 ? r->dataSheet : FetchCurrentDataSheet());
   if (values->kinds[kOutputDS] == kCmdText) {
     const int sheet = NewDataSheet(values->values[kOutputDS].text);
     if (sheet < 0) return static_cast<int16_t>(sheet);
-    s->outputSheet = sheet;
-    SetCurrentDataSheet(s->dataSheet);
-  } else {
-    s->outputSheet = s->dataSheet;
+    r->outputSheet = sheet;
   }
-  if (values->kinds[kVarianceCovariance] == kCmdFlag) s->outputs |= kNlsCovariance;
-  if (values->kinds[kPredicted] == kCmdFlag) s->outputs |= kNlsPredicted;
-  if (values->kinds[kResiduals] == kCmdFlag) s->outputs |= kNlsResiduals;
-  if (values->kinds[kPartials] == kCmdFlag) s->outputs |= kNlsPartials;
-  if (values->kinds[kOutputIterationDS] == kCmdText) {
-    s->iterationSheet = true;
-    s->iterationSheetName = TakeText(values, kOutputIterationDS);
-  }
-  if (values->kinds[kOutputIterationFile] == kCmdText) {
-    s->iterationFile = true;
-    s->iterationFileName = TakeText(values, kOutputIterationFile);
-  }
-  if (values->kinds[kOutputIterationToScreen] == kCmdLong && values->values[kOutputIterationToScreen].longValue == 0)
-    s->outputs |= kNlsNoScreen;
+  r->covariance = values->kinds[kVarianceCovariance] == kCmdFlag;
+  r->predicted = values->kinds[kPredicted] == kCmdFlag;
+  r->residuals = values->kinds[kResiduals] == kCmdFlag;
+  r->partials = values->kinds[kPartials] == kCmdFlag;
+  if (values->kinds[kOutputIterationDS] == kCmdText) r->iterationSheet = TakeText(values, kOutputIterationDS);
+  if (values->kinds[kOutputIterationFile] == kCmdText) r->iterationFile = TakeText(values, kOutputIterationFile);
+  r->toScreen = !(values->kinds[kOutputIterationToScreen] == kCmdLong &&
+                  values->values[kOutputIterationToScreen].longValue == 0);
   if (values->kinds[kMaximumIterations] == kCmdLong) {
-    s->maxIterations = values->values[kMaximumIterations].longValue;
-    if (s->maxIterations > 32767) s->maxIterations = 32767;
-    s->options |= kNlsIterationsGiven;
+    r->iterationsGiven = true;
+    r->maxIterations = values->values[kMaximumIterations].longValue;
   }
   if (values->kinds[kNumericalDerivativeDelta] == kCmdFloat) {
-    s->derivativeDelta = values->values[kNumericalDerivativeDelta].floatValue;
-    s->options |= kNlsDeltaGiven;
+    r->deltaGiven = true;
+    r->delta = values->values[kNumericalDerivativeDelta].floatValue;
   }
   if (values->kinds[kDependentVariable] != kCmdColumns) return 206;
   if (int16_t code = TakeColumnSpec(values, kDependentVariable, &s->depSpec, 206, 575)) return code;
   if (int16_t code = TakeColumnSpec(values, kWeight, &s->weightSpec, 595, 576)) return code;
-  ReadTolerance(values, kObjectiveTolerance, &s->objectiveTol, &s->options, kNlsObjectiveAbsolute,
-                kNlsObjectiveRelative);
-  ReadTolerance(values, kParameterTolerance, &s->parameterTol, &s->options, kNlsParameterAbsolute,
-                kNlsParameterRelative);
-  ReadTolerance(values, kPartialTolerance, &s->partialTol, &s->options, kNlsPartialAbsolute, kNlsPartialRelative);
+  ReadTolerance(values, kObjectiveTolerance, &r->objective);
+  ReadTolerance(values, kParameterTolerance, &r->parameter);
+  ReadTolerance(values, kPartialTolerance, &r->partial);
   if (values->kinds[kParameters] == kCmdText) {
-    s->parametersGiven = true;
-    s->parametersText = TakeText(values, kParameters);
+    r->parametersGiven = true;
+    r->parameters = TakeText(values, kParameters);
   }
   if (values->kinds[kModel] != kCmdText) return 549;
-  s->modelText = TakeText(values, kModel);
-  if (int16_t code = CompileNlsModel(s)) return code;
-  if (values->kinds[kPredictionRange] == kCmdVector)
-    if (int16_t code = ReadPredictionRange(s, values->values[kPredictionRange].vector)) return code;
+  r->model = TakeText(values, kModel);
+  if (values->kinds[kPredictionRange] == kCmdVector) {
+    const FLOATMAT* numbers = values->values[kPredictionRange].vector;
+    r->rangeGiven = true;
+    r->rangeCount = numbers ? numbers->rows * numbers->cols : 0;
+    for (int i = 0; i < 4 && i < r->rangeCount; ++i) r->range[i] = numbers->Values()[i];
+  }
   if (values->kinds[kConfidenceBounds] == kCmdVector) {
-    FLOATMAT* levels = values->values[kConfidenceBounds].vector;
-    if (int16_t code = NormalizeConfLevels(levels, 1)) return code;
-    for (int32_t r = 0; r < levels->rows; ++r) s->levels.push_back(levels->Values()[r]);
+    const FLOATMAT* levels = values->values[kConfidenceBounds].vector;
+    r->levelsGiven = true;
+    for (int32_t i = 0; levels && i < levels->rows * levels->cols; ++i) r->levels.push_back(levels->Values()[i]);
+    r->levelRows = levels ? levels->rows : 0;
+    r->levelColumns = levels ? levels->cols : 1;
+  }
+  return 0;
+}
+
+// The request into the fit state, in the order the subcommands apply;
+// report says whether dropped levels are warned of.
+int16_t ApplyNlsRequest(NlsFitState* s, const NlsRequest& r, bool report) {
+  s->dataSheet = r.dataSheet > 0 ? r.dataSheet : FetchCurrentDataSheet();
+  SetCurrentDataSheet(s->dataSheet);
+  s->outputSheet = r.outputSheet > 0 ? r.outputSheet : s->dataSheet;
+  if (r.covariance) s->outputs |= kNlsCovariance;
+  if (r.predicted) s->outputs |= kNlsPredicted;
+  if (r.residuals) s->outputs |= kNlsResiduals;
+  if (r.partials) s->outputs |= kNlsPartials;
+  if (!r.iterationSheet.empty()) {
+    s->iterationSheet = true;
+    s->iterationSheetName = r.iterationSheet;
+  }
+  if (!r.iterationFile.empty()) {
+    s->iterationFile = true;
+    s->iterationFileName = r.iterationFile;
+  }
+  if (!r.toScreen) s->outputs |= kNlsNoScreen;
+  if (r.iterationsGiven) {
+    s->maxIterations = r.maxIterations > 32767 ? 32767 : r.maxIterations;
+    s->options |= kNlsIterationsGiven;
+  }
+  if (r.deltaGiven) {
+    s->derivativeDelta = r.delta;
+    s->options |= kNlsDeltaGiven;
+  }
+  if (!s->depSpec) {
+    if (r.depSheet < 1 || r.depColumn < 1) return 206;
+    s->depSpec = DsNewColumnRefList(1);
+    if (!s->depSpec || DsAddColumnRef(s->depSpec, r.depSheet, r.depColumn) != 0) return 20046;
+    if (int16_t code = CheckColumnSpec(s->depSpec, 206, 575)) return code;
+  }
+  if (!s->weightSpec && !r.weight.empty()) {
+    s->weightSpec = ColumnListFromString(r.weight.c_str(), kUtlNoPosition, kUtlNoPosition, kColumnsSkipMissing,
+                                         false, static_cast<int16_t>(s->dataSheet), false);
+    if (!s->weightSpec || s->weightSpec->count == 0) return 597;
+    if (int16_t code = CheckColumnSpec(s->weightSpec, 597, 576)) return code;
+  }
+  ApplyTolerance(r.objective, &s->objectiveTol, &s->options, kNlsObjectiveAbsolute, kNlsObjectiveRelative);
+  ApplyTolerance(r.parameter, &s->parameterTol, &s->options, kNlsParameterAbsolute, kNlsParameterRelative);
+  ApplyTolerance(r.partial, &s->partialTol, &s->options, kNlsPartialAbsolute, kNlsPartialRelative);
+  if (r.parametersGiven) {
+    s->parametersGiven = true;
+    s->parametersText = r.parameters;
+  }
+  if (!report && r.model.empty()) return 549;
+  s->modelText = r.model;
+  if (int16_t code = CompileNlsModel(s)) return code;
+  if (r.rangeGiven) {
+    if (r.rangeCount != 4) return 577;
+    if (int16_t code = ReadPredictionRange(s, r.range)) return code;
+  }
+  if (r.levelsGiven) {
+    const int32_t rows = r.levelRows >= 0 ? r.levelRows : static_cast<int32_t>(r.levels.size());
+    FLOATMAT* levels = NewFLOATMAT(static_cast<int16_t>(rows), static_cast<int16_t>(r.levelColumns));
+    if (!levels && !r.levels.empty()) return 20046;
+    if (levels) std::copy(r.levels.begin(), r.levels.end(), levels->Values());
+    const int16_t code = NormalizeConfLevels(levels, report ? 1 : 0);
+    for (int32_t i = 0; !code && levels && i < levels->rows; ++i) s->levels.push_back(levels->Values()[i]);
+    FreeFLOATMAT(&levels);
+    if (code && report) return code;
   }
   SetCurrentDataSheet(s->dataSheet);
   return 0;
 }
+
+// Where no script runs, a fresh context and an empty program give the
+// model's compilation a unit to work in, as a script text would have.
+class StandaloneUnit {
+  // A program with a variable table for the parameters to join.
+  static constexpr const char* kUnitText = "__NLS_UNIT = 0;";
+
+ public:
+  StandaloneUnit() {
+    if (CurrentUnit()) return;
+    exact_ = NameComparesAreExact();
+    if (NewInterpContext(&context_) != 0) {
+      context_ = nullptr;
+      return;
+    }
+    ownSheet_ = context_->currentSheet;
+    if (CompileString(context_, kUnitText, &program_) && program_ && PrepareProgram(context_, program_) == 0) {
+      saved_ = SetCurrentContext(context_);
+      current_ = true;
+    }
+  }
+  ~StandaloneUnit() {
+    if (!context_) return;
+    if (current_) SetCurrentContext(saved_);
+    // A context removes its current sheet when it is the last one: only its
+    // own, never the sheet a fit left current.
+    context_->currentSheet = ownSheet_;
+    // The frame refers to the program's tables: it goes first.
+    if (context_->currentFrame) ReleaseCallFrame(context_->currentFrame);
+    FreeProgram(context_, &program_);
+    DeleteInterpContext(&context_);
+    SetExactNameCompares(exact_);
+  }
+  StandaloneUnit(const StandaloneUnit&) = delete;
+  StandaloneUnit& operator=(const StandaloneUnit&) = delete;
+
+ private:
+  InterpContext* context_ = nullptr;
+  InterpContext* saved_ = nullptr;
+  CodeUnit* program_ = nullptr;
+  int16_t ownSheet_ = 0;
+  bool current_ = false, exact_ = false;
+};
 
 void FreeNlsState(NlsFitState* s) {
   ReleaseNlsModel(s);
@@ -223,8 +343,10 @@ int16_t NonLinLSCommand(const char* text, int line, int column) {
   CommandValues* values =
       ParseCommandArgs("NonLinLS", text ? text : "", kNlsTable, kSubcommandCount, line, column, &error);
   int16_t result = 0;
+  NlsRequest request;
   if (!values || error) result = 550;
-  if (!result) result = ReadNlsSubcommands(&state, values);
+  if (!result) result = RequestFromValues(values, &request, &state);
+  if (!result) result = ApplyNlsRequest(&state, request, true);
   if (!result) result = FitNonLinLS(&state);
   if (!result) result = WriteNlsResults(&state);
   if (result) {
@@ -233,6 +355,22 @@ int16_t NonLinLSCommand(const char* text, int line, int column) {
   }
   FreeNlsState(&state);
   FreeCommandValues(&values);
+  return result;
+}
+
+int16_t NonLinLSRun(const NlsRequest& request, NlsResultColumns* columns) {
+  const int previous = FetchCurrentDataSheet();
+  StandaloneUnit unit;
+  NlsFitState state;
+  NlsResultColumns written;
+  state.written = &written;
+  int16_t result = ApplyNlsRequest(&state, request, false);
+  if (!result) result = FitNonLinLS(&state);
+  if (!result) result = WriteNlsResults(&state);
+  if (result) UtlReportMessage(result, "", kUtlNoPosition, kUtlNoPosition);
+  if (previous >= 0) SetCurrentDataSheet(previous);
+  FreeNlsState(&state);
+  if (columns) *columns = result ? NlsResultColumns{} : written;
   return result;
 }
 

@@ -121,3 +121,40 @@ tv <- f32(c(-2.3, -1.7, -1.2, -0.5, -0.5, 0, 0.3, 0.5, 1.1, 1.5, 2.2, 3))
 tb <- hist(tv, breaks = -3:3, right = FALSE, include.lowest = TRUE, plot = FALSE)
 write_csv("histogram_twelve.csv", data.frame(left = head(tb$breaks, -1), count = tb$counts, density = tb$density),
           "hist(v, breaks=-3:3, right=FALSE, include.lowest=TRUE)")
+
+# Curve fits. Linear: lm with predict(interval = "prediction") at 0.99 and
+# 0.95 over 20 evenly spaced X from the smallest to the largest, for the ten
+# points of the probe checks and for 200 seeded points (a straight line and a
+# quadratic). Nonlinear: nls of a*exp(b*x) from a = 1, b = 0.5 over the same
+# kind of range, for the six points of the probe checks and 50 seeded points.
+fit_rows <- function(name, x, y, order) {
+  m <- if (order == 1) lm(y ~ x) else lm(y ~ poly(x, order, raw = TRUE))
+  cx <- seq(min(x), max(x), length.out = 20)
+  nd <- data.frame(x = cx)
+  p99 <- predict(m, nd, interval = "prediction", level = 0.99)
+  p95 <- predict(m, nd, interval = "prediction", level = 0.95)
+  data.frame(case = name, order = order, x = cx, fit = p99[, "fit"], lwr99 = p99[, "lwr"], upr99 = p99[, "upr"],
+             lwr95 = p95[, "lwr"], upr95 = p95[, "upr"])
+}
+fx <- 1:10
+fy <- f32(c(5.3, 7.9, 11.2, 13.8, 17.1, 20.2, 22.8, 26.1, 29.0, 31.9))
+set.seed(4601)
+sx <- f32(sort(runif(200, 0, 50)))
+sy <- f32(3 - 0.4 * sx + 0.02 * sx^2 + rnorm(200, 0, 2))
+write_csv("linear_fit_data.csv", data.frame(x = sx, y = sy), "200 points: 3 - 0.4 x + 0.02 x^2 + N(0, 2), seed 4601")
+write_csv("linear_fit.csv", rbind(fit_rows("ten", fx, fy, 1), fit_rows("seeded", sx, sy, 1),
+                                  fit_rows("seeded", sx, sy, 2)),
+          "lm, predict(interval = prediction) at 0.99 and 0.95, 20 curve points over the data")
+nls_rows <- function(name, x, y) {
+  m <- nls(y ~ a * exp(b * x), start = list(a = 1, b = 0.5))
+  cx <- seq(min(x), max(x), length.out = 20)
+  data.frame(case = name, a = coef(m)[["a"]], b = coef(m)[["b"]], x = cx, fit = predict(m, data.frame(x = cx)))
+}
+nx <- 0:5
+ny <- f32(c(2.1, 2.9, 4.6, 7.3, 11.8, 19.5))
+set.seed(4602)
+mx <- f32(sort(runif(50, 0, 4)))
+my <- f32(1.5 * exp(0.6 * mx) * exp(rnorm(50, 0, 0.05)))
+write_csv("nonlinear_fit_data.csv", data.frame(x = mx, y = my), "50 points: 1.5 exp(0.6 x) exp(N(0, 0.05)), seed 4602")
+write_csv("nonlinear_fit.csv", rbind(nls_rows("six", nx, ny), nls_rows("seeded", mx, my)),
+          "nls(y ~ a exp(b x), start a = 1, b = 0.5), 20 curve points over the data")

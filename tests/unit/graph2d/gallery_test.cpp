@@ -164,6 +164,7 @@ TEST_F(Gallery, BarsFitsErrorBarsAndContoursSetTheirVariantInOrder) {
   };
   for (const auto& c : cases) {
     if (c.creator == QkCreateGalleryAxisObject && Real("ReferenceLine")) continue;  // ReferenceLinesAreMadeInTheirOrientation
+    if (c.creator == QkCreateGalleryLinearCFPlot && Real("LinearCFPlot")) continue;  // LinearFitsAreMadeWithTheirKind
     if ((c.id == 28151 || c.id == 28156) && Real("ContourPlot")) continue;  // ContourAndAreaPlotsAreThemselves
     if (c.id == 28068 && Real("AreaPlot")) continue;
     const bool errorBars = c.creator == QkCreateGalleryPlot && (c.id == 28070 || c.id == 28071);
@@ -196,6 +197,10 @@ TEST_F(Gallery, AnIdACreatorDoesNotHandleGivesNullAndLeavesNothing) {
   };
   for (const auto& c : cases) {
     if (c.creator == QkCreateGalleryLinePlot && Real("LinePlot")) continue;  // no stand-in to count
+    if (c.creator == QkCreateGalleryLinearCFPlot && Real("LinearCFPlot")) {
+      EXPECT_EQ(c.creator(c.id), nullptr) << c.id;
+      continue;
+    }
     int before = g_destroyed;
     EXPECT_EQ(c.creator(c.id), nullptr) << c.id;
     if (c.creator == QkCreateGalleryBarPlot && Real("BarPlot")) continue;  // the plot itself, not counted
@@ -208,6 +213,21 @@ TEST_F(Gallery, AnIdACreatorDoesNotHandleGivesNullAndLeavesNothing) {
   } unregistered[] = {{28068, "AreaPlot"}, {28069, "NonlinearCFPlot"}, {28151, "ContourPlot"}, {28153, "BoxPlot"}};
   for (const auto& u : unregistered)
     if (!CmdGetTypeDefinition(CmdGetTypeId(u.type))) EXPECT_EQ(QkCreateGalleryPlot(u.id), nullptr) << u.type;
+}
+
+TEST_F(Gallery, LinearFitsAreMadeWithTheirKind) {
+  if (!Real("LinearCFPlot")) GTEST_SKIP() << "no LinearCFPlot type";
+  const struct {
+    uint16_t id;
+    int16_t kind, order;
+  } cases[] = {{28062, 1, 1}, {28063, 1, 2}, {28064, 4, 1}, {28065, 2, 1}, {28066, 5, 1}, {28067, 3, 1}};
+  for (const auto& c : cases) {
+    UtlRef<CQkGraphObject> made(QkCreateGalleryLinearCFPlot(c.id));
+    ASSERT_NE(made.get(), nullptr) << c.id;
+    EXPECT_EQ(Get(made.get(), 1086), c.kind) << c.id;
+    EXPECT_EQ(Get(made.get(), 1344), c.order) << c.id;
+    EXPECT_EQ(made->GetIconId(0), c.id) << c.id;
+  }
 }
 
 TEST_F(Gallery, AHandlerAnswersItsCreatorsObject) {

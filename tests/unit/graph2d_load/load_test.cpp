@@ -55,6 +55,9 @@ TEST(PluginLoad, ItsClassesRegisterAtLoadAndLeaveNothingAfterTheLibraryIsFreed) 
       {"AreaPlot", "SetAreaPlot", "Area Chart", "CQkAreaPlot"},
       {"Contour", "SetByContour", "Contour", "CQkByContour"},
       {"ContourPlot", "SetContourPlot", "Contour Plot", "CQkContourPlot"},
+      {"ConfidenceBound", "SetByConfBnd", "ConfidenceBound", "CQkByConfBnd"},
+      {"LinearCFPlot", "SetLinearCFPlot", "Curve Fitting Plot", "CQkLinearCFPlot"},
+      {"NonlinearCFPlot", "SetNonlinCFPlot", "Nonlinear Curve Fitting", "CQkNonlinCFPlot"},
       {"Histogram", "SetHistogram", "Histogram", "CQkHistogramPlot"},
   };
   std::vector<Listed> concrete;

@@ -13,9 +13,11 @@
 
 // The interpreter's text entries, counted: the group statistics must never
 // reach them. These definitions take the place of the library's for every
-// caller and pass each call on to it.
+// caller and pass each call on to it. The other plot tests read the
+// interpreter's count too.
+int g_interpCalls = 0;
 namespace {
-int g_interpCalls = 0, g_statsCalls = 0, g_unstackCalls = 0;
+int g_statsCalls = 0, g_unstackCalls = 0;
 template <typename F>
 F Next(const char* symbol) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, symbol));
