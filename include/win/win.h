@@ -472,7 +472,7 @@ WinKeyStateHook WinSetKeyStateHook(WinKeyStateHook hook);
 // Cursors: the stock arrow and the registered ones (see resources below),
 // one handle each. SetCursor gives the previous one.
 using HCURSOR = HANDLE;
-constexpr int IDC_ARROW = 32512;
+constexpr int IDC_ARROW = 32512, IDC_WAIT = 32514;
 HCURSOR LoadCursor(HINSTANCE instance, int id);  // 0 for an unknown cursor
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
@@ -483,6 +483,20 @@ BOOL DestroyCursor(HCURSOR cursor);
 // window system) put it; 0, 0 at start.
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
+// The wait cursor while a long command runs: current for the guard's life,
+// and shown over the application's windows when there are any; the cursor
+// before it comes back at the end. Guards nest.
+class CWaitCursor {
+ public:
+  CWaitCursor();
+  ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+  bool shown_;
+};
 
 // Mouse capture. The window system's implicit grab already sends a pressed
 // button's moves to its window; this records which window asked for them.

@@ -68,7 +68,7 @@ BOOL WinRegisterBitmap(int id, const QImage& image, bool mono) {
 }
 
 BOOL WinRegisterCursor(int id) {
-  if (!ValidId(id) || id == IDC_ARROW) return 0;
+  if (!ValidId(id) || id == IDC_ARROW || id == IDC_WAIT) return 0;
   HCURSOR& handle = Cursors()[id];
   if (!handle) handle = Adopt(Kind::Cursor, new CursorObj{id});
   return handle ? 1 : 0;
@@ -104,7 +104,9 @@ HBITMAP LoadBitmap(HINSTANCE, int resourceId) {
 
 HCURSOR LoadCursor(HINSTANCE, int id) {
   static HCURSOR arrow = Adopt(Kind::Cursor, new CursorObj{IDC_ARROW});
+  static HCURSOR wait = Adopt(Kind::Cursor, new CursorObj{IDC_WAIT});
   if (id == IDC_ARROW) return arrow;
+  if (id == IDC_WAIT) return wait;
   auto it = Cursors().find(id);
   return it == Cursors().end() ? 0 : it->second;
 }

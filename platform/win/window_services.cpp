@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include "win_internal.h"
 
 using namespace win;
@@ -56,6 +59,17 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 HCURSOR GetCursor() { return g_current; }
+
+CWaitCursor::CWaitCursor()
+    : previous_(SetCursor(LoadCursor(0, IDC_WAIT))),
+      shown_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+  if (shown_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+CWaitCursor::~CWaitCursor() {
+  if (shown_) QGuiApplication::restoreOverrideCursor();
+  SetCursor(previous_);
+}
 
 BOOL DestroyCursor(HCURSOR cursor) { return KindOf(cursor) == Kind::Cursor ? 1 : 0; }
 

@@ -427,6 +427,7 @@ float SheetValue(CQkGraphSheet* sheet, uint16_t id) {
 }  // namespace
 
 void CGraphView::ArrangeGraphs(int mode) {
+  CWaitCursor wait;
   const int columns = mode >= 1 && mode <= 4 ? mode : 1;
   CQkGraphSheet* sheet = GetSheet();
   if (!sheet) {

@@ -1,5 +1,7 @@
 // The graph and plot galleries, the plot-type change and the legend toggle,
 // and the rules that find the graph and the plot a command works on.
+#include <optional>
+
 #include "command_support.h"
 #include "qkgrc.h"
 #include "qkproj.h"
@@ -58,6 +60,8 @@ void CGraphView::OnInsertGraph() {
     Report75("couldn't find graph registry");
     return;
   }
+  // Off before any message or dialog.
+  std::optional<CWaitCursor> wait(std::in_place);
   // Another sheet of the project takes the graph when the name is its.
   CQkCmdObject* target = sheet;
   CQkProject* project = ProjGetCurrentProject();
@@ -69,17 +73,21 @@ void CGraphView::OnInsertGraph() {
   if (is3d == 1) {
     target = NewObject("Graph3D", target);
     if (!target) {
+      wait.reset();
       Report75("couldn't create graph");
       return;
     }
   }
   CQkGraphObject* plot = CreateFromRegistry(id);
   if (!plot) {
+    wait.reset();
     Report75("couldn't create graph");
     return;
   }
   Adopted<CQkGraphObject> held(plot);
-  if (InsertPlot(plot, target)) QkOpenProperties(plot, 0, nullptr, nullptr);
+  const bool inserted = InsertPlot(plot, target);
+  wait.reset();
+  if (inserted) QkOpenProperties(plot, 0, nullptr, nullptr);
   else Report75("couldn't set plot in graph");
 }
 
@@ -99,10 +107,13 @@ void CGraphView::OnInsertPlot() {
     Report75("can't find graph registry");
     return;
   }
+  std::optional<CWaitCursor> wait(std::in_place);
   CQkGraphObject* plot = CreateFromRegistry(id);
   // A plot made but not inserted is released with the reference.
   Adopted<CQkGraphObject> held(plot);
-  if (plot && InsertPlot(plot, graph.get())) QkOpenProperties(plot, 0, nullptr, nullptr);
+  const bool inserted = plot && InsertPlot(plot, graph.get());
+  wait.reset();
+  if (inserted) QkOpenProperties(plot, 0, nullptr, nullptr);
   else Report75("can't create plot");
 }
 
@@ -125,6 +136,7 @@ void CGraphView::OnChangePlotType() {
     Report75("couldn't find graph registry");
     return;
   }
+  CWaitCursor wait;
   CQkGraphObject* plot = CreateFromRegistry(id);
   Adopted<CQkGraphObject> held(plot);
   if (!plot || !selected) {
@@ -145,6 +157,7 @@ void CGraphView::OnChangePlotType() {
 }
 
 void CGraphView::OnToggleLegend() {
+  CWaitCursor wait;
   CQkAttrValue hidden(1183, int16_t{0});
   CQkGraphSheet* sheet = GetSheet();
   if (!sheet) {

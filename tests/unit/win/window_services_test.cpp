@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+
+#include "support/gui_app.h"
 #include "win/win.h"
 
 namespace {
@@ -25,6 +29,8 @@ TEST(WindowServices, OnlyTheArrowCursorExistsAndSetCursorKeepsTheCurrentOne) {
   EXPECT_NE(arrow, 0);
   EXPECT_EQ(LoadCursor(0, IDC_ARROW), arrow);
   EXPECT_EQ(LoadCursor(0, 32513), 0);
+  EXPECT_NE(LoadCursor(0, IDC_WAIT), 0);
+  EXPECT_NE(LoadCursor(0, IDC_WAIT), arrow);
   SetCursor(0);
   EXPECT_EQ(SetCursor(arrow), 0);
   EXPECT_EQ(GetCursor(), arrow);
@@ -32,6 +38,28 @@ TEST(WindowServices, OnlyTheArrowCursorExistsAndSetCursorKeepsTheCurrentOne) {
   EXPECT_EQ(SetCursor(brush), arrow);  // not a cursor: none
   EXPECT_EQ(GetCursor(), 0);
   DeleteObject(brush);
+}
+
+// Shown over the windows for the guard's life, nested guards included; the
+// cursor before it comes back.
+TEST(WindowServices, TheWaitCursorLastsAsLongAsItsGuards) {
+  ASSERT_NE(QGuiApplication::instance(), nullptr);
+  HCURSOR arrow = LoadCursor(0, IDC_ARROW);
+  SetCursor(arrow);
+  {
+    CWaitCursor outer;
+    EXPECT_EQ(GetCursor(), LoadCursor(0, IDC_WAIT));
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    {
+      CWaitCursor inner;
+      EXPECT_EQ(GetCursor(), LoadCursor(0, IDC_WAIT));
+    }
+    EXPECT_EQ(GetCursor(), LoadCursor(0, IDC_WAIT));
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  }
+  EXPECT_EQ(GetCursor(), arrow);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST(WindowServices, ValidateRectNeedsAWindow) {
