@@ -7,6 +7,7 @@
 // The baseline fits 10^6 points by hand (sums in double, the 100-point line)
 // and walks them in chunks of 100 as the paint does.
 // With QUVA_PLOT_BENCH_BRIEF set every case takes at most 10^4 points.
+// The box plot's grouping benchmark (box_groups.h) runs in this program too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "box_groups.h"
 #include "plots/fit_plot.h"
 #include "qkcmd.h"
 #include "qkdsys.h"
