@@ -24,7 +24,7 @@ TEST(WindowServices, RegisteredMessagesAreOnePerNameWhateverTheCase) {
   EXPECT_EQ(RegisterWindowMessage(nullptr), 0u);
 }
 
-TEST(WindowServices, OnlyTheArrowCursorExistsAndSetCursorKeepsTheCurrentOne) {
+TEST(WindowServices, OnlyTheStockCursorsExistAndSetCursorKeepsTheCurrentOne) {
   HCURSOR arrow = LoadCursor(0, IDC_ARROW);
   EXPECT_NE(arrow, 0);
   EXPECT_EQ(LoadCursor(0, IDC_ARROW), arrow);
