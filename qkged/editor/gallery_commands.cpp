@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "command_support.h"
+#include "qkgedframes.h"
 #include "qkgrc.h"
 #include "qkproj.h"
 
@@ -43,6 +44,19 @@ CQkGraphObject* CreateFromRegistry(uint16_t id) {
   return object;
 }
 
+// A new graph sheet of the name in the project, shown in a window of its
+// own; null when it cannot be made.
+CQkGraphSheet* NewGraphSheet(CQkProject* project, const std::string& name) {
+  UtlRef<CQkGraphSheet> made(new CQkGraphSheet);
+  if (!project->AddObject(kGsysGraphSheetType, name.c_str(), made.get())) return nullptr;
+  CQkGraphSheetTemplate* docTemplate = QkGetGraphSheetTemplate();
+  if (docTemplate && !docTemplate->OpenSheet(made.get(), 1)) {
+    project->RemoveObject(made.get());
+    return nullptr;
+  }
+  return made.get();  // the project holds it
+}
+
 }  // namespace
 
 void CGraphView::OnInsertGraph() {
@@ -62,13 +76,16 @@ void CGraphView::OnInsertGraph() {
   }
   // Off before any message or dialog.
   std::optional<CWaitCursor> wait(std::in_place);
-  // Another sheet of the project takes the graph when the name is its.
+  // Another sheet of the project takes the graph when the name is its; a
+  // name the project does not know makes a new sheet of that name.
   CQkCmdObject* target = sheet;
   CQkProject* project = ProjGetCurrentProject();
-  if (auto* found = project && !name.empty()
-                        ? dynamic_cast<CQkGraphSheet*>(project->FindObject(kGsysGraphSheetType, name.c_str()))
-                        : nullptr)
-    target = found;
+  if (project && !name.empty()) {
+    if (auto* found = dynamic_cast<CQkGraphSheet*>(project->FindObject(kGsysGraphSheetType, name.c_str())))
+      target = found;
+    else if (name != sheet->GetObjectName() && name != project->GetObjectName(sheet))
+      target = NewGraphSheet(project, name);
+  }
   UtlInternalCheck(target != nullptr, "no graph sheet for the graph");
   if (is3d == 1) {
     target = NewObject("Graph3D", target);
