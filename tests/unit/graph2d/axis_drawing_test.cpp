@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "axis_drawing.h"
+#include "graph2d_fixture.h"
 #include "qkdsys.h"
 #include "qkgc.h"
 
@@ -22,34 +23,17 @@ struct Call {
 std::vector<Call> g_calls;
 void Keep(const NumericsWork& state, const LOGFONT& font) { g_calls.push_back({state, font}); }
 
-class AxisDrawing : public ::testing::Test {
+class AxisDrawing : public GraphFixture {
  protected:
   void SetUp() override {
-    UtlInit();
-    DsInit();
-    sheet_ = new CQkGraphSheet;
-    sheet_->AddReference();
-    graph_ = dynamic_cast<CQkGcGraph2D*>(CmdCreateObject(CmdGetTypeId("Graph2D"), sheet_, "G1", -1));
-    ASSERT_NE(graph_, nullptr);
-    sheet_->AddObject(graph_);
-    Set(graph_, 1166, "{0.4, 0.2}");
-    Set(graph_, 1167, "{6, 5}");
-    Set(graph_, 1341, "{1, 1}");
-    Set(graph_, 1014, "{4, 3}");
+    GraphFixture::SetUp();
+    if (HasFatalFailure()) return;
     g_calls.clear();
     previous_ = QkSetAxisPairHook(Keep);
   }
   void TearDown() override {
     QkSetAxisPairHook(previous_);
-    sheet_->ReleaseReference();
-    DsExit();
-    UtlExit();
-  }
-  static void Set(CQkCmdObject* object, uint16_t id, const std::string& text) {
-    CQkAttrValue record(id);
-    ASSERT_TRUE(record.Fill(object)) << id;
-    ASSERT_TRUE(record.ReadText(text)) << id << " " << text;
-    ASSERT_TRUE(record.Apply(object, nullptr)) << id;
+    GraphFixture::TearDown();
   }
   CQkGcAxis2D* X() { return graph_->GetAxis(0, 1); }
   CQkGcAxis2D* Y() { return graph_->GetAxis(1, 1); }
@@ -66,8 +50,6 @@ class AxisDrawing : public ::testing::Test {
     static_cast<CQkDrawer*>(drawer.get())->Paint(nullptr);
   }
 
-  CQkGraphSheet* sheet_ = nullptr;
-  CQkGcGraph2D* graph_ = nullptr;
   QkAxisPairHook previous_ = nullptr;
 };
 

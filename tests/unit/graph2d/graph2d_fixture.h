@@ -1,5 +1,5 @@
-// What the graph tests of trackers, drops and reference lines share: a
-// sheet with the graph F (frame at 0.4, 0.2 inch, 6 by 5, plot area 1, 1
+// What the graph tests of axes, labels, trackers, drops and reference lines
+// share: a sheet with the graph F (frame at 0.4, 0.2 inch, 6 by 5, plot area 1, 1
 // inside it, 4 by 3), a host whose converter maps inches to sheet units,
 // and attribute helpers.
 #pragma once

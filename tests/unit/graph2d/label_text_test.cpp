@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "axis_drawing.h"
+#include "graph2d_fixture.h"
 #include "qkdsys.h"
 #include "qkgc.h"
 #include "qksurface.h"
@@ -21,20 +22,11 @@ namespace {
 std::vector<std::string> g_trace;
 void Keep(const char* line, void*) { g_trace.emplace_back(line); }
 
-class LabelText : public ::testing::Test {
+class LabelText : public GraphFixture {
  protected:
   void SetUp() override {
-    UtlInit();
-    DsInit();
-    sheet_ = new CQkGraphSheet;
-    sheet_->AddReference();
-    graph_ = dynamic_cast<CQkGcGraph2D*>(CmdCreateObject(CmdGetTypeId("Graph2D"), sheet_, "G1", -1));
-    ASSERT_NE(graph_, nullptr);
-    sheet_->AddObject(graph_);
-    Set(graph_, 1166, "{0.4, 0.2}");
-    Set(graph_, 1167, "{6, 5}");
-    Set(graph_, 1341, "{1, 1}");
-    Set(graph_, 1014, "{4, 3}");
+    GraphFixture::SetUp();
+    if (HasFatalFailure()) return;
     for (CQkGcAxis2D* axis : {X(), Y()}) {
       Set(axis, 1024, "0");
       Set(axis, 1020, "10");
@@ -57,15 +49,7 @@ class LabelText : public ::testing::Test {
     DeleteObject(bitmap_);
     DeleteDC(dc_);
     pair_.m_hDC = pair_.m_hAttribDC = 0;
-    sheet_->ReleaseReference();
-    DsExit();
-    UtlExit();
-  }
-  static void Set(CQkCmdObject* object, uint16_t id, const std::string& text) {
-    CQkAttrValue record(id);
-    ASSERT_TRUE(record.Fill(object)) << id;
-    ASSERT_TRUE(record.ReadText(text)) << id << " " << text;
-    ASSERT_TRUE(record.Apply(object, nullptr)) << id;
+    GraphFixture::TearDown();
   }
   CQkGcAxis2D* X() { return graph_->GetAxis(0, 1); }
   CQkGcAxis2D* Y() { return graph_->GetAxis(1, 1); }
@@ -103,8 +87,6 @@ class LabelText : public ::testing::Test {
     return fonts;
   }
 
-  CQkGraphSheet* sheet_ = nullptr;
-  CQkGcGraph2D* graph_ = nullptr;
   HDC dc_ = 0;
   HBITMAP bitmap_ = 0;
   HGDIOBJ old_ = 0;
