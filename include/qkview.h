@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qkcmd.h"
+#include "qkdrop.h"
 #include "qkpagemap.h"
 #include "qksheet.h"
 #include "qkutl.h"
@@ -347,26 +348,6 @@ QkCommandTraceHook QkSetCommandTraceHook(QkCommandTraceHook hook);
 
 // The views of a document, oldest first (the first view of a document).
 std::vector<CGraphView*> QkGetDocumentViews(CQkDocument* document);
-
-// ---------------------------------------------------------------- OLE
-// The view's drop target: its own count, made with the controller and the
-// view (neither counted). Drops come with dragging.
-class CQkOleDropTarget final : public IDropTarget, public CQkTaskAllocated {
- public:
-  CQkOleDropTarget(CQkGraphSheetController* controller, CGraphView* view);
-  ULONG AddRef() override;
-  ULONG Release() override;
-  ULONG ReferenceCount() const { return references_; }
-  CQkGraphSheetController* GetController() const { return controller_; }
-  CGraphView* GetView() const { return view_; }
-  static int LiveCount();  // drop targets not yet freed
-
- private:
-  ~CQkOleDropTarget();
-  CQkGraphSheetController* controller_;
-  CGraphView* view_;
-  ULONG references_ = 0;
-};
 
 // The container item of a sheet's document (counted), still empty.
 class CQkCntrGraphItem : public CQkObject, public CQkTaskAllocated {

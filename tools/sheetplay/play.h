@@ -255,6 +255,12 @@ class Play {
   UtlRef<CQkDocument> document_;  // the current view's, in the editor's mode
   std::deque<int> answers_;  // the next modal runs' answers
 
+  // drop_lines.cpp: foreign drops, the Insert Picture dialog's answers and
+  // the drop target's trace.
+  void StartDrops();
+  void EndDrops();
+  bool RunDrops(const std::vector<std::string>& t);
+
   // editing_lines.cpp
   bool RunMouse(const std::vector<std::string>& t);
   bool RunSelection(const std::vector<std::string>& t);
@@ -267,7 +273,7 @@ class Play {
   static int InsertToy(CQkCmdObject* object, CQkCmdObject* parent, int16_t position);
   static int DeleteToy(CQkCmdObject* object, const int16_t* words);
   static HRESULT PlayDrag(COleDataSource* source, DROPEFFECT allowed, DROPEFFECT* effect, void* play);
-  HRESULT PlayEvents(COleDataSource* source, DROPEFFECT* effect);
+  HRESULT PlayEvents(COleDataSource* source, DROPEFFECT allowed, DROPEFFECT* effect);
   void SayDrag(const std::string& call, HRESULT result);
 
   Options options_;
