@@ -1,0 +1,124 @@
+// Image files of the system's own format: their page, size and upright
+// window through a test renderer, and their refusal without one.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/widget_app.h"
+#include "qkgsys.h"
+#include "qkpicture.h"
+#include "qkview.h"
+
+namespace {
+
+struct SheetView {
+  SheetView() : window(CreateClientWindow(400, 300)) {
+    CmdSetDocumentRoot(document.get(), sheet.get());
+    view = std::make_unique<CGraphView>(window, document.get());
+    view->OnInitialUpdate();
+  }
+  ~SheetView() {
+    view.reset();
+    CmdSetDocumentRoot(document.get(), nullptr);
+    DestroyWindow(window);
+  }
+  HWND window;
+  UtlRef<CQkDocument> document{new CQkDocument};
+  UtlRef<CQkGraphSheet> sheet{new CQkGraphSheet};
+  std::unique_ptr<CGraphView> view;
+};
+
+struct RendererCall {
+  int calls = 0;
+  std::string path;
+  int16_t mode = -1, portrait = -1;
+  double x = -1, y = -1, height = -1;
+  bool hadSurface = false;
+} g_call;
+
+// Draws one line through the current surface, as the library would.
+int TestRenderer(const char* path, int16_t mode, double x, double y, double height, int16_t portrait) {
+  g_call = {g_call.calls + 1, path, mode, portrait, x, y, height, UtlGetTaskData()->pCurrentSurface != nullptr};
+  if (CQkDrawingSurface* surface = UtlGetTaskData()->pCurrentSurface) {
+    POINT line[2] = {{0, 0}, {100, 100}};
+    surface->DrawPolyline(line, 2);
+  }
+  return 1;
+}
+
+// The window origin and extent records of a metafile's bits, as (x, y).
+struct WindowRecords {
+  POINT origin{0, 0}, extent{0, 0};
+  int origins = 0, extents = 0;
+};
+WindowRecords ReadWindowRecords(const std::vector<BYTE>& bits) {
+  WindowRecords found;
+  auto word = [&](size_t at) { return static_cast<int16_t>(bits[at] | bits[at + 1] << 8); };
+  size_t at = 18;  // after the header
+  while (at + 6 <= bits.size()) {
+    uint32_t size = static_cast<uint32_t>(bits[at] | bits[at + 1] << 8 | bits[at + 2] << 16 | bits[at + 3] << 24);
+    uint16_t function = static_cast<uint16_t>(word(at + 4));
+    if (size < 3 || at + size * 2 > bits.size()) break;
+    // Parameters come last first: y, then x.
+    if (function == 0x020B) found.origin = {word(at + 8), word(at + 6)}, ++found.origins;
+    if (function == 0x020C) found.extent = {word(at + 8), word(at + 6)}, ++found.extents;
+    at += size * 2;
+  }
+  return found;
+}
+
+TEST(ImageFile, ComesOutUprightOnItsPageThroughTheRenderer) {
+  SheetView s;
+  QkImageFileRenderer previous = QkSetImageFileRenderer(TestRenderer);
+  g_call = {};
+  int32_t width = 0, height = 0;
+  HMETAFILE metafile = QkRenderImageFile(s.view.get(), "a.imf", 0, &width, &height);
+  ASSERT_NE(metafile, HMETAFILE{});
+  EXPECT_EQ(width, 22860);
+  EXPECT_EQ(height, 17409);
+  EXPECT_EQ(g_call.calls, 1);
+  EXPECT_EQ(g_call.path, "a.imf");
+  EXPECT_EQ(g_call.mode, 0);
+  EXPECT_EQ(g_call.portrait, 0);
+  EXPECT_DOUBLE_EQ(g_call.height, 6.854);
+  EXPECT_TRUE(g_call.hadSurface);
+  EXPECT_EQ(UtlGetTaskData()->pCurrentSurface, nullptr);  // put back
+  WindowRecords records = ReadWindowRecords(GetMetaFileBits(metafile));
+  EXPECT_EQ(records.origins, 1);
+  EXPECT_EQ(records.extents, 1);
+  EXPECT_EQ(records.origin.x, 0);
+  EXPECT_EQ(records.origin.y, 3118);
+  EXPECT_EQ(records.extent.x, 4095);
+  EXPECT_EQ(records.extent.y, -3118);
+
+  HMETAFILE portrait = QkRenderImageFile(s.view.get(), "a.imf", 1, &width, &height);
+  ASSERT_NE(portrait, HMETAFILE{});
+  EXPECT_EQ(width, 17409);
+  EXPECT_EQ(height, 22860);
+  EXPECT_EQ(g_call.portrait, 1);
+  DeleteMetaFile(portrait);
+  QkSetImageFileRenderer(previous);
+}
+
+void Capture(const UtlMessage& message, void* data) { static_cast<std::vector<UtlMessage>*>(data)->push_back(message); }
+
+TEST(ImageFile, IsNotAvailableWithoutARenderer) {
+  SheetView s;
+  QkImageFileRenderer previous = QkSetImageFileRenderer(nullptr);
+  std::vector<UtlMessage> messages;
+  UtlSinkBinding saved = UtlSetMessageSink(Capture, &messages);
+  int32_t width = 7, height = 7;
+  EXPECT_EQ(QkRenderImageFile(s.view.get(), "a.imf", 0, &width, &height), HMETAFILE{});
+  UtlSetMessageSink(saved.sink, saved.data);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].number, 10246);
+  EXPECT_EQ(messages[0].argument, "The graphic format Welkspar ImageFile (*.IMF) is not available on this system.");
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+  EXPECT_EQ(QkRenderImageFile(nullptr, "a.imf", 0, &width, &height), HMETAFILE{});
+  QkSetImageFileRenderer(previous);
+}
+
+}  // namespace
