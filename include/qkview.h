@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qkcmd.h"
+#include "qkitem.h"
 #include "qkpagemap.h"
 #include "qksheet.h"
 #include "qkutl.h"
@@ -368,16 +369,6 @@ class CQkOleDropTarget final : public IDropTarget, public CQkTaskAllocated {
   ULONG references_ = 0;
 };
 
-// The container item of a sheet's document (counted), still empty.
-class CQkCntrGraphItem : public CQkObject, public CQkTaskAllocated {
- public:
-  explicit CQkCntrGraphItem(CQkDocument* document);
-  ~CQkCntrGraphItem() override;
-  CQkDocument* GetDocument() const { return document_; }
-
- private:
-  CQkDocument* document_;
-};
 
 // Registers "STARTFULLSCREENTIMER" and makes the two clipboard object lists;
 // the module's start-up runs it, its exit destroys the lists.

@@ -655,14 +655,6 @@ ULONG CQkOleDropTarget::Release() {
 
 int CQkOleDropTarget::LiveCount() { return g_liveDropTargets; }
 
-CQkCntrGraphItem::CQkCntrGraphItem(CQkDocument* document) : document_(document) {
-  if (document_) document_->AddReference();
-}
-
-CQkCntrGraphItem::~CQkCntrGraphItem() {
-  if (document_) document_->ReleaseReference();
-}
-
 // ---------------------------------------------------------------- module start-up
 
 void QkRegisterFullScreenMessage() {

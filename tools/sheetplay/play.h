@@ -242,6 +242,9 @@ class Play {
   static int AnswerDialog(QkModalRun* run);  // the modal driver of the editor's mode
  private:
 
+  // item_lines.cpp: container items and the Insert Object dialog's answers.
+  bool RunItemLines(const std::vector<std::string>& t);
+  static bool AnswerItemDialog(QkModalRun* run, int* answer);
   // frame_lines.cpp: the toy sheet's frame, the template, palettes and toolbar.
   void LoadTestExtension();
   void MakeToyFrame(View& made, QWidget* widget);
