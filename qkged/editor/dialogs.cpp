@@ -360,9 +360,21 @@ class PlainDrawer : public CQkDrawer {
       POINT a{rect.x0, rect.y0}, b{rect.x1, rect.y1};
       surface->MoveTo(&a);
       surface->LineTo(&b);
+    } else if (CQkGraphObject* item = GetGraphObject()->GetOverlayItem()) {
+      // An overlay shows its item, scaled into its rectangle.
+      if (auto* drawn = dynamic_cast<CQkContainerItem*>(item); !drawn || !surface->DrawOleItem(drawn, &rect, 1))
+        surface->DrawRectangle(&rect);
     } else {
       surface->DrawRectangle(&rect);
     }
+    return 1;
+  }
+  // A double click on an overlay runs its item's primary verb.
+  int DoubleClick(int16_t mode) override {
+    auto* item = dynamic_cast<CQkContainerItem*>(GetGraphObject()->GetOverlayItem());
+    if (mode != 0 || !item) return 0;
+    auto* controller = dynamic_cast<CQkGraphSheetController*>(GetHost());
+    item->ExecuteVerb(0, controller ? controller->GetView() : nullptr, nullptr);
     return 1;
   }
   CQkCmdItem* HitTest(const POINT* point) override {

@@ -66,6 +66,7 @@ int INITQKEXTENSION() {
   QkInstallObjectQuery();
   QkInstallEditorDialogs();
   GsysRegisterAnnotationTypes();
+  QkRegisterContainerItemClass();
   CQkWinApp* app = CmdGetApp();
   if (!app) return 0;
   UtlRef<CQkGraphSheetTemplate> docTemplate(new CQkGraphSheetTemplate);
@@ -79,6 +80,7 @@ int INITQKEXTENSION() {
 }
 
 int EXITQKEXTENSION() {
+  QkUnregisterContainerItemClass();
   GsysUnregisterAnnotationTypes();
   UtlExit();
   return GraphSystemEnd();

@@ -637,14 +637,6 @@ LRESULT CGraphView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------- OLE
 
-CQkCntrGraphItem::CQkCntrGraphItem(CQkDocument* document) : document_(document) {
-  if (document_) document_->AddReference();
-}
-
-CQkCntrGraphItem::~CQkCntrGraphItem() {
-  if (document_) document_->ReleaseReference();
-}
-
 // ---------------------------------------------------------------- module start-up
 
 void QkRegisterFullScreenMessage() {

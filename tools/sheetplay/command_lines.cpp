@@ -210,6 +210,7 @@ CQkCmdObject* FindNamed(CQkCmdObject* root, const std::string& name) {
 }  // namespace
 
 int Play::AnswerDialog(QkModalRun* run) {
+  if (int answered = 0; AnswerItemDialog(run, &answered)) return answered;
   std::string kind = run && run->kind ? run->kind : "";
   if (kind == "gallery" || kind == "properties") GrabDialog(run);
   if (kind == "gallery") {
@@ -238,6 +239,7 @@ void Play::StartCommands() {
   RegisterProbeTypes();
   GsysRegisterAnnotationTypes();
   QkInstallEditorDialogs();
+  QkRegisterContainerItemClass();
   QkSetCommandTraceHook(PrintTraceLine);
   WinSetKeyStateHook(LockKey);
 }

@@ -401,10 +401,13 @@ std::string Play::NextName() const {
 
 // A new object gets the first free number as its name and joins the sheet
 // (or the graph) it was inserted into.
-int Play::InsertToy(CQkCmdObject* object, CQkCmdObject* parent, int16_t) {
+int Play::InsertToy(CQkCmdObject* object, CQkCmdObject* parent, int16_t position) {
   Play* play = current;
   auto* toy = dynamic_cast<Toy*>(object);
   auto* joining = dynamic_cast<CQkGraphObject*>(object);
+  // The graph system's own objects join as the graph system joins them.
+  if (play && !toy && joining && play->options_.editor && play->previousInsert_)
+    return play->previousInsert_(object, parent, position);
   if (!play || !toy || !joining) return 0;
   auto* graph = dynamic_cast<CQkGraphObject*>(parent);
   auto* sheet = dynamic_cast<ToySheet*>(parent);

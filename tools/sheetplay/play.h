@@ -48,6 +48,9 @@ class ToySheet : public CQkGraphSheet {
   // Pastes the private format's objects at their stored places.
   int CanPasteData(COleDataObject* data) override;
   int PasteData(COleDataObject* data) override;
+  // Puts the page and its margins into the graph sheet's own attributes,
+  // which its file keeps.
+  void KeepPageForFile();
   // The page: a size in a unit (as 1859's code), automatic, or none.
   struct Page {
     bool present = true;
@@ -242,6 +245,9 @@ class Play {
   static int AnswerDialog(QkModalRun* run);  // the modal driver of the editor's mode
  private:
 
+  // item_lines.cpp: container items and the Insert Object dialog's answers.
+  bool RunItemLines(const std::vector<std::string>& t);
+  static bool AnswerItemDialog(QkModalRun* run, int* answer);
   // frame_lines.cpp: the toy sheet's frame, the template, palettes and toolbar.
   void LoadTestExtension();
   void MakeToyFrame(View& made, QWidget* widget);
