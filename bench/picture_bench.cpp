@@ -1,10 +1,12 @@
 // Pictures: checking a packed DIB of N rows, which reads only its header and
-// sizes, against copying its bytes once (the baseline, O(N) itself).
+// sizes, against copying its bytes once (the baseline, O(N) itself); and the
+// drop target's hit test over N candidates (drop_track.h).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "drop_track.h"
 #include "qkitem.h"
 
 namespace {

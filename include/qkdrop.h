@@ -32,8 +32,6 @@ constexpr IID IID_IQkDropTarget = {0x00000122, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0
 // under kind 20, the overlay's.
 inline constexpr uint32_t kQkOwnObjectsKey = 0x01000004;
 inline constexpr uint32_t kQkForeignPictureKey = 0x01000014;
-// The foreign formats of kind 20 in order of preference.
-const std::vector<std::string>& QkForeignPictureFormats();
 
 // Key to format for one drag; a counted object, so that drawers' feedback
 // factories and owners can be handed it.
@@ -44,8 +42,8 @@ class CQkDropFormats : public CQkObject {
   bool Has(uint32_t key) const { return formats.count(key) != 0; }
 };
 // Every format of the data that maps to a key: our private formats by their
-// own key, the foreign pictures (and a uri list naming one local file) to
-// kind 20 by preference. 1 when any was found.
+// own key, and of other programs' pictures (and a uri list naming one local
+// file) the preferred one under kind 20. 1 when any was found.
 int QkCollectDropFormats(COleDataSource* data, CQkDropFormats* map);
 
 // The sheet-wide candidate: the whole client area, taking the first kind
@@ -80,8 +78,8 @@ class CQkDropFeedback : public CQkShapeFeedback {
   int16_t chosen_ = 0;
 };
 
-// What a foreign drop of kind 20 turns into: the new object for an
-// "Overlay" (a picture item), made from the format's bytes; null when the
+// What a foreign drop of kind 20 turns into: a new "Overlay" (with one
+// reference for the caller) showing a new picture item made from the format's bytes; null when the
 // bytes cannot be taken. The picture layer installs it; without one a
 // foreign drop places nothing.
 using QkForeignDropMaker = CQkGraphObject* (*)(CQkGraphSheetController* controller, const std::string& format,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,13 @@ class CQkImportPictureDialog : public QDialog {
   void ShowPage(int page);
   int GetCurrentPage() const { return page_; }
 
+  // The picture object and its attribute object (held), whose values the
+  // controls then show.
+  void SetObjects(CQkGraphObject* picture, CQkCmdObject* attributes);
+  // The control of the attribute gets the value of the text (as a script
+  // writes it); 0 for an attribute the dialog does not show or a text that
+  // does not read.
+  int SetAttributeText(uint16_t id, const std::string& text);
   // The controls' values from the attributes, and back (OK); false when a
   // field does not convert.
   void LoadFields();
@@ -75,12 +83,15 @@ class CQkImportPictureDialog : public QDialog {
   void BuildPositionPage(QWidget* page);
   void ListFiles();
   int RunModal();
+  // One exchange row's control(s) show the value.
+  void ShowValue(const void* row, CQkAttrValue& value);
 
   std::vector<std::pair<std::string, std::string>> filters_;
   UtlRef<CQkGraphObject> picture_;
   UtlRef<CQkCmdObject> attributes_;
   QStackedWidget* pages_ = nullptr;
   QButtonGroup* buttons_ = nullptr;
+  std::set<uint16_t> loaded_;  // the rows the attribute object showed
   std::string directory_;
   int page_ = 0;
   int modalResult_ = 0;

@@ -1,9 +1,6 @@
 // The graph view's drop target and the sheet-wide drop candidate.
-#include <QByteArray>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QString>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -29,19 +26,6 @@ constexpr uint16_t kProbeOrder[] = {3, 1, 21, 22, 23, 7, 8, 14, 15, 18, 19, 9, 2
 constexpr DWORD kCopy = DROPEFFECT_COPY, kMove = DROPEFFECT_MOVE, kLink = DROPEFFECT_LINK;
 constexpr DWORD kControlKey = MK_CONTROL;
 
-// A uri list names exactly one local file that exists.
-bool NamesOneLocalFile(const std::vector<BYTE>& bytes) {
-  QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-  QStringList uris;
-  for (const QString& line : text.split('\n')) {
-    QString trimmed = line.trimmed();
-    if (!trimmed.isEmpty() && !trimmed.startsWith('#')) uris << trimmed;
-  }
-  if (uris.size() != 1) return false;
-  QUrl url(uris.front());
-  return url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile();
-}
-
 CQkCmdObject* OwnerOf(CQkFeedback* candidate, CQkGraphSheetController* controller) {
   if (dynamic_cast<CQkDropFeedback*>(candidate)) return controller->GetSheet();
   return candidate ? candidate->GetOwner() : nullptr;
@@ -51,25 +35,16 @@ std::string Words(int a, int b) { return std::to_string(a) + " " + std::to_strin
 
 }  // namespace
 
-const std::vector<std::string>& QkForeignPictureFormats() {
-  static const std::vector<std::string> formats = {"image/x-wmf", "image/png", "image/jpeg", "image/tiff",
-                                                   "image/bmp",   "image/gif", "text/uri-list"};
-  return formats;
-}
-
 int QkCollectDropFormats(COleDataSource* data, CQkDropFormats* map) {
   if (!data || !map || !data->GetMimeData()) return 0;
   for (const QString& name : data->GetMimeData()->formats()) {
     std::string format = name.toStdString();
-    if (uint32_t key = UtlGetDataKindKey(format)) map->formats.emplace(key, format);
+    uint32_t key = UtlGetDataKindKey(format);
+    if (key && key != kQkForeignPictureKey) map->formats.emplace(key, format);
   }
-  for (const std::string& format : QkForeignPictureFormats()) {
-    std::vector<BYTE> bytes;
-    if (!data->GetData(format.c_str(), format == "text/uri-list" ? &bytes : nullptr)) continue;
-    if (format == "text/uri-list" && !NamesOneLocalFile(bytes)) continue;
-    map->formats.emplace(kQkForeignPictureKey, format);
-    break;
-  }
+  // Of other programs' pictures, the preferred one the data offers.
+  std::string picture = UtlFindOfferedFormat(data->GetMimeData(), kQkForeignPictureKey);
+  if (!picture.empty()) map->formats.emplace(kQkForeignPictureKey, picture);
   return map->formats.empty() ? 0 : 1;
 }
 
@@ -117,12 +92,9 @@ int CQkDropFeedback::DropData(COleDataSource* data, const CQkDropFormats* format
   // Only other programs' pictures are taken from bytes; our own objects
   // come through their drag.
   if (kind_ != kQkForeignPictureKey || !g_maker) return 0;
-  UtlRef<CQkGraphObject> made;
-  {
-    CQkGraphObject* object = g_maker(controller_, found->second, bytes);
-    made = UtlRef<CQkGraphObject>(object);
-    if (object) object->ReleaseReference();  // the maker's reference is ours now
-  }
+  CQkGraphObject* object = g_maker(controller_, found->second, bytes);
+  UtlRef<CQkGraphObject> made(object);
+  if (object) object->ReleaseReference();  // the maker's reference is ours now
   if (!made) return 0;
   CQkGraphObject* placed = DropObject(made.get(), effect, point);
   if (!placed) return 0;

@@ -212,6 +212,11 @@ CQkCmdObject* FindNamed(CQkCmdObject* root, const std::string& name) {
 int Play::AnswerDialog(QkModalRun* run) {
   if (int answered = 0; AnswerItemDialog(run, &answered)) return answered;
   std::string kind = run && run->kind ? run->kind : "";
+  if (kind == "picture") {
+    int answer = AnswerPicture(run);
+    GrabDialog(run);
+    return answer;
+  }
   if (kind == "gallery" || kind == "properties") GrabDialog(run);
   if (kind == "gallery") {
     if (g_galleryAnswers.empty()) return Play::NextAnswer() == 1 ? 1 : 0;

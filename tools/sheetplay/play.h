@@ -266,6 +266,9 @@ class Play {
   void StartDrops();
   void EndDrops();
   bool RunDrops(const std::vector<std::string>& t);
+ public:
+  static int AnswerPicture(QkModalRun* run);  // the Insert Picture dialog's answer
+ private:
 
   // editing_lines.cpp
   bool RunMouse(const std::vector<std::string>& t);

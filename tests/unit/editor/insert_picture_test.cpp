@@ -2,10 +2,17 @@
 // window through a test renderer, and their refusal without one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QImage>
+
+#include "../support/screenshot.h"
 #include "../support/widget_app.h"
 #include "qkgsys.h"
 #include "qkpicture.h"
@@ -120,5 +127,52 @@ TEST(ImageFile, IsNotAvailableWithoutARenderer) {
   EXPECT_EQ(QkRenderImageFile(nullptr, "a.imf", 0, &width, &height), HMETAFILE{});
   QkSetImageFileRenderer(previous);
 }
+
+// A 24-bit bitmap file of w x h black pixels at 3937 pixels per metre.
+void WriteBitmap(const std::string& path, int w, int h) {
+  std::vector<uint8_t> file(54 + static_cast<size_t>(w) * 3 * h, 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put(2, static_cast<uint32_t>(file.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(w), 4);
+  put(22, static_cast<uint32_t>(h), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, static_cast<uint32_t>(w * 3 * h), 4);
+  put(38, 3937, 4);
+  put(42, 3937, 4);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
+// The dialog as the probe shows it over a folder of a fixed name, so that
+// the folder line reads the same on every machine.
+class InsertPictureScreenshot : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(InsertPictureScreenshot, MatchesItsReference) {
+  const auto& [reference, answer] = GetParam();
+  const std::string folder = "/tmp/qkpicture-shots";
+  std::filesystem::create_directories(folder);
+  WriteBitmap(folder + "/p.bmp", 200, 100);
+  WriteBitmap(folder + "/big.bmp", 400, 200);
+  std::ofstream(folder + "/notes.txt") << "notes\n";
+  std::string out = ::testing::TempDir() + reference + ".png";
+  std::string command = std::string("QT_QPA_PLATFORM=offscreen QUVA_TEST_EXTENSION=") + QUVA_TEST_EXTENSION + " " +
+                        QUVA_SHEETPLAY + " --editor -e 'answer grab " + out + "; answer picture " + folder +
+                        "/p.bmp " + answer + "; command 42347' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  QImage grab(QString::fromStdString(out));
+  ASSERT_FALSE(grab.isNull());
+  EXPECT_TRUE(MatchesReference(grab, reference));
+  std::remove(out.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, InsertPictureScreenshot,
+                         ::testing::Values(std::make_pair("insert_picture_file", "type 2"),
+                                           std::make_pair("insert_picture_fill", "type 2 page 1")),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 }  // namespace
