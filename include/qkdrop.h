@@ -141,7 +141,6 @@ class CQkOleDropTarget final : public IDropTarget, public CQkTaskAllocated {
   UtlRef<CQkDropFormats> formats_;
   COleDataSource* data_ = nullptr;  // one reference while a drag is tracked
   CQkFeedback* current_ = nullptr;
-  uint32_t ownKey_ = 0;
   CQkDrawingSurface* surface_ = nullptr;  // one reference during a drag
   IQkSheetDrag* source_ = nullptr;        // an own drag's source, one reference
   CQkGraphSheetController* sourceController_ = nullptr;

@@ -74,7 +74,7 @@ class DropAdapter : public QObject {
  private:
   POINT Screen(const QDropEvent* event) const {
     QPoint at = viewport_->mapToGlobal(event->position().toPoint());
-    return {at.x(), at.y()};
+    return {static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y())};
   }
   void Answer(QDropEvent* event, DWORD effect) {
     Qt::DropAction action = ActionOf(effect);
@@ -136,7 +136,7 @@ BOOL ScreenToClient(HWND window, POINT* point) {
   QAbstractScrollArea* view = WinWindowView(window);
   if (!view) return TRUE;
   QPoint at = view->viewport()->mapFromGlobal(QPoint(point->x, point->y));
-  *point = {at.x(), at.y()};
+  *point = {static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y())};
   return TRUE;
 }
 
@@ -154,6 +154,6 @@ BOOL ClientToScreen(HWND window, POINT* point) {
   QAbstractScrollArea* view = WinWindowView(window);
   if (!view) return TRUE;
   QPoint at = view->viewport()->mapToGlobal(QPoint(point->x, point->y));
-  *point = {at.x(), at.y()};
+  *point = {static_cast<int16_t>(at.x()), static_cast<int16_t>(at.y())};
   return TRUE;
 }

@@ -80,9 +80,11 @@ int FillItem(CQkCntrGraphItem* item, CGraphView* view, int16_t row, const std::s
     // A bitmap file's own header is checked before anything reads its bits.
     if (std::string(QkImportFormatExtension(row)) == "BMP") {
       std::vector<BYTE> source;
-      if (!ReadBytes(path, &source) || source.size() < kLeastBitmapFile ||
-          !QkCheckDib(source.data() + kFileHeader, source.size() - kFileHeader, BaseName(path)))
+      if (!ReadBytes(path, &source) || source.size() < kLeastBitmapFile) {
+        Notice("The picture in " + BaseName(path) + " cannot be read.");
         return 0;
+      }
+      if (!QkCheckDib(source.data() + kFileHeader, source.size() - kFileHeader, BaseName(path))) return 0;
     }
     if (!QkImportThroughFilter(path.c_str(), temporary.path.c_str(), row, &width, &height)) return 0;
     std::vector<BYTE> file;

@@ -10,10 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QImage>
+#include <QListWidget>
+#include <QStackedWidget>
 
 #include "../support/screenshot.h"
 #include "../support/widget_app.h"
+#include "qkexport.h"
 #include "qkgsys.h"
 #include "qkpicture.h"
 #include "qkview.h"
@@ -174,5 +179,67 @@ INSTANTIATE_TEST_SUITE_P(Pages, InsertPictureScreenshot,
                          ::testing::Values(std::make_pair("insert_picture_file", "type 2"),
                                            std::make_pair("insert_picture_fill", "type 2 page 1")),
                          [](const auto& info) { return std::string(info.param.first); });
+
+TEST(InsertPictureDialog, EveryControlIsNamedByItsTemplateIdAndThePagesSwitchByTheirButtons) {
+  CQkImportPictureDialog dialog(QkImportFilterList());
+  for (int id : {1090, 1152, 1120, 1089, 1136, 1088, 1121, 1091, 1137, 1040, 2000, 2001, 2002, 2018, 2020, 2021,
+                 2022, 2023, 2024, 2025, 2019, 2026, 2030, 2027, 2028, 2029, 2031, 2004, 2005, 2006, 2007, 2008,
+                 2009, 2010, 2011, 2012, 2032, 2013, 2014, 2015, 2016, 2017, 1, 2, 57669})
+    EXPECT_NE(dialog.Control(id), nullptr) << id;
+  EXPECT_EQ(dialog.windowTitle().toStdString(), "Insert Picture");
+  auto* types = static_cast<QComboBox*>(dialog.Control(1136));
+  ASSERT_EQ(types->count(), 23);
+  EXPECT_EQ(types->itemText(0).toStdString(), "All Graphics Files");
+  EXPECT_EQ(dialog.GetFilterDescription(1), "Windows Bitmap (*.BMP)");
+  // The border's weight lists the catalogue's widths.
+  EXPECT_GT(static_cast<QComboBox*>(dialog.Control(2031))->count(), 1);
+  auto pressed = [&](int id) { return static_cast<QAbstractButton*>(dialog.Control(id))->isChecked(); };
+  EXPECT_TRUE(pressed(2000));
+  for (int page : {1, 2, 0}) {
+    static_cast<QAbstractButton*>(dialog.Control(2000 + page))->click();
+    EXPECT_EQ(dialog.GetCurrentPage(), page);
+    EXPECT_EQ(dialog.findChild<QStackedWidget*>()->currentIndex(), page);
+    for (int other = 0; other < 3; ++other) EXPECT_EQ(pressed(2000 + other), other == page);
+  }
+}
+
+TEST(InsertPictureDialog, TheTypeListsPatternsMatchWithoutRegardToCase) {
+  const std::string folder = ::testing::TempDir() + "insert_picture_types";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/sub");
+  for (const char* name : {"a.BMP", "b.bmp", "c.Jpg", "d.txt"}) std::ofstream(folder + "/" + name) << "x";
+  CQkImportPictureDialog dialog(QkImportFilterList());
+  dialog.SetDirectory(folder);
+  auto listed = [&](int id) {
+    std::vector<std::string> names;
+    auto* list = static_cast<QListWidget*>(dialog.Control(id));
+    for (int i = 0; i < list->count(); ++i) names.push_back(list->item(i)->text().toStdString());
+    return names;
+  };
+  dialog.SetFilterIndex(2);  // *.BMP
+  EXPECT_EQ(listed(1120), (std::vector<std::string>{"a.BMP", "b.bmp"}));
+  dialog.SetFilterIndex(1);  // every graphics extension
+  EXPECT_EQ(listed(1120), (std::vector<std::string>{"a.BMP", "b.bmp", "c.Jpg"}));
+  EXPECT_EQ(listed(1121), (std::vector<std::string>{"..", "sub"}));
+  dialog.SetFileName("b.bmp");
+  EXPECT_EQ(dialog.GetPathName(), folder + "/b.bmp");
+  std::filesystem::remove_all(folder);
+}
+
+TEST(InsertPictureDialog, SetupFailuresReportAndCancel) {
+  std::vector<UtlMessage> messages;
+  UtlSinkBinding saved = UtlSetMessageSink(Capture, &messages);
+  CQkImportPictureDialog withFilters(QkImportFilterList());
+  EXPECT_EQ(withFilters.RunInsert(nullptr, nullptr), 2);
+  const char empty[] = "\0";
+  CQkImportPictureDialog withoutFilters(empty);
+  UtlRef<CQkGraphObject> picture(new CQkGraphObject);
+  EXPECT_EQ(withoutFilters.RunInsert(picture.get(), nullptr), 2);
+  UtlSetMessageSink(saved.sink, saved.data);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].number, 75);
+  EXPECT_EQ(messages[0].argument, "no picture object from view");
+  EXPECT_EQ(messages[1].argument, "can't load graphic import filters");
+}
 
 }  // namespace
