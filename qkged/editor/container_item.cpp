@@ -40,11 +40,6 @@ int DetachedLaunch(const std::string& program, const std::vector<std::string>& a
 
 QkLaunchHook g_launch = DetachedLaunch;
 
-}  // namespace
-
-void QkInstallForeignPaste();  // container_item_paste.cpp
-
-namespace {
 
 // The screen's resolution, as its DCs answer LOGPIXELSX and LOGPIXELSY.
 int ScreenPixels(int) { return WinScreenDpi(); }
