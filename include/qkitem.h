@@ -169,6 +169,12 @@ class QDialog;
 QDialog* QkNewInsertObjectDialog();
 int QkFillInsertObject(void* dialog, const char* path, int link);
 
-// Registers "CQkCntrGraphItem" with the class registries (counted).
+// What the embedding of a picture reports (10246) when the item does not
+// take a metafile.
+inline constexpr char kQkCannotEmbedPicture[] = "Cannot embed picture.";
+
+// Registers "CQkCntrGraphItem" with the class registries (counted) and
+// installs the sheets' paste of other programs' pictures.
 void QkRegisterContainerItemClass();
 void QkUnregisterContainerItemClass();
+void QkInstallForeignPaste();  // the paste alone

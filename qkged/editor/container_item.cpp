@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QProcess>
 
+#include "qkexport.h"
 #include "qkitem.h"
 #include "win/paint.h"
 #include "qkproj.h"
@@ -39,11 +40,6 @@ int DetachedLaunch(const std::string& program, const std::vector<std::string>& a
 
 QkLaunchHook g_launch = DetachedLaunch;
 
-}  // namespace
-
-void QkInstallForeignPaste();  // container_item_paste.cpp
-
-namespace {
 
 // The screen's resolution, as its DCs answer LOGPIXELSX and LOGPIXELSY.
 int ScreenPixels(int) { return WinScreenDpi(); }
@@ -292,17 +288,11 @@ int CQkCntrGraphItem::CreateLinkedPicture(const std::string& path) {
 
 int CQkCntrGraphItem::CreateFromFile(const std::string& path, bool link) {
   std::vector<BYTE> bytes;
-  if (path.empty() || !ReadWholeFile(path, &bytes)) {
-    UtlReportMessage(kNotice, "The picture in " + BaseName(path) + " cannot be read.", kUtlNoPosition,
-                     kUtlNoPosition);
-    return 0;
-  }
-  QMimeDatabase types;
-  QMimeType type = types.mimeTypeForFile(QString::fromStdString(path));
-  const bool picture = type.name().startsWith("image/");
-  if (!picture) return link ? 0 : CreatePackage(path, std::move(bytes));
+  const bool readable = !path.empty() && ReadWholeFile(path, &bytes);
+  // Pictures are what the import layer knows by content; other files are packages.
+  if (readable && QkSniffImportRow(path.c_str()) == 0) return link ? 0 : CreatePackage(path, std::move(bytes));
   QkPicture read;
-  if (!QkReadPictureBytes(bytes, type.name().toStdString(), &read)) {
+  if (!readable || !QkReadPictureFile(path, &read)) {
     UtlReportMessage(kNotice, "The picture in " + BaseName(path) + " cannot be read.", kUtlNoPosition,
                      kUtlNoPosition);
     return 0;

@@ -1,5 +1,7 @@
 // The pictures container items hold: checking packed DIBs, reading picture
 // files and bytes, and drawing an item into its bounds.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <QMimeDatabase>
 #include <QPainter>
 
+#include "qkexport.h"
 #include "qkitem.h"
 #include "win/paint.h"
 #include "qkutl.h"
@@ -143,12 +146,36 @@ int QkReadPictureBytes(const std::vector<BYTE>& bytes, const std::string& mime, 
   return QkIsSoundDib(picture->dib.data(), picture->dib.size()) ? 1 : 0;
 }
 
+// Through the import layer: the file's row by its content, converted into a
+// temporary BMP or metafile that is read back and checked.
 int QkReadPictureFile(const std::string& path, QkPicture* picture) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return 0;
+  if (!picture) return 0;
+  *picture = QkPicture();
+  const int16_t row = QkSniffImportRow(path.c_str());
+  // The system's own image files need the view's renderer.
+  if (row == 0 || QkImportFormatIsImageFile(row)) return 0;
+  std::string temporary;
+  if (!QkMakeTempPictureFile(&temporary)) return 0;
+  struct Remove {
+    const std::string& path;
+    ~Remove() { unlink(path.c_str()); }
+  } remove{temporary};
+  int32_t width = 0, height = 0;
+  if (!QkImportThroughFilter(path.c_str(), temporary.c_str(), row, &width, &height)) return 0;
+  std::ifstream in(temporary, std::ios::binary);
   std::vector<BYTE> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  QMimeDatabase types;
-  return QkReadPictureBytes(bytes, types.mimeTypeForFile(QString::fromStdString(path)).name().toStdString(), picture);
+  if (!QkImportFormatIsVector(row)) return QkReadPictureBytes(bytes, "image/bmp", picture);
+  if (width <= 0 || height <= 0) return 0;
+  if (QkImportFormatIsWmf(row)) {
+    HMETAFILE check = SetMetaFileBits(bytes);
+    if (!check) return 0;
+    DeleteMetaFile(check);
+    picture->wmf = std::move(bytes);
+  } else if (!ReadPlaceable(bytes, picture)) {
+    return 0;
+  }
+  picture->extent = {width, height};
+  return 1;
 }
 
 // ---------------------------------------------------------------- drawing

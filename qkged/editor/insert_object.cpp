@@ -10,9 +10,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeDatabase>
 #include <QPushButton>
 
+#include "qkexport.h"
 #include "qkframe.h"
 #include "qkged.h"
 #include "qkitem.h"
@@ -26,8 +26,7 @@ constexpr int kHelpId = 40056;
 bool IsPictureFile(const QString& path) {
   QFileInfo info(path);
   if (path.isEmpty() || !info.isFile()) return false;
-  QMimeDatabase types;
-  return types.mimeTypeForFile(info).name().startsWith("image/");
+  return QkSniffImportRow(path.toLocal8Bit().constData()) != 0;
 }
 
 class InsertObjectDialog : public QDialog {

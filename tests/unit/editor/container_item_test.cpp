@@ -1,8 +1,15 @@
 // Container items: the new item's place, the static creations, the
 // notifications, the extent written to the graph object's attributes, the
 // archive, and the check of packed DIBs.
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +242,94 @@ TEST(ContainerItem, EveryShortenedOrForgedArchiveIsRefused) {
   longer[11] = 0xFF;
   CArchive past(longer.data(), longer.size());
   EXPECT_ANY_THROW(back->Serialize(past));
+}
+
+// A link follows its file: a change on disk is read again and reaches the
+// graph object; a file that no longer reads keeps the last picture.
+TEST(ContainerItem, ALinkFollowsItsFile) {
+  const std::string path = ::testing::TempDir() + "link_follow.bmp";
+  auto save = [&](int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.setDotsPerMeterX(3937);
+    image.setDotsPerMeterY(3937);
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP"));
+  };
+  save(200, 100);
+  Fixture f;
+  f.shape->values = {{1302, {1, 1}}, {1381, {2, 1}}, {1877, {2, 1}}};
+  ASSERT_EQ(f.item->CreateFromFile(path, true), 1);
+  EXPECT_EQ(f.item->GetKind(), QkItemKind::kLinked);
+  EXPECT_EQ(f.item->GetItemExtent().cx, 5080);
+  save(400, 200);
+  for (int turn = 0; turn < 400 && f.item->GetItemExtent().cx != 10160; ++turn) {
+    QCoreApplication::processEvents();
+    usleep(5000);
+  }
+  EXPECT_EQ(f.item->GetItemExtent().cx, 10160);
+  EXPECT_FLOAT_EQ(f.shape->values[1381].x, 4.0f);
+  {
+    std::ofstream broken(path, std::ios::binary | std::ios::trunc);
+    broken << "not a picture";
+  }
+  EXPECT_EQ(f.item->ExecuteVerb(0, nullptr, nullptr), 0);
+  std::remove(path.c_str());
+  EXPECT_EQ(f.item->ExecuteVerb(0, nullptr, nullptr), 0);
+  EXPECT_EQ(f.item->GetItemExtent().cx, 10160);
+  EXPECT_EQ(f.item->GetKind(), QkItemKind::kLinked);
+}
+
+// An overlay keeps its item in the sheet's storage and in its copies.
+TEST(ContainerItem, AnOverlayStoresAndCopiesItsItem) {
+  GsysRegisterAnnotationTypes();
+  QkRegisterContainerItemClass();
+  {
+    UtlRef<CQkCmdObject> made(CmdCreateObjectOfClass("CQkOverlay"));
+    auto* overlay = dynamic_cast<CQkGraphObject*>(made.get());
+    ASSERT_TRUE(overlay);
+    UtlRef<CQkCntrGraphItem> item(new CQkCntrGraphItem);
+    std::vector<BYTE> dib = Dib(20, 10);
+    const std::vector<BYTE> kept = dib;
+    ASSERT_EQ(item->CreateStaticFromDib(&dib), 1);
+    ASSERT_EQ(overlay->LinkOverlay(item.get()), 1);
+    ASSERT_EQ(item->LinkOverlay(overlay), 1);
+    EXPECT_EQ(overlay->CheckOverlay(), 1);
+    SIZE extent{0, 0};
+    EXPECT_EQ(overlay->GetExtentHimetric(&extent), 1);
+    EXPECT_EQ(extent.cx, 508);
+
+    CArchive out;
+    ASSERT_EQ(CmdStoreRecord(out, overlay), 1);
+    CArchive in(out.Stored().data(), out.Stored().size());
+    UtlRef<CQkCmdObject> loaded(CmdLoadRecord(in));
+    auto* back = dynamic_cast<CQkGraphObject*>(loaded.get());
+    ASSERT_TRUE(back);
+    auto* backItem = dynamic_cast<CQkCntrGraphItem*>(back->GetOverlayItem());
+    ASSERT_TRUE(backItem);
+    EXPECT_EQ(backItem->GetDib(), kept);
+    EXPECT_EQ(backItem->GetGraphObject(), back);
+
+    UtlRef<CQkCmdObject> copy(overlay->Clone());
+    auto* copied = dynamic_cast<CQkGraphObject*>(copy.get());
+    ASSERT_TRUE(copied && copied->GetOverlayItem());
+    EXPECT_NE(copied->GetOverlayItem(), item.get());
+    EXPECT_EQ(dynamic_cast<CQkCntrGraphItem*>(copied->GetOverlayItem())->GetGraphObject(), copied);
+
+    // A stored picture that no longer reads fails the load.
+    std::vector<BYTE> forged = out.Stored();
+    const std::vector<BYTE> header(kept.begin(), kept.begin() + 8);
+    auto at = std::search(forged.begin(), forged.end(), header.begin(), header.end());
+    ASSERT_NE(at, forged.end());
+    std::memset(&*(at + 4), 0, 4);  // biWidth
+    MessageCapture messages;
+    CArchive bad(forged.data(), forged.size());
+    EXPECT_EQ(CmdLoadRecord(bad), nullptr);
+    // The item forgets an overlay that goes before it.
+    made = UtlRef<CQkCmdObject>();
+    EXPECT_EQ(item->GetGraphObject(), nullptr);
+  }
+  QkUnregisterContainerItemClass();
+  GsysUnregisterAnnotationTypes();
 }
 
 // ---------------------------------------------------------------- DIB checks
