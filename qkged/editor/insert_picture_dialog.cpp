@@ -183,6 +183,8 @@ void CQkImportPictureDialog::BuildFillPage(QWidget* page) {
     for (const Row& row : rows) {
       QLabel* label = Label(row.text, row.label, box);
       QComboBox* combo = Named(QkAttributeCombo(row.attribute, DefaultText(row.attribute), box), row.combo);
+      // A width is a number: the table's entries, or one typed in.
+      if (row.combo == 2031) combo->setEditable(true);
       label->setBuddy(combo);
       grid->addWidget(label, r, 0);
       grid->addWidget(combo, r++, 1);

@@ -191,8 +191,10 @@ TEST(InsertPictureDialog, EveryControlIsNamedByItsTemplateIdAndThePagesSwitchByT
   ASSERT_EQ(types->count(), 23);
   EXPECT_EQ(types->itemText(0).toStdString(), "All Graphics Files");
   EXPECT_EQ(dialog.GetFilterDescription(1), "Windows Bitmap (*.BMP)");
-  // The border's weight lists the catalogue's widths.
-  EXPECT_GT(static_cast<QComboBox*>(dialog.Control(2031))->count(), 1);
+  // The border's weight is the widths' editor, open to any number.
+  auto* weight = static_cast<QComboBox*>(dialog.Control(2031));
+  EXPECT_TRUE(weight->isEditable());
+  EXPECT_EQ(weight->currentText().toStdString(), "0");
   auto pressed = [&](int id) { return static_cast<QAbstractButton*>(dialog.Control(id))->isChecked(); };
   EXPECT_TRUE(pressed(2000));
   for (int page : {1, 2, 0}) {
