@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qkexport.h"
+#include "support/temp_dir.h"
 #include "qkproj.h"
 #include "qkutl.h"
 
@@ -25,25 +26,6 @@ struct Captured {
         [](const UtlMessage& m, void* self) { static_cast<Captured*>(self)->messages.push_back(m); }, this);
   }
   ~Captured() { UtlSetMessageSink(previous.sink, previous.data); }
-};
-
-// A fresh directory that the project's temporaries go to.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/export_testXXXXXX";
-    path = mkdtemp(name);
-    ProjSetDirectory(kProjTempDir, path.c_str());
-  }
-  ~TempDir() {
-    ProjSetDirectory(kProjTempDir, nullptr);
-    std::string command = "rm -rf '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-  int Entries() const {
-    std::string command = "test -z \"$(ls -A '" + path + "')\"";
-    return std::system(command.c_str()) == 0 ? 0 : 1;
-  }
 };
 
 std::string Contents(const std::string& path) {
@@ -123,15 +105,15 @@ TEST(ExportFiles, TheDestinationIsReplacedOnlyByAWholeWrite) {
 
 TEST(ExportFiles, FormatsWithoutAWriterReportAndWriteNothing) {
   TempDir dir;
-  std::string source = dir.path + "/source", target = dir.path + "/out.gif";
+  std::string source = dir.path + "/source", target = dir.path + "/out.sdw";
   Write(source, "picture");
   Captured captured;
-  EXPECT_EQ(QkExportThroughFilter(source.c_str(), target.c_str(), 7), 0);
+  EXPECT_EQ(QkExportThroughFilter(source.c_str(), target.c_str(), 15), 0);
   std::string unknown = dir.path + "/out.xyz";
   EXPECT_EQ(QkExportThroughFilter(source.c_str(), unknown.c_str(), 0), 0);
   ASSERT_EQ(captured.messages.size(), 2u);
   EXPECT_EQ(captured.messages[0].number, 10246);
-  EXPECT_EQ(captured.messages[0].argument, "The graphic format CompuServe (*.GIF) is not available on this system.");
+  EXPECT_EQ(captured.messages[0].argument, "The graphic format Ami Draw (*.SDW) is not available on this system.");
   EXPECT_EQ(captured.messages[1].argument, "The graphic format *.XYZ is not available on this system.");
   EXPECT_NE(access(target.c_str(), F_OK), 0);
   EXPECT_NE(access(unknown.c_str(), F_OK), 0);
