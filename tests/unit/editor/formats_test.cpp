@@ -442,7 +442,9 @@ TEST(ImportConverters, RasterRowsGiveABitmapWithTheSourcesResolution) {
     EXPECT_EQ(back.substr(0, 2), "BM");
     EXPECT_EQ(Field(back, 18), 144u);
     EXPECT_EQ(Field(back, 22), 72u);
-    if (c.pixelsPerMetre) EXPECT_EQ(Field(back, 38), c.pixelsPerMetre);
+    if (c.pixelsPerMetre) {
+      EXPECT_EQ(Field(back, 38), c.pixelsPerMetre);
+    }
     EXPECT_EQ(Shell("identify -format '%[hex:p{72,36}]' '" + out + "'").substr(0, 1), "F");  // JPEG is near
   }
 }
