@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/call_frame.h"
+#include "engine/call_reuse.h"
 #include "engine/call_sites.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
@@ -488,7 +489,9 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   // Where the word loop would be while the call runs.
   frame->ip = frame->codeStart + step->offset + 2;
   frame->codeWord = step->word;
-  int pushed = PushNumberCall(context, step->function, numbers);
+  int pushed = context->currentFrame == frame && frame->unit
+                   ? call_reuse::PushNumber(context, frame, step->function, numbers)
+                   : 0;
   if (pushed == 0) return kCallGeneral;
   if (pushed < 0) {
     WriteOut(*code, *step, at, values);
@@ -523,7 +526,7 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
     PlainValue number{};
     // The return leaves the flag true only when nothing it did could remove a sheet.
-    if (ReturnNumberFromCall(context, confirmed && g_sheetConfirmed, &number) != 0) return -1;
+    if (call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &number) != 0) return -1;
     values[step->temp] = number;
     return 1;
   }
