@@ -481,7 +481,7 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   // The machine stack is measured every few nested calls: each takes little.
   // The table of user functions as CurrentUserFunctionTable finds it, with
   // the usual case inline.
-  InterpContext* current = CurrentContext();
+  InterpContext* current = g_currentContext;
   const void* table = current && current->userFunctions ? current->userFunctions : CurrentUserFunctionTable();
   if (step->functionTable != table || g_nestedCalls >= kMaxNestedCalls ||
       (g_nestedCalls % kNestedCallsMeasured == 0 && StackSpaceIsLow()))
@@ -524,11 +524,10 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   }
   const VariableRecord& result = callee->result;
   if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
-    PlainValue number{};
     // The return leaves the flag true only when nothing it did could remove a sheet.
-    if (call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &number) != 0) return -1;
-    values[step->temp] = number;
-    return 1;
+    return call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &values[step->temp]) != 0
+               ? -1
+               : 1;
   }
   // Anything else as the general path ends it: the arguments popped, the
   // result (or its message) onto the caller's stack.
