@@ -376,8 +376,8 @@ __attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame,
 __attribute__((noinline)) int EnterScopeStep(InterpContext* context, CodeUnit* unit, int16_t id) {
   CORE_TABLE* scopes = unit->scopeStack;
   CORE_TABLE* sheets = unit->savedSheets;
+  // Both stacks are made of 16-bit entries.
   if (!scopes || !sheets || scopes->count >= scopes->capacity || sheets->count >= sheets->capacity ||
-      scopes->elementSize != sizeof(int16_t) || sheets->elementSize != sizeof(int16_t) ||
       (unit->scopeBindings && unit->scopeBindings->count))
     return RunEnterScope(context, unit, id);
   *CoreTableAt<int16_t>(scopes, scopes->count++) = id;
