@@ -232,6 +232,7 @@ void ReleaseCallFrame(CallFrame* frame) {
 }
 
 void FreeCallFrames(CallFrame** frame) {
+  ++g_routineRuns;
   if (!frame || !*frame) return;
   ReleaseCallFrame(*frame);
   (*frame)->~CallFrame();
@@ -241,6 +242,7 @@ void FreeCallFrames(CallFrame** frame) {
 
 
 int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainValue* number) {
+  ++g_routineRuns;
   return call_reuse::EndCall(context, status, sheetChecked, number);
 }
 

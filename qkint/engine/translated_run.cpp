@@ -253,6 +253,7 @@ __attribute__((noinline)) void KeepShape(TranslatedCode* code, const CodeUnit* u
     while (code->shapeCount <= index) code->shape[code->shapeCount++] = 0;
     code->shape[index] = ShapeLetter(*found[n].record);
   }
+  ++code->shapeEdits;
   step->shapeStamp = code->shapeStamp;
 }
 
@@ -453,6 +454,7 @@ bool TakeCallChoice(const CallSites& sites, TranslatedStep* step, uint64_t key, 
 // -1 (the run fails).
 constexpr int kCallGeneral = 0;     // nothing done: the word runs as a call
 constexpr int kCallWordsAfter = 2;  // the state is written out and the word after is the word loop's
+constexpr int kCallShapeKept = 3;   // as 1, and nothing ran that could change the caller's records
 
 // A kCall step: the call made on the stretch's numbers, and run to its end
 // here, its number result a value of the stretch.
@@ -486,6 +488,8 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   if (step->functionTable != table || g_nestedCalls >= kMaxNestedCalls ||
       (g_nestedCalls % kNestedCallsMeasured == 0 && StackSpaceIsLow()))
     return kCallGeneral;
+  uint64_t runs = g_routineRuns;
+  uint32_t edits = code->shapeEdits;
   // Where the word loop would be while the call runs.
   frame->ip = frame->codeStart + step->offset + 2;
   frame->codeWord = step->word;
@@ -525,9 +529,13 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   const VariableRecord& result = callee->result;
   if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
     // The return leaves the flag true only when nothing it did could remove a sheet.
-    return call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &values[step->temp]) != 0
-               ? -1
-               : 1;
+    if (call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &values[step->temp]) != 0)
+      return -1;
+    // Only translated steps and kept calls ran: the caller's records still
+    // have the shape this epoch found, as ShapeOf would find again.
+    bool kept = confirmed && runs == g_routineRuns && edits == code->shapeEdits && at.shape == code->shapeStamp &&
+                (context->floatDivision != 0) == code->shapeDivision && ResolutionGeneration() == code->shapeGeneration;
+    return kept ? kCallShapeKept : 1;
   }
   // Anything else as the general path ends it: the arguments popped, the
   // result (or its message) onto the caller's stack.
@@ -751,8 +759,15 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         if (called == kCallGeneral) goto symbol;
         if (called == -1) return finish(-1);
         if (called == kCallWordsAfter) return toWords(step->next);
-        // The callee may have run anything: the records are read again.
-        if (!reload(true)) return finish(-1);
+        if (called == kCallShapeKept) {
+          // The tables stayed; the reads and found operands may be the
+          // callee's, of this same code.
+          code->NewEpoch();
+          at.epoch = code->epoch;
+        } else if (!reload(true)) {
+          // The callee may have run anything: the records are read again.
+          return finish(-1);
+        }
         ++step;
         break;
       }
