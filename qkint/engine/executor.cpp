@@ -729,8 +729,9 @@ int IsScopeOpen(const CodeUnit* unit, int16_t id) {
 int LeaveScope(CodeUnit* unit) { return LeaveScope(unit, false); }
 
 int LeaveScope(CodeUnit* unit, bool sheetKnown) {
-  ++g_routineRuns;
   bool sheets = unit->scopeBindings && unit->scopeBindings->count;
+  // Popping a scope without sheets changes no record (the sheet check counts itself).
+  if (sheets) ++g_routineRuns;
   int result = sheets ? RemoveScopeDataSheets(unit, InnermostScope(unit)) : 1;
   // The check would find the sheet it found last and change nothing.
   if (sheets || !sheetKnown) EnsureCurrentDataSheet(unit);

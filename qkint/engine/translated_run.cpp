@@ -459,7 +459,7 @@ constexpr int kCallShapeKept = 3;   // as 1, and nothing ran that could change t
 // A kCall step: the call made on the stretch's numbers, and run to its end
 // here, its number result a value of the stretch.
 __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame, CallSites* sites, TranslatedCode* code,
-                                       TranslatedStep* step, const Stretch& at, PlainValue* values,
+                                       TranslatedStep* step, Stretch& at, PlainValue* values,
                                        const std::atomic<uint32_t>& attention) {
   // The numbers for parameter i, the deepest first (operand 1 is the top).
   ScalarRef numbers[kMaxSiteLetters];
@@ -535,7 +535,12 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
     // have the shape this epoch found, as ShapeOf would find again.
     bool kept = confirmed && runs == g_routineRuns && edits == code->shapeEdits && at.shape == code->shapeStamp &&
                 (context->floatDivision != 0) == code->shapeDivision && ResolutionGeneration() == code->shapeGeneration;
-    return kept ? kCallShapeKept : 1;
+    if (!kept) return 1;
+    // The tables stayed; only the reads and found operands, which may be
+    // the callee's of this same code, are another epoch's.
+    code->NewEpoch();
+    at.epoch = code->epoch;
+    return kCallShapeKept;
   }
   // Anything else as the general path ends it: the arguments popped, the
   // result (or its message) onto the caller's stack.
@@ -759,15 +764,9 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         if (called == kCallGeneral) goto symbol;
         if (called == -1) return finish(-1);
         if (called == kCallWordsAfter) return toWords(step->next);
-        if (called == kCallShapeKept) {
-          // The tables stayed; the reads and found operands may be the
-          // callee's, of this same code.
-          code->NewEpoch();
-          at.epoch = code->epoch;
-        } else if (!reload(true)) {
-          // The callee may have run anything: the records are read again.
-          return finish(-1);
-        }
+        // The callee may have run anything: the records are read again,
+        // unless the call found them as they were (kCallShapeKept).
+        if (called == 1 && !reload(true)) return finish(-1);
         ++step;
         break;
       }
