@@ -232,7 +232,6 @@ void ReleaseCallFrame(CallFrame* frame) {
 }
 
 void FreeCallFrames(CallFrame** frame) {
-  ++g_routineRuns;
   if (!frame || !*frame) return;
   ReleaseCallFrame(*frame);
   (*frame)->~CallFrame();
@@ -242,7 +241,6 @@ void FreeCallFrames(CallFrame** frame) {
 
 
 int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainValue* number) {
-  ++g_routineRuns;
   return call_reuse::EndCall(context, status, sheetChecked, number);
 }
 

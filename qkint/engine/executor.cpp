@@ -110,7 +110,6 @@ int ConvertArg(CallFrame* frame, uint8_t n, bool toLong) {
 }  // namespace
 
 int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope, bool sheetKnown) {
-  ++g_routineRuns;
   CodeUnit* unit = frame->unit;
   if (!IsScopeOpen(unit, scope)) {
     ReportAtLine(context, 571, "");
@@ -152,7 +151,6 @@ int RunJumpIfZero(CallFrame* frame, uint16_t target) {
 }  // namespace
 
 int RunEnterScope(InterpContext* context, CodeUnit* unit, int16_t id) {
-  ++g_routineRuns;
   if (!AppendOneCORE_TABLE(unit->scopeStack, id) || !AppendOneCORE_TABLE(unit->savedSheets, context->currentSheet))
     return -1;
   if (!unit->scopeBindings || unit->scopeBindings->count == 0) return 1;  // most blocks make no sheets
@@ -209,7 +207,6 @@ const char* InlineText(CallFrame* frame) {
 }  // namespace
 
 int RunInstruction(InterpContext* context, CallFrame* frame, uint16_t word) {
-  ++g_routineRuns;
   const uint8_t* operands = frame->ip;
   auto instruction = static_cast<Instruction>(word);
   switch (instruction) {
@@ -369,7 +366,6 @@ int RunKeptChoice(InterpContext* context, CallFrame* frame, const CallSite& site
 // choice is kept.
 int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, uint16_t word, uint32_t offset,
                   bool* slow) {
-  ++g_routineRuns;
   CallSite* site = sites ? sites->At(offset) : nullptr;
   if (site && site->word == word && site->generation == ResolutionGeneration()) {
     int status = RunKeptChoice(context, frame, *site, slow);
@@ -462,7 +458,6 @@ bool IsPlainTemporary(const VariableRecord& record) {
 // What ClearArgStack does, without the walk when every temporary is a plain
 // number.
 void ClearFrameStack(CallFrame* frame) {
-  ++g_routineRuns;
   if (!ReleasePlainTemporaries(frame->unit)) {
     ClearArgStack();
     return;
@@ -634,7 +629,6 @@ int RunFrame(InterpContext* context, CallFrame* frame, const std::atomic<uint32_
 }  // namespace
 
 int Exec(InterpContext* context) {
-  ++g_routineRuns;
   const std::atomic<uint32_t>& attention = UtlRunAttention();
   // The native stack deepens only where a run nests in another, which comes
   // through here; user-function calls run in this loop on frames of their own.
@@ -710,7 +704,6 @@ void ClearArgStack() {
 }
 
 void ReleaseTemporaries(CodeUnit* unit) {
-  ++g_routineRuns;
   CORE_TABLE* table = unit->variables;
   if (!table) return;
   for (uint32_t i = table->count; i-- > unit->declaredCount;) ReleaseVariableValue(CoreTableAt<VariableRecord>(table, i));
@@ -730,8 +723,6 @@ int LeaveScope(CodeUnit* unit) { return LeaveScope(unit, false); }
 
 int LeaveScope(CodeUnit* unit, bool sheetKnown) {
   bool sheets = unit->scopeBindings && unit->scopeBindings->count;
-  // Popping a scope without sheets changes no record (the sheet check counts itself).
-  if (sheets) ++g_routineRuns;
   int result = sheets ? RemoveScopeDataSheets(unit, InnermostScope(unit)) : 1;
   // The check would find the sheet it found last and change nothing.
   if (sheets || !sheetKnown) EnsureCurrentDataSheet(unit);
@@ -741,10 +732,8 @@ int LeaveScope(CodeUnit* unit, bool sheetKnown) {
 }
 
 bool g_sheetConfirmed = false;
-uint64_t g_routineRuns = 0;
 
 int EnsureCurrentDataSheet(CodeUnit* unit) {
-  ++g_routineRuns;
   InterpContext* context = CurrentContext();
   g_sheetConfirmed = !context || context->currentSheet == kNoSheet || DsSheetExists(context->currentSheet);
   if (g_sheetConfirmed) return 1;

@@ -152,7 +152,6 @@ struct TranslatedCode {
   // The division flag and generation of the keys its steps carry.
   bool shapeDivision = false;
   uint32_t shapeGeneration = 0;
-  uint32_t shapeEdits = 0;       // moves whenever the shape or its stamp changes
   bool stale = false;            // a site's choice changed: to be made again
 
   int32_t EntryAt(uint32_t offset) const { return offset < entryAt.size() ? entryAt[offset] : -1; }
@@ -169,7 +168,6 @@ struct TranslatedCode {
   // An empty shape, under a stamp no step carries.
   void NewShape() {
     shapeCount = 0;
-    ++shapeEdits;
     if (++shapeStamp == 0 || shapeStamp <= kNeverShaped) {
       for (TranslatedStep& step : steps) step.shapeStamp = 0;
       shapeStamp = kNeverShaped + 1;

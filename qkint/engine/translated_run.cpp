@@ -253,7 +253,6 @@ __attribute__((noinline)) void KeepShape(TranslatedCode* code, const CodeUnit* u
     while (code->shapeCount <= index) code->shape[code->shapeCount++] = 0;
     code->shape[index] = ShapeLetter(*found[n].record);
   }
-  ++code->shapeEdits;
   step->shapeStamp = code->shapeStamp;
 }
 
@@ -454,12 +453,11 @@ bool TakeCallChoice(const CallSites& sites, TranslatedStep* step, uint64_t key, 
 // -1 (the run fails).
 constexpr int kCallGeneral = 0;     // nothing done: the word runs as a call
 constexpr int kCallWordsAfter = 2;  // the state is written out and the word after is the word loop's
-constexpr int kCallShapeKept = 3;   // as 1, and nothing ran that could change the caller's records
 
 // A kCall step: the call made on the stretch's numbers, and run to its end
 // here, its number result a value of the stretch.
 __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame, CallSites* sites, TranslatedCode* code,
-                                       TranslatedStep* step, Stretch& at, PlainValue* values,
+                                       TranslatedStep* step, const Stretch& at, PlainValue* values,
                                        const std::atomic<uint32_t>& attention) {
   // The numbers for parameter i, the deepest first (operand 1 is the top).
   ScalarRef numbers[kMaxSiteLetters];
@@ -488,8 +486,6 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   if (step->functionTable != table || g_nestedCalls >= kMaxNestedCalls ||
       (g_nestedCalls % kNestedCallsMeasured == 0 && StackSpaceIsLow()))
     return kCallGeneral;
-  uint64_t runs = g_routineRuns;
-  uint32_t edits = code->shapeEdits;
   // Where the word loop would be while the call runs.
   frame->ip = frame->codeStart + step->offset + 2;
   frame->codeWord = step->word;
@@ -529,18 +525,9 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   const VariableRecord& result = callee->result;
   if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
     // The return leaves the flag true only when nothing it did could remove a sheet.
-    if (call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &values[step->temp]) != 0)
-      return -1;
-    // Only translated steps and kept calls ran: the caller's records still
-    // have the shape this epoch found, as ShapeOf would find again.
-    bool kept = confirmed && runs == g_routineRuns && edits == code->shapeEdits && at.shape == code->shapeStamp &&
-                (context->floatDivision != 0) == code->shapeDivision && ResolutionGeneration() == code->shapeGeneration;
-    if (!kept) return 1;
-    // The tables stayed; only the reads and found operands, which may be
-    // the callee's of this same code, are another epoch's.
-    code->NewEpoch();
-    at.epoch = code->epoch;
-    return kCallShapeKept;
+    return call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &values[step->temp]) != 0
+               ? -1
+               : 1;
   }
   // Anything else as the general path ends it: the arguments popped, the
   // result (or its message) onto the caller's stack.
@@ -764,9 +751,8 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         if (called == kCallGeneral) goto symbol;
         if (called == -1) return finish(-1);
         if (called == kCallWordsAfter) return toWords(step->next);
-        // The callee may have run anything: the records are read again,
-        // unless the call found them as they were (kCallShapeKept).
-        if (called == 1 && !reload(true)) return finish(-1);
+        // The callee may have run anything: the records are read again.
+        if (!reload(true)) return finish(-1);
         ++step;
         break;
       }
