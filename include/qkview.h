@@ -101,6 +101,8 @@ class CQkPageView : public CWinWindow {
 
 class CGraphView;
 class CQkCmdUI;
+struct QkPrintOptions;
+struct QkPrintInfo;
 
 // An in-place text editor as the item proxy holds it. The state queries
 // answer 0 or 1; the meanings of the four numbered calls are the editor's.
@@ -220,13 +222,22 @@ class CGraphView : public CQkPageView {
   int RenderToDC(CDC* dc, SIZE* size) { return controller_ ? controller_->RenderToDC(dc, size) : 0; }
   // No object of a sheet carries a container item yet.
   virtual int IsSelected(CQkObject* /*item*/) { return 0; }
-  // Printing and export come with their commands: nothing is done yet.
-  virtual int PrintSheet() { return 0; }
+  // Export comes with its commands: nothing is done yet.
   virtual int ExportGraph() { return 0; }
-  virtual int ExportEpsThroughDriver() { return 0; }
   virtual int ExportToFile() { return 0; }
-  virtual int PrepareDirectPrinting() { return 0; }
-  virtual int PreparePostScriptPrinting() { return 0; }
+  // Printing (print_view.cpp): the sheet as one page. PrintSheet prints
+  // without a dialog, to the options' file when they name one; the EPS
+  // export prints on the EPS page device. 1 when the document ended.
+  virtual int PrintSheet(const QkPrintOptions* options);
+  virtual int ExportEpsThroughDriver(const char* path, const QkPrintOptions* options);
+  virtual int PreparePrinting(QkPrintInfo* info);  // 1 to go on
+  virtual int PrepareDirectPrinting(QkPrintInfo* info);
+  virtual int PreparePostScriptPrinting(const char* file, QkPrintInfo* info);
+  virtual void OnBeginPrinting(CDC* /*dc*/, QkPrintInfo* /*info*/) {}
+  virtual void OnPrintPage(CDC* dc, QkPrintInfo* info);
+  virtual void OnEndPrinting(CDC* dc, QkPrintInfo* info);
+  void OnFilePrint();     // with the print dialog
+  void OnConfirmPrint();  // asks, then prints without a dialog
 
   // The paint message: the update rectangle goes to the controller's
   // feedback region in sheet units; drawing comes later, from the loop.
