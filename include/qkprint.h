@@ -16,9 +16,9 @@ class QPrinter;
 // Given by the host to PrintSheet and to the EPS export through the page
 // device: the output file (null prints to the printer) and the copies.
 struct QkPrintOptions {
-  void* reserved = nullptr;  // not read
+  const void* reserved = nullptr;  // not read
   const char* outputFile = nullptr;
-  int16_t copies = 0;
+  int16_t copies = 1;
 };
 
 // The print dialog's flags that the job sets.

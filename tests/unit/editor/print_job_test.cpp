@@ -380,17 +380,35 @@ TEST_F(ViewPrinting, ADirectJobWithoutAPrinterEndsSilently) {
   EXPECT_TRUE(g_messages.empty());
 }
 
+std::vector<std::string> g_handedOver;
+void HandOver(CQkDocument* document, const DOCINFO* info, QkPrintInfo* printInfo) {
+  g_handedOver.push_back(document->GetTitle() + " " + info->lpszDocName + " " + std::to_string(printInfo->toPage));
+}
+
 TEST_F(ViewPrinting, TheLastConfirmedDialogIsTheStoredPrinterFileIncluded) {
+  g_handedOver.clear();
+  CmdAfterPrintHook previous = CmdSetAfterPrintHook(HandOver);
   std::string path = ::testing::TempDir() + "stored_print.pdf";
   std::remove(path.c_str());
   view_->OnFilePrint();  // cancelled: nothing is printed or stored
   EXPECT_FALSE(Exists(path));
+  EXPECT_TRUE(g_handedOver.empty());
   g_printFiles.push_back(path);
   view_->OnFilePrint();
   ASSERT_TRUE(Exists(path));
+  EXPECT_EQ(g_handedOver, std::vector<std::string>{"Toy Toy 1"});
   std::remove(path.c_str());
   EXPECT_EQ(view_->PrintSheet(nullptr), 1);  // no dialog: the stored printer
   EXPECT_TRUE(Exists(path));
+  // The host's options name the file, and the job is not handed over.
+  std::string other = ::testing::TempDir() + "stored_other.pdf";
+  QkPrintOptions options;
+  options.outputFile = other.c_str();
+  g_handedOver.clear();
+  EXPECT_EQ(view_->PrintSheet(&options), 1);
+  EXPECT_TRUE(Exists(other));
+  EXPECT_TRUE(g_handedOver.empty());
+  CmdSetAfterPrintHook(previous);
 }
 
 TEST_F(ViewPrinting, TheConfirmationAsksAndNoPrintsNothing) {
