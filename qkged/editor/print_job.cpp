@@ -74,14 +74,17 @@ int PrintJob::Run(uint16_t from, uint16_t to, uint16_t min, uint16_t max) {
   struct Scope {
     PrintJob* outer;
     UtlPendingInputHook outerPoll;
+    UtlPendingInputHook hook;
     PrintJob* job;
     explicit Scope(PrintJob* self)
-        : outer(std::exchange(g_running, self)), outerPoll(g_outerPoll), job(self) {
-      g_outerPoll = UtlSetPendingInputHook(&PrintJob::Poll);
+        : outer(std::exchange(g_running, self)), outerPoll(g_outerPoll), hook(nullptr), job(self) {
+      hook = UtlSetPendingInputHook(&PrintJob::Poll);
+      // A job inside another keeps the outer job's outer poll.
+      if (hook != &PrintJob::Poll) g_outerPoll = hook;
       job->client_->EnableMainWindow(false);
     }
     ~Scope() {
-      UtlSetPendingInputHook(g_outerPoll);
+      UtlSetPendingInputHook(hook);
       g_outerPoll = outerPoll;
       g_running = outer;
       job->client_->EnableMainWindow(true);

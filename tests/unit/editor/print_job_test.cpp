@@ -232,6 +232,31 @@ TEST(PrintJob, ThePendingInputPollAsksTheAbortProcedure) {
   EXPECT_EQ(UtlSetPendingInputHook(previous), previous);
 }
 
+int g_outerPolls = 0;
+int16_t CountPoll() {
+  ++g_outerPolls;
+  return 0;
+}
+
+// A job started inside another's page polls the same outer poll once per
+// poll, and leaves the hooks as it found them.
+TEST(PrintJob, AJobInsideAJobKeepsTheOuterPoll) {
+  UtlPendingInputHook previous = UtlSetPendingInputHook(CountPoll);
+  g_outerPolls = 0;
+  FakeDevice outerDevice, innerDevice;
+  FakeClient outerClient, innerClient;
+  PrintJob outer(&outerDevice, &outerClient), inner(&innerDevice, &innerClient);
+  innerClient.onPage = [] { UtlPollPendingInput(); };
+  outerClient.onPage = [&inner, &outer] {
+    EXPECT_EQ(inner.Run(), 1);
+    EXPECT_EQ(PrintJob::Running(), &outer);
+    UtlPollPendingInput();
+  };
+  EXPECT_EQ(outer.Run(), 1);
+  EXPECT_EQ(g_outerPolls, 2);
+  EXPECT_EQ(UtlSetPendingInputHook(previous), &CountPoll);
+}
+
 // ---------------------------------------------------------------- the page devices
 
 std::string Shell(const std::string& command) {
