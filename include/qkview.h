@@ -10,6 +10,7 @@
 
 #include "qkcmd.h"
 #include "qkpagemap.h"
+#include "qkprint.h"
 #include "qksheet.h"
 #include "qkutl.h"
 #include "win/paint.h"
@@ -101,7 +102,6 @@ class CQkPageView : public CWinWindow {
 
 class CGraphView;
 class CQkCmdUI;
-struct QkPrintOptions;
 struct QkPrintInfo;
 
 // An in-place text editor as the item proxy holds it. The state queries
@@ -188,6 +188,15 @@ class CQkItemProxy : public CQkCmdItem {
 };
 
 // ---------------------------------------------------------------- the graph view
+// What the host hands to the view's export: the sheet's name (may be null;
+// only the unknown-format text shows it), the destination and the export
+// row (-1: from the destination's extension).
+struct QkGraphExportOptions {
+  const char* sheetName = nullptr;
+  const char* destination = nullptr;
+  int16_t format = -1;
+};
+
 // A view of a graph sheet: it owns one controller (counted, made with the
 // view), hands it its paints, mouse and tool clicks, and keeps the item
 // proxy of the object edited in place.
@@ -222,8 +231,9 @@ class CGraphView : public CQkPageView {
   int RenderToDC(CDC* dc, SIZE* size) { return controller_ ? controller_->RenderToDC(dc, size) : 0; }
   // No object of a sheet carries a container item yet.
   virtual int IsSelected(CQkObject* /*item*/) { return 0; }
-  // Export comes with its commands: nothing is done yet.
-  virtual int ExportGraph() { return 0; }
+  // The sheet exported to the record's destination in the record's row (-1:
+  // from the destination's extension). 1 when the file was written, else 0.
+  virtual int ExportGraph(const QkGraphExportOptions* options);
   virtual int ExportToFile() { return 0; }
   // Printing (print_view.cpp): the sheet as one page. PrintSheet prints
   // without a dialog, to the options' file when they name one; the EPS
