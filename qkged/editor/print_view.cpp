@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "command_support.h"
 #include "editor_internal.h"
@@ -53,12 +54,47 @@ std::string ApplicationName() {
   return app ? app->applicationName().toStdString() : std::string("quva");
 }
 
-// The sheet's page in inches, as the view maps it.
+// The sheet's page in inches as the view maps it, except that an automatic
+// dimension is the sheet's own (the letter page), as its files have it.
 void PageInches(CGraphView* view, float* width, float* height) {
   const QkPageValues& page = view->GetMapping().Page();
   *width = std::fabs(page.width);
   *height = std::fabs(page.height);
+  CQkGraphSheet* sheet = view->GetSheet();
+  if (!sheet) return;
+  PageLength w = ReadPageLength(sheet, kQkAttrPageWidth), h = ReadPageLength(sheet, kQkAttrPageHeight);
+  if (!(w.read && w.automatic) && !(h.read && h.automatic)) return;
+  float ownWidth = 0, ownHeight = 0;
+  sheet->GetPageSizeInches(&ownWidth, &ownHeight);
+  if (w.read && w.automatic && ownWidth > 0) *width = ownWidth;
+  if (h.read && h.automatic && ownHeight > 0) *height = ownHeight;
 }
+
+// A page device of the sheet's own page is mapped with that page while the
+// job runs, and the view's page comes back afterwards.
+class PageForJob {
+ public:
+  explicit PageForJob(CGraphView* view) : view_(view), saved_(view->GetMapping().Page()) {
+    float w = 0, h = 0;
+    PageInches(view, &w, &h);
+    changed_ = w != std::fabs(saved_.width) || h != std::fabs(saved_.height);
+    if (changed_) Apply(std::copysign(w, saved_.width), std::copysign(h, saved_.height));
+  }
+  ~PageForJob() {
+    if (changed_) Apply(saved_.width, saved_.height);
+  }
+  PageForJob(const PageForJob&) = delete;
+  PageForJob& operator=(const PageForJob&) = delete;
+
+ private:
+  void Apply(float width, float height) {
+    view_->SetPageSize(width, height, saved_.top, saved_.bottom, saved_.left, saved_.right, saved_.unitsPerInch,
+                       saved_.zoom, saved_.showMargins);
+  }
+  CGraphView* view_;
+  QkPageValues saved_;
+  bool changed_ = false;
+};
 
 enum class JobKind { kPrint, kEps };
 
@@ -189,6 +225,8 @@ int RunJob(CGraphView* view, JobKind kind, bool direct, const QkPrintOptions* op
     }
     HDC handle = dialog->GetDC();
     if (!handle) return 0;
+    std::optional<PageForJob> page;
+    if (toFile || dialog->PrintsToFile()) page.emplace(view);
     CDC dc;
     dc.Attach(handle);
     dc.m_bPrinting = 1;
