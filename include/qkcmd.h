@@ -1230,3 +1230,19 @@ inline constexpr int16_t kCmdDeleteWords[8] = {1, 4, 0, 2, 1, 0, 0, 0};
 int CmdRunObjectCommand(CQkCmdObject* object, const int16_t (&words)[8]);
 using CmdObjectCommandHandler = int (*)(CQkCmdObject* object, const int16_t* words);
 CmdObjectCommandHandler CmdSetObjectCommandHandler(CmdObjectCommandHandler handler);  // gives the previous one
+
+// Named lists: a record {type, descriptor, name} that a library registers
+// at load so that others find its list by name. The descriptor and its
+// items stay the registrant's. Registering a name again replaces its record.
+struct CmdNamedListDescriptor {
+  int16_t count;
+  int16_t capacity;
+  const char* const* items;
+};
+struct CmdNamedList {
+  int16_t type;
+  const CmdNamedListDescriptor* descriptor;
+  const char* name;
+};
+int CmdRegisterNamedList(const CmdNamedList& list);  // 1; 0 without a name
+const CmdNamedList* CmdFindNamedList(const char* name);  // null when none has the name
