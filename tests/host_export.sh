@@ -232,6 +232,27 @@ check_eps_through_device() {
 }
 blocks+=(check_eps_through_device)
 
+# The converters by row: each file as file, identify or xxd sees it.
+check_converters() {
+  X out.bmp --format 1 && expect_status 0
+  expect_text bmp "$(file -b out.bmp)" 'PC bitmap, Windows 3.x format, 144 x 72 x 24, image size 31104, resolution 2834 x 2834 px/m, cbSize 31158, bits offset 54'
+  X out.gif --format 7 && expect_status 0
+  expect_text gif "$(file -b out.gif)" 'GIF image data, version 89a, 144 x 72'
+  X out.tif --format 16 && expect_status 0
+  expect_text tif "$(identify -format '%m %wx%h %x %y %[hex:p{72,36}]' out.tif)" 'TIFF 144x72 72 72 FF0000'
+  X out.tga --format 17 && expect_status 0
+  expect_text tga "$(file -b out.tga)" 'Targa image data - RGB 144 x 72 x 24'
+  X out.wmf --format 18 && expect_status 0
+  expect_text wmf "$(xxd -l 22 -p out.wmf)" d7cdc69a0000000000001b0f8d13c70100000000404a
+  wmf2svg -o out.svg out.wmf >/dev/null 2>&1 || failed "wmf2svg refused out.wmf"
+  X out.cgm --format 2 && expect_status 0
+  expect_match cgm "$(file -b out.cgm)" '^binary Computer Graphics Metafile'
+  expect_text stderr "$(cat err)" ''
+  expect_only out.bmp out.gif out.tif out.tga out.wmf out.svg out.cgm
+  expect_empty_temp
+}
+blocks+=(check_converters)
+
 # ---------------------------------------------------------------- run them
 
 for block in "${blocks[@]}"; do
