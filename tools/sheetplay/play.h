@@ -245,6 +245,12 @@ class Play {
   static int AnswerDialog(QkModalRun* run);  // the modal driver of the editor's mode
  private:
 
+  // print_lines.cpp: the print dialog's answers.
+  bool RunPrint(const std::vector<std::string>& t);
+ public:
+  static int AnswerPrint(QkModalRun* run);
+ private:
+
   // frame_lines.cpp: the toy sheet's frame, the template, palettes and toolbar.
   void LoadTestExtension();
   void MakeToyFrame(View& made, QWidget* widget);
