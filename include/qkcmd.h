@@ -1230,3 +1230,17 @@ inline constexpr int16_t kCmdDeleteWords[8] = {1, 4, 0, 2, 1, 0, 0, 0};
 int CmdRunObjectCommand(CQkCmdObject* object, const int16_t (&words)[8]);
 using CmdObjectCommandHandler = int (*)(CQkCmdObject* object, const int16_t* words);
 CmdObjectCommandHandler CmdSetObjectCommandHandler(CmdObjectCommandHandler handler);  // gives the previous one
+
+// The export notice: a sheet was exported. The record holds, in order, the
+// sheet's name (null without a sheet object), the destination, the export
+// row and a word set to 0. Nothing is read back; a hook (probes, tests) is
+// told.
+struct CmdExportNoticeRecord {
+  const char* sheetName = nullptr;
+  const char* path = nullptr;
+  int16_t row = 0;
+  int32_t reserved = 0;
+};
+void CmdExportNotice(CQkObject* sheet, const CmdExportNoticeRecord* record);
+using CmdExportNoticeHook = void (*)(CQkObject* sheet, const CmdExportNoticeRecord* record);
+CmdExportNoticeHook CmdSetExportNoticeHook(CmdExportNoticeHook hook);  // gives the previous one

@@ -271,6 +271,7 @@ QMainWindow* QkCreateEditorWindow() {
   g_proc->Create(1, 1);
   g_proc->palettes.SetOwner(g_proc->GetSafeHwnd());
   TrackItems(window);
+  QkAddFullScreenKey(window);
   return window;
 }
 

@@ -184,6 +184,10 @@ struct DragEvent {
   uint32_t effect;
 };
 
+// The Export Graph dialog's queued answer and the message boxes' lines;
+// true when it answered the run.
+bool AnswerExport(QkModalRun* run, int* answer);
+
 class Play {
  public:
   explicit Play(const Options& options);
@@ -241,6 +245,10 @@ class Play {
  public:
   static int AnswerDialog(QkModalRun* run);  // the modal driver of the editor's mode
  private:
+
+  // export_lines.cpp: the Export Graph dialog's answers, full screen, boxes.
+  bool RunExport(const std::vector<std::string>& t);
+  void EndExport();
 
   // frame_lines.cpp: the toy sheet's frame, the template, palettes and toolbar.
   void LoadTestExtension();
