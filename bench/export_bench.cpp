@@ -18,11 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_boxes.h"
 #include "commands/sheet_text.h"
 #include "engine_context.h"
 #include "qkdsys.h"
 #include "qkint.h"
 #include "qkproj.h"
+#include "qksheet.h"
+#include "qkview.h"
 
 namespace {
 
@@ -120,5 +123,75 @@ void ExportFloats(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(path, ignored)));
 }
 BENCHMARK(ExportFloats)->Name("export/exportds_floats")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// BM_ExportWmf and BM_ExportBmp export a sheet of N boxes through the sheet
+// controller to a Windows metafile and to a Windows bitmap; their baseline
+// paints 1024 boxes straight onto a metafile surface.
+namespace {
+
+using bench_boxes::Box;
+using bench_boxes::PaintBox;
+
+QkRect SheetBoxRect(int i) {
+  auto x = static_cast<int16_t>((i * 97) % 3800), y = static_cast<int16_t>((i * 61) % 4940);
+  return {x, y, static_cast<int16_t>(x + 60), static_cast<int16_t>(y + 60)};
+}
+
+void DirectSheetBoxes(benchmark::State& state) {
+  for (auto _ : state) {
+    CDC dc;
+    dc.Attach(CreateMetaFile(nullptr));
+    {
+      UtlRef<CQkDCSurface> surface(new CQkDCSurface(&dc, nullptr, HWND{}));
+      surface->SetSurfaceFlags(1);
+      for (int i = 0; i < 1024; ++i) PaintBox(surface.get(), SheetBoxRect(i), static_cast<int16_t>(i % 16));
+      surface->ReleaseDC();
+    }
+    HDC handle = dc.m_hDC;
+    dc.Detach();
+    DeleteMetaFile(CloseMetaFile(handle));
+  }
+}
+BENCHMARK(DirectSheetBoxes)->Name("BM_ExportWmf/baseline_direct_1024")->Unit(benchmark::kMillisecond);
+BENCHMARK(DirectSheetBoxes)->Name("BM_ExportBmp/baseline_direct_1024")->Unit(benchmark::kMillisecond);
+
+// A sheet of N boxes on a view's controller, exported N times over.
+void ExportSheet(benchmark::State& state, int16_t format, const char* name) {
+  const auto n = static_cast<int>(state.range(0));
+  const std::string path = Data().dir + "/" + name;
+  HWND window = CreateClientWindow(640, 480);
+  auto* view = new CGraphView(window, nullptr);
+  UtlRef<CQkGraphSheet> sheet(new CQkGraphSheet);
+  for (int i = 0; i < n; ++i) {
+    UtlRef<Box> box(new Box(SheetBoxRect(i), static_cast<int16_t>(i % 16)));
+    box->SetObjectName("b" + std::to_string(i));
+    sheet->AddObject(box.get());
+  }
+  sheet->SetReadyToDraw(0);
+  CQkGraphSheetController* controller = view->GetController();
+  controller->SetSheet(sheet.get());
+  sheet->AttachController(controller);
+  controller->SetView(view);
+  while (UtlPendingDeferredCalls()) UtlPumpDeferredCalls();
+  for (auto _ : state)
+    if (controller->ExportThroughMetafile(path.c_str(), format) != 1) state.SkipWithError("the export failed");
+  state.SetComplexityN(n);
+  sheet->DetachController(controller);
+  controller->SetView(nullptr);
+  delete view;
+  DestroyWindow(window);
+}
+
+void ExportWmf(benchmark::State& state) { ExportSheet(state, 18, "sheet.wmf"); }
+void ExportBmp(benchmark::State& state) { ExportSheet(state, 1, "sheet.bmp"); }
+// The tests' brief run stops at 4096 boxes: attaching a sheet is slow under
+// the sanitizers.
+const int kLargestSheet = std::getenv("QUVA_EXPORT_BENCH_BRIEF") ? 4096 : 65536;
+BENCHMARK(ExportWmf)->Name("BM_ExportWmf")->RangeMultiplier(4)->Range(1024, kLargestSheet)
+    ->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportBmp)->Name("BM_ExportBmp")->RangeMultiplier(4)->Range(1024, kLargestSheet)
+    ->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1244,3 +1244,19 @@ struct CmdExportNoticeRecord {
 void CmdExportNotice(CQkObject* sheet, const CmdExportNoticeRecord* record);
 using CmdExportNoticeHook = void (*)(CQkObject* sheet, const CmdExportNoticeRecord* record);
 CmdExportNoticeHook CmdSetExportNoticeHook(CmdExportNoticeHook hook);  // gives the previous one
+
+// Named lists: a record {type, descriptor, name} that a library registers
+// at load so that others find its list by name. The descriptor and its
+// items stay the registrant's. Registering a name again replaces its record.
+struct CmdNamedListDescriptor {
+  int16_t count;
+  int16_t capacity;
+  const char* const* items;
+};
+struct CmdNamedList {
+  int16_t type;
+  const CmdNamedListDescriptor* descriptor;
+  const char* name;
+};
+int CmdRegisterNamedList(const CmdNamedList& list);  // 1; 0 without a name
+const CmdNamedList* CmdFindNamedList(const char* name);  // null when none has the name

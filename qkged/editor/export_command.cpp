@@ -103,7 +103,8 @@ int CGraphView::ExportToFile(int16_t format, const char* path, int16_t nameRow) 
     done = controller_ ? controller_->ExportThroughMetafile(path, 4) : 0;
   } else {
     auto row = static_cast<int16_t>(format - 1);
-    std::string description = QkExportFormatDescription(nameRow != -1 ? nameRow : row);
+    std::string description;
+    QkExportFilterDescription(nameRow != -1 ? nameRow : row, &description);
     std::string caption = "Exporting graph to " + description + "... ";
     std::string file = path, title = document_ ? document_->GetTitle() : "";
     std::unique_ptr<QDialog> status = MakeStatusDialog(title, description, file, caption, controller_);

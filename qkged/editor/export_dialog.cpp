@@ -35,26 +35,16 @@ int16_t g_filterIndex = 19;
 bool g_extensionSet = false;
 
 constexpr int16_t kRows = kQkExportFormatCount;
-constexpr const char* kAllPattern =
-    "*.bmp;*.cgm;*.dxf;*.eps;*.gif;*.hgl;*.img;*.jpg;*.met;*.pcx;*.pct;*.tif;*.tga;*.wmf;*.wpg";
 
-// A row's pattern: every extension for row 0, else the one its description shows.
+// A row's pattern from the filter text's (description, pattern) pairs.
 std::string RowPattern(int16_t row) {
-  if (row == 0) return kAllPattern;
-  std::string description = QkExportFormatDescription(row);
-  size_t open = description.find("(*."), close = description.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return "*.*";
-  return description.substr(open + 1, close - open - 1);
-}
-
-// The first row whose extension is the text, letters compared without case.
-bool RowFromExtension(const std::string& extension, int16_t* row) {
-  for (int16_t r = 1; r < kRows; ++r)
-    if (strcasecmp(QkExportFormatExtension(r), extension.c_str()) == 0) {
-      *row = r;
-      return true;
-    }
-  return false;
+  const char* text = QkExportFilterList();
+  for (int16_t n = 0; text && *text; ++n) {
+    const char* pattern = text + std::strlen(text) + 1;
+    if (n == row) return pattern;
+    text = pattern + std::strlen(pattern) + 1;
+  }
+  return "*.*";
 }
 
 bool IsEpsRow(int16_t row) { return row >= 4 && row <= 6; }
@@ -158,7 +148,11 @@ CQkExportGraphDialog::CQkExportGraphDialog(QWidget* parent) : QDialog(parent) {
   types_->setObjectName(QStringLiteral("1136"));
   places_ = new QComboBox(this);
   places_->setObjectName(QStringLiteral("1137"));
-  for (int16_t row = 0; row < kRows; ++row) types_->addItem(QString::fromUtf8(QkExportFormatDescription(row)));
+  for (int16_t row = 0; row < kRows; ++row) {
+    std::string description;
+    QkExportFilterDescription(row, &description);
+    types_->addItem(QString::fromStdString(description));
+  }
   places_->addItem(QStringLiteral("Home"), QDir::homePath());
   places_->addItem(QStringLiteral("Root"), QStringLiteral("/"));
   grid->addWidget(label("File &Name:", name_), 0, 0);
@@ -304,7 +298,7 @@ int CQkExportGraphDialog::DoModal() {
         g_filterIndex = 5;
         nameRow = 4;
       }
-    } else if (RowFromExtension(typed, &row)) {
+    } else if (QkExportFormatFromExtension(typed.c_str(), &row)) {
       g_filterIndex = static_cast<int16_t>(row + 1);
       nameRow = row;
     }

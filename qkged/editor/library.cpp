@@ -2,6 +2,7 @@
 // their order, so nothing relies on the order of static objects across
 // files. Steps whose classes are not built yet keep their slot.
 #include "editor_internal.h"
+#include "qkexport.h"
 #include "qkged.h"
 #include "win/win.h"
 
@@ -26,6 +27,7 @@ void QkRegisterGedMessages() {
 
 __attribute__((constructor)) void QkGedLoad() {
   // 1, 2: the container item class and the graphics import list.
+  QkRegisterGraphicImportList();
   QkInitFrameModule();
   // 4: the template server is a plain static object here.
   QkRegisterGraphViewClass();

@@ -1,6 +1,5 @@
-// Exporting the sheet: the export format table, the temporary picture
-// files, the writers behind the two formats this system has, and the
-// controller's export through a metafile.
+// Exporting the sheet: the temporary picture files handed to the
+// converters, and the controller's export through a metafile.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,57 +16,6 @@
 #include "sheet_internal.h"
 
 namespace {
-
-constexpr int kFormatWarning = 10246;
-
-struct ExportRow {
-  const char* extension;
-  int16_t kind;  // 0 raster, 1 vector
-  const char* description;
-};
-
-constexpr ExportRow kExportRows[kQkExportFormatCount] = {
-    {"", 0, "All Graphics Files"},
-    {"BMP", 0, "Windows Bitmap (*.BMP)"},
-    {"CGM", 1, "Computer Graphics Metafile (*.CGM)"},
-    {"DXF", 1, "AutoCAD Binary (*.DXF)"},
-    {"EPS", 1, "EPS w/TIF Header (*.EPS)"},
-    {"EPS", 1, "EPS (*.EPS)"},
-    {"EPS", 1, "EPS using PSCRIPT.DRV (*.EPS)"},
-    {"GIF", 0, "CompuServe (*.GIF)"},
-    {"HGL", 1, "HP Graphics Language (*.HGL)"},
-    {"IMG", 0, "GEM Bitmap (*.IMG)"},
-    {"JPG", 0, "JPEG (*.JPG)"},
-    {"MET", 1, "OS/2 Metafile (*.MET)"},
-    {"PCL", 0, "HP Printer Control Language (*.PCL)"},
-    {"PCX", 0, "PaintBrush (*.PCX)"},
-    {"PICT", 1, "Macintosh Quickdraw (*.PCT)"},
-    {"SDW", 1, "Ami Draw (*.SDW)"},
-    {"TIF", 0, "Tag Image File Format (*.TIF)"},
-    {"TGA", 0, "TrueVision Targa (*.TGA)"},
-    {"WMF", 1, "Windows Metafile (*.WMF)"},
-    {"WPB", 0, "WordPerfect Bitmap (*.WPG)"},
-    {"WPV", 1, "WordPerfect Vector (*.WPG)"},
-};
-
-const ExportRow* Row(int16_t format) {
-  if (!UtlInternalReport(format >= 0 && format < kQkExportFormatCount, "export format out of range")) return nullptr;
-  return &kExportRows[format];
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-// The text after the path's last dot (in its last component); "" for none.
-std::string ExtensionOf(const char* path) {
-  if (!path) return {};
-  const char* slash = std::strrchr(path, '/');
-  const char* dot = std::strrchr(slash ? slash : path, '.');
-  return dot ? dot + 1 : "";
-}
 
 bool WriteAll(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const BYTE*>(data);
@@ -89,20 +37,6 @@ bool WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
   return ::close(fd) == 0 && ok;
 }
 
-bool ReadFile(const std::string& path, std::vector<BYTE>* bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  BYTE buffer[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    bytes->insert(bytes->end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return n == 0;
-}
-
 void PutWord(std::vector<BYTE>& out, uint32_t v) {
   out.push_back(static_cast<BYTE>(v));
   out.push_back(static_cast<BYTE>(v >> 8));
@@ -112,50 +46,7 @@ void PutDword(std::vector<BYTE>& out, uint32_t v) {
   PutWord(out, v >> 16);
 }
 
-// A new file in the destination's directory holding the bytes, renamed over
-// the destination; nothing is left behind when a step fails.
-bool ReplaceFile(const std::string& destination, const std::vector<BYTE>& bytes) {
-  std::string sibling = destination + ".XXXXXX";
-  int fd = ::mkstemp(sibling.data());
-  if (fd < 0) return false;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes.data(), bytes.size());
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(sibling.c_str(), destination.c_str()) == 0) return true;
-  ::unlink(sibling.c_str());
-  return false;
-}
-
 }  // namespace
-
-int QkExportFormatIsVector(int16_t format) {
-  const ExportRow* row = Row(format);
-  return row && row->kind == 1 ? 1 : 0;
-}
-
-const char* QkExportFormatExtension(int16_t format) {
-  const ExportRow* row = Row(format);
-  return row ? row->extension : "";
-}
-
-const char* QkExportFormatDescription(int16_t format) {
-  const ExportRow* row = Row(format);
-  return row ? row->description : "";
-}
-
-int QkExportFormatFromPath(const char* path, int16_t* format) {
-  if (!format) return 0;
-  if (*format != 0) return 1;
-  std::string extension = Upper(ExtensionOf(path));
-  if (extension.empty()) return 0;
-  for (int16_t row = 1; row < kQkExportFormatCount; ++row)
-    if (extension == kExportRows[row].extension) {
-      *format = row;
-      return 1;
-    }
-  return 0;
-}
 
 int QkMakeTempPictureFile(std::string* name) {
   if (!name) return 0;
@@ -236,23 +127,6 @@ int QkWriteBitmapToTemp(HMETAFILE metafile, const RECT* rect, int dpi, int16_t, 
   if (!ok) return 0;
   if (name->empty() && !QkMakeTempPictureFile(name)) return 0;
   return WriteFile(*name, file) ? 1 : 0;
-}
-
-int QkExportThroughFilter(const char* temporary, const char* destination, int16_t format) {
-  if (!temporary || !destination || format < 0 || format >= kQkExportFormatCount) return 0;
-  QkExportFormatFromPath(destination, &format);  // row 0 goes by the destination's extension
-  std::string code = format ? QkExportFormatExtension(format) : Upper(ExtensionOf(destination));
-  // The temporary is already a Windows bitmap or placeable metafile: those
-  // two formats are written as they are.
-  if (format == kQkExportBmp || format == kQkExportWmf) {
-    std::vector<BYTE> bytes;
-    return ReadFile(temporary, &bytes) && ReplaceFile(destination, bytes) ? 1 : 0;
-  }
-  std::string name = format ? QkExportFormatDescription(format)
-                            : code.empty() ? QkExportFormatDescription(0) : "*." + code;
-  UtlReportMessage(kFormatWarning, "The graphic format " + name + " is not available on this system.", kUtlNoPosition,
-                   kUtlNoPosition);
-  return 0;
 }
 
 // ---------------------------------------------------------------- the controller's export

@@ -123,15 +123,15 @@ TEST(ExportFiles, TheDestinationIsReplacedOnlyByAWholeWrite) {
 
 TEST(ExportFiles, FormatsWithoutAWriterReportAndWriteNothing) {
   TempDir dir;
-  std::string source = dir.path + "/source", target = dir.path + "/out.gif";
+  std::string source = dir.path + "/source", target = dir.path + "/out.sdw";
   Write(source, "picture");
   Captured captured;
-  EXPECT_EQ(QkExportThroughFilter(source.c_str(), target.c_str(), 7), 0);
+  EXPECT_EQ(QkExportThroughFilter(source.c_str(), target.c_str(), 15), 0);
   std::string unknown = dir.path + "/out.xyz";
   EXPECT_EQ(QkExportThroughFilter(source.c_str(), unknown.c_str(), 0), 0);
   ASSERT_EQ(captured.messages.size(), 2u);
   EXPECT_EQ(captured.messages[0].number, 10246);
-  EXPECT_EQ(captured.messages[0].argument, "The graphic format CompuServe (*.GIF) is not available on this system.");
+  EXPECT_EQ(captured.messages[0].argument, "The graphic format Ami Draw (*.SDW) is not available on this system.");
   EXPECT_EQ(captured.messages[1].argument, "The graphic format *.XYZ is not available on this system.");
   EXPECT_NE(access(target.c_str(), F_OK), 0);
   EXPECT_NE(access(unknown.c_str(), F_OK), 0);
