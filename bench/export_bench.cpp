@@ -4,7 +4,7 @@
 // floats with std::to_chars (general, precision 7), each followed by a
 // comma, into one buffer that it then writes to a file at once; the export
 // should keep at least half of that throughput. Both report the bytes they
-// write.
+// write. The EPS assembly's cases come from eps_assemble.h.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 #include "bench_boxes.h"
 #include "commands/sheet_text.h"
 #include "engine_context.h"
+#include "eps_assemble.h"
 #include "qkdsys.h"
 #include "qkint.h"
 #include "qkproj.h"

@@ -22,11 +22,20 @@ const char kUsage[] =
     "usage: quva [OPTION]... FILE...\n"
     "       quva [OPTION]... -e TEXT\n"
     "       quva [OPTION]... --edit [FILE...]\n"
-    "Run script files, or a script text, with the interpreter, or open the\n"
-    "graph editor's main window.\n"
+    "       quva [OPTION]... --export SHEET DEST [--format ROW]\n"
+    "       quva [OPTION]... --print SHEET [--output FILE] [--copies N]\n"
+    "Run script files, or a script text, with the interpreter, open the graph\n"
+    "editor's main window, or export or print a graph-sheet file.\n"
     "\n"
     "  -e TEXT             run TEXT as a script (may be given more than once)\n"
     "  --edit [FILE...]    open the editor's main window (needs a display)\n"
+    "  --export SHEET DEST export the graph-sheet file SHEET to the file DEST, in\n"
+    "                      the format DEST's extension names (runs offscreen)\n"
+    "  --format ROW        export in the export table's row ROW (0-20) instead\n"
+    "  --print SHEET       print the graph-sheet file SHEET on one page of the\n"
+    "                      default printer (runs offscreen)\n"
+    "  --output FILE       print into the file FILE instead\n"
+    "  --copies N          print N copies (1-32767)\n"
     "  --extension PATH    load the extension library PATH too (a bare name is\n"
     "                      looked for in the install's library directory)\n"
     "  --data-dir DIR      directory of data-sheet files      (QUVA_DATA_DIR)\n"
@@ -42,7 +51,9 @@ const char kUsage[] =
     "  --version           show the version and exit\n"
     "\n"
     "Script output goes to standard output, messages to standard error as\n"
-    "FILE:LINE:COL: error N: TEXT. The exit status is 0 when every run succeeded.\n"
+    "FILE:LINE:COL: error N: TEXT; those of --export and --print name SHEET, and\n"
+    "their message boxes show as quva: TEXT and take their default button. The\n"
+    "exit status is 0 when every run, export or print succeeded.\n"
     "Ctrl-C interrupts the running script.\n";
 
 struct Run {
@@ -105,14 +116,93 @@ long WholeNumber(const char* text) {
   return end != text && *end == '\0' && value >= 0 ? value : -1;
 }
 
+// --export or --print: a graph-sheet file handed to its view's export or
+// print, without a window.
+struct SheetCommand {
+  const char* option = nullptr;  // "--export", "--print" or null
+  std::string sheet, destination;
+  int16_t format = -1;  // -1: from the destination's extension
+  const char* output = nullptr;
+  int16_t copies = 1;
+  const char* exportOnly = nullptr;  // the first option that needs --export
+  const char* printOnly = nullptr;   // the first option that needs --print
+};
+
+using HeadlessExport = int (*)(int argc, char** argv, const char* sheet, const char* destination, int16_t format);
+using HeadlessPrint = int (*)(int argc, char** argv, const char* sheet, const char* output, int16_t copies);
+
+// The button a message box takes by default: its MB_DEFBUTTONn of its set.
+int DefaultButton(unsigned type) {
+  static const int kButtons[6][3] = {{1, 0, 0}, {1, 2, 0}, {3, 4, 5}, {6, 7, 2}, {6, 7, 0}, {4, 2, 0}};
+  unsigned set = type & 0xF, which = (type >> 8) & 0xF;
+  if (set >= 6) return 1;
+  int answer = which < 3 ? kButtons[set][which] : 0;
+  return answer ? answer : kButtons[set][0];
+}
+
+// No one to ask: a message box is written out and takes its default, a
+// dialog is cancelled.
+int AnswerWithoutUser(QkModalRun* run) {
+  if (std::strcmp(run->kind, "message") != 0) return 0;
+  UtlFlushOutput();
+  HostError(run->text ? run->text : "");
+  return DefaultButton(run->type);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<Run> runs;
   std::vector<std::string> extensions;
   bool edit = false;
+  SheetCommand command;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
+    if (std::strcmp(arg, "--export") == 0 || std::strcmp(arg, "--print") == 0) {
+      bool exporting = arg[2] == 'e';
+      if (command.option) {
+        HostError(std::string(arg) + " cannot go with " + command.option);
+        return 2;
+      }
+      int needed = exporting ? 2 : 1;
+      if (i + needed >= argc || !*argv[i + 1] || (exporting && !*argv[i + 2])) {
+        HostError(exporting ? "--export needs a graph-sheet file and a destination" : "--print needs a graph-sheet file");
+        return 2;
+      }
+      command.option = exporting ? "--export" : "--print";
+      command.sheet = argv[++i];
+      if (exporting) command.destination = argv[++i];
+      continue;
+    }
+    if (std::strcmp(arg, "--format") == 0) {
+      long row = i + 1 < argc ? WholeNumber(argv[++i]) : -1;
+      if (row < 0 || row > 20) {
+        HostError("--format needs an export row from 0 to 20");
+        return 2;
+      }
+      command.format = static_cast<int16_t>(row);
+      if (!command.exportOnly) command.exportOnly = "--format";
+      continue;
+    }
+    if (std::strcmp(arg, "--output") == 0) {
+      if (i + 1 >= argc || !*argv[i + 1]) {
+        HostError("--output needs a file");
+        return 2;
+      }
+      command.output = argv[++i];
+      if (!command.printOnly) command.printOnly = "--output";
+      continue;
+    }
+    if (std::strcmp(arg, "--copies") == 0) {
+      long copies = i + 1 < argc ? WholeNumber(argv[++i]) : -1;
+      if (copies < 1 || copies > INT16_MAX) {
+        HostError("--copies needs a number from 1 to 32767");
+        return 2;
+      }
+      command.copies = static_cast<int16_t>(copies);
+      if (!command.printOnly) command.printOnly = "--copies";
+      continue;
+    }
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
@@ -180,7 +270,25 @@ int main(int argc, char** argv) {
     }
     runs.push_back({false, arg});
   }
-  if (edit) {
+  const bool exporting = command.option && command.option[2] == 'e';
+  if (command.exportOnly && !exporting) {
+    HostError(std::string(command.exportOnly) + " goes only with --export");
+    return 2;
+  }
+  if (command.printOnly && (!command.option || exporting)) {
+    HostError(std::string(command.printOnly) + " goes only with --print");
+    return 2;
+  }
+  if (command.option) {
+    if (edit || !runs.empty()) {
+      HostError(std::string(command.option) + " takes one graph-sheet file; " +
+                (edit ? "--edit" : runs.front().isText ? "-e" : "script files") + " cannot go with it");
+      return 2;
+    }
+    // Nothing shows: the offscreen platform serves with or without a display.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || !*platform) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  } else if (edit) {
     for (const Run& run : runs) {
       if (run.isText) {
         HostError("--edit opens files; -e cannot go with it");
@@ -225,7 +333,7 @@ int main(int argc, char** argv) {
     UtlExit();
     return 1;
   }
-  UtlRef<CQkWinApp> app(edit ? new CQkWinApp : nullptr);
+  UtlRef<CQkWinApp> app(edit || command.option ? new CQkWinApp : nullptr);
   CmdSetApp(app.get());
   libraries.Start();
 
@@ -241,6 +349,26 @@ int main(int argc, char** argv) {
       ok = shell(argc, argv, files.data(), static_cast<int>(files.size())) == 0;
     }
     runs.clear();
+  }
+  if (command.option) {
+    SetReportFile(command.sheet);
+    QkModalDriver previous = QkSetModalDriver(AnswerWithoutUser);
+    auto exportSheet = reinterpret_cast<HeadlessExport>(libraries.EditorEntry("QkRunHeadlessExport"));
+    auto printSheet = reinterpret_cast<HeadlessPrint>(libraries.EditorEntry("QkRunHeadlessPrint"));
+    if (exporting ? !exportSheet : !printSheet) {
+      HostError("the editor library cannot export or print");
+      ok = false;
+    } else {
+      try {
+        ok = (exporting ? exportSheet(argc, argv, command.sheet.c_str(), command.destination.c_str(), command.format)
+                        : printSheet(argc, argv, command.sheet.c_str(), command.output, command.copies)) == 1;
+      } catch (const std::bad_alloc&) {
+        UtlReportMessage(20046, "", kUtlNoPosition, kUtlNoPosition);
+        ok = false;
+      }
+    }
+    UtlFlushOutput();
+    QkSetModalDriver(previous);
   }
   for (const Run& run : runs) {
     SetReportFile(run.isText ? "<text>" : run.value);

@@ -115,4 +115,9 @@ int QkRunDialog(QDialog* dialog);
 extern "C" {
 // quva --edit: the window at 800 x 600 and its event loop; the loop's exit code.
 int QkRunEditorShell(int argc, char** argv, const char* const* files, int count);
+// quva --export and --print: the sheet file opened without showing it, then
+// exported by its view (the row -1: from the destination's extension) or
+// printed (output null: the printer). 1 when the view's call answered 1.
+int QkRunHeadlessExport(int argc, char** argv, const char* sheet, const char* destination, int16_t format);
+int QkRunHeadlessPrint(int argc, char** argv, const char* sheet, const char* output, int16_t copies);
 }

@@ -186,6 +186,22 @@ class CQkItemProxy : public CQkCmdItem {
 };
 
 // ---------------------------------------------------------------- the graph view
+// What the host hands to the view's export: the sheet's name (may be null;
+// only the unknown-format text shows it), the destination and the export
+// row (-1: from the destination's extension).
+struct QkGraphExportOptions {
+  const char* sheetName = nullptr;
+  const char* destination = nullptr;
+  int16_t format = -1;
+};
+// What the host hands to a direct print: a pointer nobody reads, the output
+// file (null: the printer) and the number of copies.
+struct QkPrintOptions {
+  const void* reserved = nullptr;
+  const char* outputFile = nullptr;
+  int16_t copies = 1;
+};
+
 // A view of a graph sheet: it owns one controller (counted, made with the
 // view), hands it its paints, mouse and tool clicks, and keeps the item
 // proxy of the object edited in place.
@@ -220,10 +236,15 @@ class CGraphView : public CQkPageView {
   int RenderToDC(CDC* dc, SIZE* size) { return controller_ ? controller_->RenderToDC(dc, size) : 0; }
   // No object of a sheet carries a container item yet.
   virtual int IsSelected(CQkObject* /*item*/) { return 0; }
-  // Printing and export come with their commands: nothing is done yet.
-  virtual int PrintSheet() { return 0; }
-  virtual int ExportGraph() { return 0; }
-  virtual int ExportEpsThroughDriver() { return 0; }
+  // The sheet printed on one page without a dialog (options may be null);
+  // the print job comes with the print command: 0 until then.
+  virtual int PrintSheet(const QkPrintOptions* /*options*/) { return 0; }
+  // The sheet exported to the record's destination in the record's row (-1:
+  // from the destination's extension). 1 when the file was written, else 0.
+  virtual int ExportGraph(const QkGraphExportOptions* options);
+  // The sheet printed into an EPS file (options may be null); 0 until the
+  // print job comes.
+  virtual int ExportEpsThroughDriver(const char* /*destination*/, const QkPrintOptions* /*options*/) { return 0; }
   virtual int ExportToFile(int16_t format, const char* path, int16_t nameRow);
   virtual int PrepareDirectPrinting() { return 0; }
   virtual int PreparePostScriptPrinting() { return 0; }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qkcmd.h"
+#include "qkeps.h"
 #include "qkexport.h"
 #include "qkexportgraph.h"
 #include "qkframe.h"
@@ -97,10 +98,10 @@ void CGraphView::UpdateExportGraph(CQkCmdUI* item) { item->Enable(controller_ &&
 int CGraphView::ExportToFile(int16_t format, const char* path, int16_t nameRow) {
   if (!path) return 0;
   int done = 0;
-  if (format == 7) {
-    done = ExportEpsThroughDriver();
-  } else if (format == 5) {
-    done = controller_ ? controller_->ExportThroughMetafile(path, 4) : 0;
+  if (format == kQkExportEpsDriver + 1) {
+    done = ExportEpsThroughDriver(path, nullptr);
+  } else if (format == kQkExportEpsWithTiff + 1) {
+    done = QkExportEpsWithTiff(path, this);
   } else {
     auto row = static_cast<int16_t>(format - 1);
     std::string description;

@@ -34,15 +34,38 @@ bool ServerMode(CQkGraphSheet* sheet) {
 
 }  // namespace
 
+namespace {
+
+// A page length as the holder keeps it: a graph value (code 1 automatic),
+// as graph sheets do, or a plain float marked automatic.
+bool PageLength(CQkCmdObject* holder, uint16_t id, float* value, bool* automatic) {
+  CQkAttrValue coded(id, QkFloatCode{0.0f, 0});
+  if (coded.Fill(holder)) {
+    *value = coded.FloatCode().value;
+    *automatic = coded.FloatCode().code == 1 || coded.IsAutomatic();
+    return true;
+  }
+  CQkAttrValue plain(id, 0.0f);
+  if (!plain.Fill(holder)) return false;
+  *value = plain.Float();
+  *automatic = plain.IsAutomatic();
+  return true;
+}
+
+}  // namespace
+
 bool QkPageInches(CQkCmdObject* holder, float* width, float* height) {
   if (!holder) return false;
   CQkAttrValue units(kGsysUnitsAttribute, QkFloatCode{0.0f, kQkUnitsInches});
-  CQkAttrValue w(kQkAttrPageWidth, 0.0f), h(kQkAttrPageHeight, 0.0f);
-  if (!units.Fill(holder) || !w.Fill(holder) || !h.Fill(holder)) return false;
+  float w = 0, h = 0;
+  bool wAutomatic = false, hAutomatic = false;
+  if (!units.Fill(holder) || !PageLength(holder, kQkAttrPageWidth, &w, &wAutomatic) ||
+      !PageLength(holder, kQkAttrPageHeight, &h, &hAutomatic))
+    return false;
   float pageWidth = 0, pageHeight = 0;
-  if (w.IsAutomatic() || h.IsAutomatic()) CmdGetPageSize(holder, &pageWidth, &pageHeight);
-  *width = w.IsAutomatic() ? pageWidth : QkUnitsToInches(units.FloatCode(), w.Float());
-  *height = h.IsAutomatic() ? pageHeight : QkUnitsToInches(units.FloatCode(), h.Float());
+  if (wAutomatic || hAutomatic) CmdGetPageSize(holder, &pageWidth, &pageHeight);
+  *width = wAutomatic ? pageWidth : QkUnitsToInches(units.FloatCode(), w);
+  *height = hAutomatic ? pageHeight : QkUnitsToInches(units.FloatCode(), h);
   return true;
 }
 

@@ -151,6 +151,7 @@ void Play::MakeEditorView(View& made, CQkDocument* document) {
       auto* sheetDocument = new CQkGraphSheetDocument;
       made.document = UtlRef<CQkDocument>(sheetDocument);
       ProjGetCurrentProject()->AddObject(kGsysGraphSheetType, "Toy", made.sheet.get());
+      made.sheet->SetObjectName("Toy");  // its own name too, which its file keeps
       sheetDocument->SetSheet(made.sheet.get());
     } else {
       made.document = UtlRef<CQkDocument>(new CQkDocument);

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# quva --export and --print on a graph-sheet file: the toy sheet "Toy"
+# (letter, margins 0) with a red box, made by the sheet probe.
+#
+# Each check is a block: a function check_NAME, listed in blocks after it.
+# A block runs in a directory of its own holding redbox.qvg, with an empty
+# temporary directory $tmp as QUVA_TEMP_DIR; it calls the helpers below and
+# says what went wrong with failed.
+set -u
+quva=$(realpath "$1")
+sheetplay=$(realpath "$2")
+export QT_QPA_PLATFORM=offscreen
+root=$(mktemp -d)
+trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
+chmod 755 "$root"
+cd "$root" || exit 2
+"$sheetplay" --editor -e 'new Box B; set B 1302 {1, 1}; set B 1381 {2, 1}; set B 1142 Red; set B 1044 Transparent; saveas redbox.qvg' >/dev/null 2>probe.err ||
+  { echo "FAIL: the sheet probe made no redbox.qvg:"; cat probe.err; exit 1; }
+
+fail=0
+block=
+blocks=()
+failed() { echo "FAIL $block: $*"; fail=1; }
+
+# X ARGS...: quva --export redbox.qvg ARGS...; Q ARGS...: quva ARGS... .
+# Both leave the exit status in $status, the output in out and err.
+X() { Q --export redbox.qvg "$@"; }
+Q() { "${runner[@]}" "$quva" "$@" >out 2>err; status=$?; }
+runner=()
+# as_user CALL...: the call with runs that a directory's mode stops, which
+# stops no one as root: there they run as nobody, who then owns the block's
+# directory.
+as_user() {
+  if [ "$(id -u)" != 0 ]; then
+    "$@"
+    return
+  fi
+  mkdir -p "$tmp.run" && chmod 700 "$tmp.run" && chown -R 65534:65534 . "$tmp.run"
+  runner=(setpriv --reuid=65534 --regid=65534 --clear-groups env "XDG_RUNTIME_DIR=$tmp.run")
+  "$@"
+  runner=()
+}
+# expect_status N: the last run's exit status.
+expect_status() { [ "$status" = "$1" ] || failed "status $status, not $1; stderr: $(cat err)"; }
+# expect_text WHAT ACTUAL WANTED: exactly the text.
+expect_text() { [ "$2" = "$3" ] || failed "$1 is [$2], not [$3]"; }
+# expect_match WHAT ACTUAL REGEX: an extended regular expression matches.
+expect_match() { grep -qE -- "$3" <<<"$2" || failed "$1 [$2] does not match [$3]"; }
+# expect_only FILE...: the block's directory holds those files and no others.
+expect_only() {
+  local have want
+  have=$(ls -A | grep -vxE 'out|err|redbox\.qvg' | sort | tr '\n' ' ')
+  want=$(printf '%s\n' "$@" | grep -v '^$' | sort | tr '\n' ' ')
+  [ "$have" = "$want" ] || failed "files [$have], not [$want]"
+}
+expect_empty_temp() { [ -z "$(ls -A "$tmp")" ] || failed "left in the temporary directory: $(ls -A "$tmp")"; }
+
+# ---------------------------------------------------------------- the blocks
+
+check_unknown_extension() {
+  X g.xyz
+  expect_status 1
+  expect_text stdout "$(cat out)" 'The graphic export format for the graphsheet "Toy" cannot be determined from the information specified. The format must be specified explicitly, or it must be specified in the file extension, and it must match one of the allowable types.'
+  expect_text stderr "$(cat err)" ''
+  expect_only
+  expect_empty_temp
+}
+blocks+=(check_unknown_extension)
+
+check_not_available() {
+  X out.sdw --format 15
+  expect_status 1
+  expect_text stderr "$(cat err)" 'redbox.qvg: warning 10246: The graphic format Ami Draw (*.SDW) is not available on this system.'
+  expect_only
+  expect_empty_temp
+}
+blocks+=(check_not_available)
+
+check_eps_temporary_unwritable() {
+  printf 'old contents\n' >g.eps
+  cp g.eps before.eps
+  chmod a-w "$tmp"
+  as_user X g.eps
+  chmod u+w "$tmp"
+  expect_status 1
+  expect_text stderr "$(cat err)" "quva: Can't open the temporary export file $tmp/TEMPTIFFXXXXXX.TIF. Can't continue with export."
+  cmp -s g.eps before.eps || failed "g.eps changed"
+  expect_only g.eps before.eps
+  expect_empty_temp
+}
+blocks+=(check_eps_temporary_unwritable)
+
+check_unreadable_sheet() {
+  Q --export nosuch.qvg g.wmf
+  expect_status 1
+  expect_match stderr "$(cat err)" '^nosuch\.qvg:.* error 346: .*"nosuch\.qvg" cannot be opened'
+  expect_only
+}
+blocks+=(check_unreadable_sheet)
+
+check_usage_errors() {
+  local line args message
+  # ARGS | the message
+  while IFS='|' read -r args message; do
+    eval "Q $args"
+    [ "$status" = 2 ] || failed "quva $args: status $status, not 2"
+    expect_text "quva $args" "$(cat err)" "quva: $message"
+  done <<'EOF'
+--export|--export needs a graph-sheet file and a destination
+--export redbox.qvg|--export needs a graph-sheet file and a destination
+--export '' g.wmf|--export needs a graph-sheet file and a destination
+--export redbox.qvg ''|--export needs a graph-sheet file and a destination
+--print|--print needs a graph-sheet file
+--print ''|--print needs a graph-sheet file
+--export redbox.qvg g.wmf --format|--format needs an export row from 0 to 20
+--export redbox.qvg g.wmf --format 21|--format needs an export row from 0 to 20
+--export redbox.qvg g.wmf --format -1|--format needs an export row from 0 to 20
+--export redbox.qvg g.wmf --format 4x|--format needs an export row from 0 to 20
+--print redbox.qvg --copies 0|--copies needs a number from 1 to 32767
+--print redbox.qvg --copies 32768|--copies needs a number from 1 to 32767
+--print redbox.qvg --copies|--copies needs a number from 1 to 32767
+--print redbox.qvg --output|--output needs a file
+--print redbox.qvg --format 1|--format goes only with --export
+--format 1 -e 'print 1'|--format goes only with --export
+--export redbox.qvg g.wmf --output p.pdf|--output goes only with --print
+--export redbox.qvg g.wmf --copies 2|--copies goes only with --print
+--export redbox.qvg g.wmf --print redbox.qvg|--print cannot go with --export
+--export redbox.qvg g.wmf -e 'print 1'|--export takes one graph-sheet file; -e cannot go with it
+--print redbox.qvg x.qvs|--print takes one graph-sheet file; script files cannot go with it
+--export redbox.qvg g.wmf --edit|--export takes one graph-sheet file; --edit cannot go with it
+EOF
+  expect_only
+}
+blocks+=(check_usage_errors)
+
+check_help() {
+  Q --help
+  expect_status 0
+  local pattern
+  for pattern in '--export SHEET DEST \[--format ROW\]' '--print SHEET \[--output FILE\] \[--copies N\]' \
+                 '^  --format ROW ' '^  --output FILE ' '^  --copies N '; do
+    expect_match help "$(cat out)" "$pattern"
+  done
+}
+blocks+=(check_help)
+
+# ---------------------------------------------------------------- run them
+
+for block in "${blocks[@]}"; do
+  mkdir "$root/$block" "$root/$block.tmp"
+  cp "$root/redbox.qvg" "$root/$block/"
+  tmp=$root/$block.tmp
+  cd "$root/$block" || exit 2
+  export QUVA_TEMP_DIR=$tmp
+  "$block"
+  cd "$root" || exit 2
+done
+exit $fail
