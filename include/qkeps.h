@@ -7,11 +7,7 @@
 
 class CGraphView;
 
-// The export rows the graph view's export treats apart.
-inline constexpr int16_t kQkExportEpsWithTiff = 4;  // "EPS w/TIF Header"
-inline constexpr int16_t kQkExportEps = 5;          // the EPS part
-inline constexpr int16_t kQkExportEpsDriver = 6;    // EPS through the PostScript printer
-inline constexpr int16_t kQkExportTiff = 16;        // the preview part
+#include "qkexport.h"  // the rows the graph view's export treats apart
 
 // The DOS EPS layout: a 30-byte header, then CR LF, the EPS part, two
 // spaces and the TIFF part.

@@ -250,6 +250,9 @@ const std::vector<QkViewCommand> kCommands = {
     {42227, [](CGraphView* v) { v->OnEditSelectedObject(); }, UpdateSelectedObject},
     {42228, SheetProperties, nullptr},
     {46176, PlotSummary, UpdateGraph},
+    // Printing.
+    {57607, [](CGraphView* v) { v->OnFilePrint(); }, nullptr},
+    {46165, [](CGraphView* v) { v->OnConfirmPrint(); }, nullptr},
     // Zoom, grid, draft and redraw.
     {42112, Zoom<100>, UpdateZoom<100>},
     {42111, Zoom<200>, UpdateZoom<200>},

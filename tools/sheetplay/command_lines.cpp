@@ -212,6 +212,8 @@ CQkCmdObject* FindNamed(CQkCmdObject* root, const std::string& name) {
 int Play::AnswerDialog(QkModalRun* run) {
   if (int answer = 0; AnswerExport(run, &answer)) return answer;
   std::string kind = run && run->kind ? run->kind : "";
+  if (kind == "message") std::printf("box: %s\n", run->text ? run->text : "");
+  if (kind == "print") return AnswerPrint(run);
   if (kind == "gallery" || kind == "properties") GrabDialog(run);
   if (kind == "gallery") {
     if (g_galleryAnswers.empty()) return Play::NextAnswer() == 1 ? 1 : 0;

@@ -1,5 +1,5 @@
 // sheetplay --editor: the Export Graph dialog's answers, full screen and its
-// clock, message boxes, and the export's traces.
+// clock, and the export's traces.
 //   answer export [name TEXT] [type N] [grab F.png] [status F.png]
 //       the next Export Graph dialog: the steps in the order given, then
 //       "exportdlg: NAME" and OK; grab saves the dialog as it shows, status
@@ -9,7 +9,7 @@
 //                        the running timer ticks
 //   dump fullscreen      "fullscreen: open|closed timer on|off"
 //   key f2               the main window's F2 shortcut
-// Message boxes print "box: TEXT"; --trace adds caption "TEXT" for progress
+// --trace adds caption "TEXT" for progress
 // captions and "notice export SHEET FILE ROW" for the export notice.
 #include <QAction>
 #include <QApplication>
@@ -81,10 +81,6 @@ void Start() {
 
 bool AnswerExport(QkModalRun* run, int* answer) {
   std::string kind = run && run->kind ? run->kind : "";
-  if (kind == "message") {
-    std::printf("box: %s\n", run->text ? run->text : "");
-    return false;
-  }
   auto* dialog = kind == "dialog" && run->dialog ? dynamic_cast<CQkExportGraphDialog*>(static_cast<QDialog*>(run->dialog))
                                                  : nullptr;
   if (!dialog) return false;

@@ -184,8 +184,7 @@ struct DragEvent {
   uint32_t effect;
 };
 
-// The Export Graph dialog's queued answer and the message boxes' lines;
-// true when it answered the run.
+// The Export Graph dialog's queued answer; true when it answered the run.
 bool AnswerExport(QkModalRun* run, int* answer);
 
 class Play {
@@ -249,6 +248,12 @@ class Play {
   // export_lines.cpp: the Export Graph dialog's answers, full screen, boxes.
   bool RunExport(const std::vector<std::string>& t);
   void EndExport();
+
+  // print_lines.cpp: the print dialog's answers.
+  bool RunPrint(const std::vector<std::string>& t);
+ public:
+  static int AnswerPrint(QkModalRun* run);
+ private:
 
   // frame_lines.cpp: the toy sheet's frame, the template, palettes and toolbar.
   void LoadTestExtension();
