@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QListWidget>
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "../support/screenshot.h"
 #include "../support/widget_app.h"
+#include "qkexportgraph.h"
 
 namespace {
 
@@ -35,6 +38,33 @@ TEST_P(ExportScreenshot, MatchesItsReference) {
   QImage grab(QString::fromStdString(out));
   ASSERT_FALSE(grab.isNull());
   EXPECT_TRUE(MatchesReference(grab, shot.reference));
+  std::filesystem::remove_all(folder);
+}
+
+QStringList Listed(CQkExportGraphDialog& dialog, const char* id) {
+  QStringList texts;
+  auto* list = dialog.findChild<QListWidget*>(QString::fromLatin1(id));
+  for (int i = 0; list && i < list->count(); ++i) texts << list->item(i)->text();
+  return texts;
+}
+
+TEST(ExportDialog, ListsTheFolderAndTheFilesOfTheChosenTypeWithoutCase) {
+  const std::string folder = ::testing::TempDir() + "export-dialog-lists";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/sub");
+  for (const char* name : {"a.WMF", "b.wmf", "c.bmp", "d.txt"}) std::fclose(std::fopen((folder + "/" + name).c_str(), "w"));
+  QkSetExportFilterIndex(19);
+  CQkExportGraphDialog dialog;
+  dialog.SetFolder(folder);
+  EXPECT_EQ(Listed(dialog, "1120"), QStringList({"a.WMF", "b.wmf"}));
+  EXPECT_EQ(Listed(dialog, "1121"), QStringList({"..", "sub"}));
+  dialog.ChooseType(2);
+  EXPECT_EQ(Listed(dialog, "1120"), QStringList({"c.bmp"}));
+  dialog.ChooseType(1);
+  EXPECT_EQ(Listed(dialog, "1120"), QStringList({"a.WMF", "b.wmf", "c.bmp"}));
+  // The choice is remembered for the next dialog.
+  EXPECT_EQ(QkGetExportFilterIndex(), 1);
+  QkSetExportFilterIndex(19);
   std::filesystem::remove_all(folder);
 }
 
