@@ -135,6 +135,19 @@ namespace {
 using bench_boxes::Box;
 using bench_boxes::PaintBox;
 
+// A box that gives its corners, from which the raster export takes the
+// drawn bounds.
+class CorneredBox : public Box {
+ public:
+  using Box::Box;
+  int GetHandlePoint(QkPointValue* first, QkPointValue* second, QkPointValue* anchor) override {
+    *first = {float(rect.x0), float(rect.y1)};
+    *second = {float(rect.x1), float(rect.y0)};
+    *anchor = *first;
+    return 1;
+  }
+};
+
 QkRect SheetBoxRect(int i) {
   auto x = static_cast<int16_t>((i * 97) % 3800), y = static_cast<int16_t>((i * 61) % 4940);
   return {x, y, static_cast<int16_t>(x + 60), static_cast<int16_t>(y + 60)};
@@ -166,7 +179,7 @@ void ExportSheet(benchmark::State& state, int16_t format, const char* name) {
   auto* view = new CGraphView(window, nullptr);
   UtlRef<CQkGraphSheet> sheet(new CQkGraphSheet);
   for (int i = 0; i < n; ++i) {
-    UtlRef<Box> box(new Box(SheetBoxRect(i), static_cast<int16_t>(i % 16)));
+    UtlRef<CorneredBox> box(new CorneredBox(SheetBoxRect(i), static_cast<int16_t>(i % 16)));
     box->SetObjectName("b" + std::to_string(i));
     sheet->AddObject(box.get());
   }

@@ -1,6 +1,6 @@
 // The graph view's repaints on a 1600x1200 client with 1000 boxes: a small
 // expose against the whole client, the widget's blit of a small dirty area
-// against the whole window, and a one-line scroll against a full repaint.
+// against the whole window, and one-line scrolls against a full repaint.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractScrollArea>
@@ -120,5 +120,23 @@ void ScrollLine(benchmark::State& state) {
   }
 }
 BENCHMARK(ScrollLine)->Name("BM_ScrollLine/line");
+
+// Line steps to one end and back: now and then the image's view reaches the
+// edge of its store and the pixels move, which the step above never meets.
+void ScrollRun(benchmark::State& state) {
+  View v(2);
+  int minimum = 0, maximum = 0;
+  GetScrollRange(v.window, SB_VERT, &minimum, &maximum);
+  bool down = true;
+  for (auto _ : state) {
+    int at = GetScrollPos(v.window, SB_VERT);
+    if (at >= maximum) down = false;
+    if (at <= minimum) down = true;
+    SendMessage(v.window, WM_VSCROLL, down ? SB_LINEDOWN : SB_LINEUP, 0);
+    Pump();
+    benchmark::DoNotOptimize(WinWindowImage(v.window)->constBits());
+  }
+}
+BENCHMARK(ScrollRun)->Name("BM_ScrollLine/run");
 
 }  // namespace

@@ -352,6 +352,8 @@ int main(int argc, char** argv) {
   }
   if (command.option) {
     SetReportFile(command.sheet);
+    // No script runs: the messages have no line in SHEET.
+    UtlPositionProvider line = UtlSetLineProvider(nullptr), column = UtlSetColumnProvider(nullptr);
     QkModalDriver previous = QkSetModalDriver(AnswerWithoutUser);
     auto exportSheet = reinterpret_cast<HeadlessExport>(libraries.EditorEntry("QkRunHeadlessExport"));
     auto printSheet = reinterpret_cast<HeadlessPrint>(libraries.EditorEntry("QkRunHeadlessPrint"));
@@ -369,6 +371,8 @@ int main(int argc, char** argv) {
     }
     UtlFlushOutput();
     QkSetModalDriver(previous);
+    UtlSetLineProvider(line);
+    UtlSetColumnProvider(column);
   }
   for (const Run& run : runs) {
     SetReportFile(run.isText ? "<text>" : run.value);

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-class CGraphView;
+#include "qkexport.h"  // the rows: kQkExportEpsWithTiff, kQkExportEps, kQkExportTiff ...
 
-#include "qkexport.h"  // the rows the graph view's export treats apart
+class CGraphView;
 
 // The DOS EPS layout: a 30-byte header, then CR LF, the EPS part, two
 // spaces and the TIFF part.

@@ -90,10 +90,54 @@ check_eps_temporary_unwritable() {
 }
 blocks+=(check_eps_temporary_unwritable)
 
+check_eps_plain() {
+  X g5.eps --format 5
+  expect_status 0
+  expect_text "first line" "$(head -n 1 g5.eps)" '%!PS-Adobe-3.0 EPSF-3.0'
+  grep -qx '%%BoundingBox: 0 0 612 792' g5.eps || failed "no %%BoundingBox: 0 0 612 792"
+  gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -o g.png g5.eps >gs.out 2>&1 || failed "gs: $(cat gs.out)"
+  expect_text pixels "$(identify -format '%wx%h %[hex:p{144,684}] %[hex:p{300,300}]' g.png)" '612x792 FF0000 FFFFFF'
+  expect_only g5.eps g.png gs.out
+  expect_empty_temp
+}
+blocks+=(check_eps_plain)
+
+check_eps_with_tiff() {
+  X g.eps
+  expect_status 0
+  local info eps start length
+  info=$(file -b g.eps)
+  expect_match file "$info" '^DOS EPS Binary File Postscript starts at byte 30 length [0-9]+ TIFF starts at byte [0-9]+ length [0-9]+$'
+  read -r eps start length < <(sed -E 's/.* length ([0-9]+) TIFF starts at byte ([0-9]+) length ([0-9]+)$/\1 \2 \3/' <<<"$info")
+  [ "$start" = $((eps + 32)) ] || failed "the TIFF starts at $start, not at $((eps + 32))"
+  tail -c +$((start + 1)) g.eps | head -c "$length" >preview.tif
+  local tiff
+  tiff=$(tiffinfo preview.tif 2>&1)
+  expect_match tiffinfo "$tiff" 'Image Width: 144 Image Length: 72'
+  expect_match tiffinfo "$tiff" 'Resolution: 72, 72 pixels/inch'
+  tail -c +31 g.eps | head -c "$eps" | grep -aq '^showpage' || failed "the PostScript section has no showpage"
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -g612x792 -dFIXEDMEDIA -sOutputFile=w.png g.eps >gs.out 2>&1 ||
+    failed "gs: $(cat gs.out)"
+  expect_text pixel "$(identify -format '%[hex:p{144,684}]' w.png)" FF0000
+  expect_only g.eps preview.tif w.png gs.out
+  expect_empty_temp
+}
+blocks+=(check_eps_with_tiff)
+
+check_eps_replaces_old_file() {
+  printf 'old contents\n' >g.eps
+  X g.eps --format 4
+  expect_status 0
+  expect_match file "$(file -b g.eps)" '^DOS EPS Binary File'
+  expect_only g.eps
+  expect_empty_temp
+}
+blocks+=(check_eps_replaces_old_file)
+
 check_unreadable_sheet() {
   Q --export nosuch.qvg g.wmf
   expect_status 1
-  expect_match stderr "$(cat err)" '^nosuch\.qvg:.* error 346: .*"nosuch\.qvg" cannot be opened'
+  expect_text stderr "$(cat err)" 'nosuch.qvg: error 346: ERROR: The graph sheet file "nosuch.qvg" cannot be opened.'
   expect_only
 }
 blocks+=(check_unreadable_sheet)
@@ -143,6 +187,27 @@ check_help() {
   done
 }
 blocks+=(check_help)
+
+# The converters by row: each file as file, identify or xxd sees it.
+check_converters() {
+  X out.bmp --format 1 && expect_status 0
+  expect_text bmp "$(file -b out.bmp)" 'PC bitmap, Windows 3.x format, 144 x 72 x 24, image size 31104, resolution 2834 x 2834 px/m, cbSize 31158, bits offset 54'
+  X out.gif --format 7 && expect_status 0
+  expect_text gif "$(file -b out.gif)" 'GIF image data, version 89a, 144 x 72'
+  X out.tif --format 16 && expect_status 0
+  expect_text tif "$(identify -format '%m %wx%h %x %y %[hex:p{72,36}]' out.tif)" 'TIFF 144x72 72 72 FF0000'
+  X out.tga --format 17 && expect_status 0
+  expect_text tga "$(file -b out.tga)" 'Targa image data - RGB 144 x 72 x 24'
+  X out.wmf --format 18 && expect_status 0
+  expect_text wmf "$(xxd -l 22 -p out.wmf)" d7cdc69a0000000000001b0f8d13c70100000000404a
+  wmf2svg -o out.svg out.wmf >/dev/null 2>&1 || failed "wmf2svg refused out.wmf"
+  X out.cgm --format 2 && expect_status 0
+  expect_match cgm "$(file -b out.cgm)" '^binary Computer Graphics Metafile'
+  expect_text stderr "$(cat err)" ''
+  expect_only out.bmp out.gif out.tif out.tga out.wmf out.svg out.cgm
+  expect_empty_temp
+}
+blocks+=(check_converters)
 
 # ---------------------------------------------------------------- run them
 

@@ -110,6 +110,19 @@ class Annotation : public BaseClass {
     return this->GetObjectName().empty() ? kInfos[index_].type : this->GetObjectName().c_str();
   }
   uint32_t GetObjectFlags() override { return kInfos[index_].kind ? 0x01000000u + kInfos[index_].kind : 0; }
+  // Its rectangle, as the plain drawer draws it: (left, top), (right,
+  // bottom) and the position, in sheet units; what a render job bounds.
+  int GetHandlePoint(QkPointValue* first, QkPointValue* second, QkPointValue* anchor) override {
+    if (BaseClass::GetHandlePoint(first, second, anchor)) return 1;
+    CQkAttrValue position(kGsysObjectPosition, QkPointValue{0, 0}), size(kGsysObjectSize, QkPointValue{0, 0});
+    if (!first || !second || !anchor || !position.Fill(this) || !size.Fill(this)) return 0;
+    const QkPointValue at = position.Point(), extent = size.Point();
+    auto sheet = [](double inches) { return static_cast<float>(GsysInchesToSheet(inches)); };
+    *first = {sheet(at.x), sheet(at.y + extent.y)};
+    *second = {sheet(at.x + extent.x), sheet(at.y)};
+    *anchor = {sheet(at.x), sheet(at.y)};
+    return 1;
+  }
   CQkCmdItem* CreateDrawer(CQkSheetController* host) override {
     if (!g_drawers || (host && host->SuppressDrawers())) return nullptr;
     return g_drawers(this, host);

@@ -523,6 +523,7 @@ BOOL WinResizeWindow(HWND window, int width, int height) {
     p.drawImage(0, 0, w->canvas->image);
   }
   w->canvas->image = resized;
+  w->store.reset();
   return 1;
 }
 

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -64,36 +62,6 @@ void Schedule(HWND window, WindowPaint& state) {
   state.scheduled = true;
   if (!state.paint) state.paint = UtlRef<CQkDeferredCall>(UtlNewDeferredCall(0, 0));
   state.paint->Post(DeliverPaint, nullptr, static_cast<intptr_t>(window));
-}
-
-// Moves the pixels in place, the uncovered ones white: a line's scroll
-// costs a memmove of the image, not a repaint.
-void ShiftPixels(QImage& image, int dx, int dy) {
-  const int w = image.width(), h = image.height();
-  if (std::abs(dx) >= w || std::abs(dy) >= h) {
-    image.fill(Qt::white);
-    return;
-  }
-  const qsizetype line = image.bytesPerLine();
-  const int depth = image.depth() / 8;
-  uchar* bits = image.bits();
-  if (dy > 0)
-    std::memmove(bits + dy * line, bits, (h - dy) * line);
-  else if (dy < 0)
-    std::memmove(bits, bits - dy * line, (h + dy) * line);
-  if (dx != 0)
-    for (int y = 0; y < h; ++y) {
-      uchar* row = bits + y * line;
-      if (dx > 0)
-        std::memmove(row + dx * depth, row, static_cast<size_t>(w - dx) * depth);
-      else
-        std::memmove(row, row - dx * depth, static_cast<size_t>(w + dx) * depth);
-    }
-  QPainter p(&image);
-  if (dy > 0) p.fillRect(0, 0, w, dy, Qt::white);
-  if (dy < 0) p.fillRect(0, h + dy, w, -dy, Qt::white);
-  if (dx > 0) p.fillRect(0, 0, dx, h, Qt::white);
-  if (dx < 0) p.fillRect(w + dx, 0, -dx, h, Qt::white);
 }
 
 int g_dpi = 0;
@@ -197,10 +165,10 @@ BOOL UpdateWindow(HWND window) {
 
 BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip) {
   WindowPaint* state = StateOf(window);
-  QImage* image = WinWindowImage(window);
+  auto* image = Get<WindowObj>(window, Kind::Window);
   if (!state || !image || scroll || clip) return 0;
   if (dx == 0 && dy == 0) return 1;
-  ShiftPixels(*image, dx, dy);
+  ScrollWindowImage(*image, dx, dy);
   QRect client = ClientOf(window);
   state->update.translate(dx, dy);
   state->update &= client;

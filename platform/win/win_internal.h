@@ -145,6 +145,11 @@ struct SavedState {
 
 struct WindowObj {
   std::shared_ptr<Canvas> canvas;
+  // Once the window scrolls, its image is a view into a larger store, so
+  // that a scroll moves the view and not the pixels. Null until then and
+  // after a resize.
+  std::shared_ptr<QImage> store;
+  QPoint origin;  // the view's top left in the store
 };
 
 // The handle table.
@@ -258,6 +263,9 @@ void NoteDrawn(HWND window, const QRect& box);
 HDC NewScreenDC();
 int ReleaseScreenDC(HDC dc);  // 0 for no screen DC
 void AttachWindowView(HWND window, QAbstractScrollArea* view);
+// Moves the window image's pixels by dx, dy, the uncovered ones white. Copies
+// taken of the image before keep what they had.
+void ScrollWindowImage(WindowObj& window, int dx, int dy);
 
 // The size of a screen, as DCs without a device answer.
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;

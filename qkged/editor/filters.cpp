@@ -371,6 +371,8 @@ int QkExportThroughFilter(const char* temporary, const char* destination, int16_
   QkFilterOptions options;
   QkFillFilterOptions(&options, QkExportFormatFlags(format));
   g_dispatchRow = format;
+  // A row without a converter says so before any file is made.
+  if (g_export[format] == NotAvailableExport) return NotAvailableExport(temporary, destination, options);
   return ConvertIntoPlace(g_export[format], temporary, destination, options);
 }
 

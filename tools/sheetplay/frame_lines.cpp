@@ -261,6 +261,7 @@ bool Play::RunFrames(const std::vector<std::string>& t) {
     Need(t, 2);
     CQkDocument* document = CmdGetActiveDocument();
     if (!document) Fail("no active document");
+    if (auto* toy = dynamic_cast<ToySheet*>(document->root)) toy->KeepPageForFile();
     say(QkSaveDocumentAs(document, t[1].c_str()));
   } else if (op == "grabwindow") {
     // grabwindow frame|inplace|palette ID F.png: the window as it shows.

@@ -48,6 +48,9 @@ class ToySheet : public CQkGraphSheet {
   // Pastes the private format's objects at their stored places.
   int CanPasteData(COleDataObject* data) override;
   int PasteData(COleDataObject* data) override;
+  // Puts the page and its margins into the graph sheet's own attributes,
+  // which its file keeps.
+  void KeepPageForFile();
   // The page: a size in a unit (as 1859's code), automatic, or none.
   struct Page {
     bool present = true;

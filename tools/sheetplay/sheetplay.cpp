@@ -171,6 +171,20 @@ int ToySheet::ExchangeAttribute(CQkAttrValue* record, CQkObject* context, int ge
   return 1;
 }
 
+void ToySheet::KeepPageForFile() {
+  if (!page.present) return;
+  CQkAttrValue units(kGsysUnitsAttribute, QkFloatCode{0.0f, page.units});
+  CQkAttrValue width(kQkAttrPageWidth, QkFloatCode{page.width, int16_t(page.automatic ? 1 : 0)});
+  CQkAttrValue height(kQkAttrPageHeight, QkFloatCode{page.height, int16_t(page.automatic ? 1 : 0)});
+  for (CQkAttrValue* value : {&units, &width, &height}) CQkGraphSheet::ExchangeAttribute(value, nullptr, 0);
+  for (uint16_t id : {kQkAttrMarginBottom, kQkAttrMarginLeft, kQkAttrMarginRight, kQkAttrMarginTop}) {
+    auto it = values_.find(id);
+    if (it == values_.end()) continue;
+    CQkAttrValue margin(id, static_cast<float>(it->second));
+    CQkGraphSheet::ExchangeAttribute(&margin, nullptr, 0);
+  }
+}
+
 CQkEditCommand* ToySheet::GetEditCommand(CQkGraphObject* object) {
   auto it = edits.find(object);
   return it == edits.end() ? nullptr : it->second.get();

@@ -17,41 +17,17 @@
 #include "qkexport.h"
 #include "qkproj.h"
 #include "qkutl.h"
+#include "support/message_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-struct Captured {
-  std::vector<UtlMessage> messages;
-  UtlSinkBinding previous;
-  Captured() {
-    previous = UtlSetMessageSink(
-        [](const UtlMessage& m, void* self) { static_cast<Captured*>(self)->messages.push_back(m); }, this);
-  }
-  ~Captured() {
-    UtlSetMessageSink(previous.sink, previous.data);
-    UtlResetRunStop();
-  }
-  std::string Texts() const {
-    std::string all;
-    for (const UtlMessage& m : messages) all += std::to_string(m.number) + ": " + m.argument + "\n";
-    return all;
-  }
-};
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/formats_testXXXXXX";
-    path = mkdtemp(name);
-    ProjSetDirectory(kProjTempDir, path.c_str());
-  }
-  ~TempDir() {
-    ProjSetDirectory(kProjTempDir, nullptr);
-    std::string command = "rm -rf '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+// The reports as "NUMBER: TEXT" lines.
+std::string Reports(const MessageCapture& captured) {
+  std::string all;
+  for (const UtlMessage& m : captured.Messages()) all += std::to_string(m.number) + ": " + m.argument + "\n";
+  return all;
+}
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -151,12 +127,12 @@ TEST(FormatTables, RowsGiveTheirFields) {
 }
 
 TEST(FormatTables, RowsPastTheTablesAreInternalErrors) {
-  Captured captured;
+  MessageCapture captured;
   EXPECT_EQ(QkExportFormatFlags(21), 0u);
   EXPECT_STREQ(QkImportFormatExtension(23), "");
   EXPECT_EQ(QkImportFormatIsVector(-1), 0);
-  ASSERT_EQ(captured.messages.size(), 3u);
-  for (const UtlMessage& m : captured.messages) EXPECT_EQ(m.number, 75);
+  ASSERT_EQ(captured.Count(), 3u);
+  for (const UtlMessage& m : captured.Messages()) EXPECT_EQ(m.number, 75);
 }
 
 TEST(FormatTables, ExtensionsNameTheFirstRowWithoutCase) {
@@ -276,7 +252,7 @@ TEST(Identification, TheImportCallReportsAnUnknownContentByItsExtension) {
   TempDir dir;
   Write(dir / "x.imf", "nothing known");
   Write(dir / "y.eps", std::string("\xC5\xD0\xD3\xC6", 4) + std::string(26, '\0'));
-  Captured captured;
+  MessageCapture captured;
   int16_t row = -1;
   // Upper case ".IMF" names the row without reading the file.
   EXPECT_EQ(QkIdentifyImportFormat((dir / "never.IMF").c_str(), &row), 1);
@@ -286,12 +262,12 @@ TEST(Identification, TheImportCallReportsAnUnknownContentByItsExtension) {
   EXPECT_EQ(row, -1);
   EXPECT_EQ(QkIdentifyImportFormat((dir / "y.eps").c_str(), &row), 1);
   EXPECT_EQ(row, 6);
-  EXPECT_EQ(captured.Texts(), "10246: The extension .imf is not a recognized graphic import type.\n");
+  EXPECT_EQ(Reports(captured), "10246: The extension .imf is not a recognized graphic import type.\n");
   // The export call looks the content up in its own table, silently.
   EXPECT_EQ(QkIdentifyExportFormat((dir / "y.eps").c_str(), &row), 1);
   EXPECT_EQ(row, 4);
   EXPECT_EQ(QkIdentifyExportFormat((dir / "x.imf").c_str(), &row), 0);
-  EXPECT_EQ(captured.messages.size(), 1u);
+  EXPECT_EQ(captured.Count(), 1u);
 }
 
 // ---------------------------------------------------------------- the option block and dispatch
@@ -329,9 +305,9 @@ TEST(FilterDispatch, ConvertersGetTheRowsFlagsAndAProgressThatNeverStops) {
   EXPECT_EQ(Contents(dir / "g.eps"), "spied");
   EXPECT_EQ(QkSetExportConverter(kQkExportEpsWithTiff, nullptr), Spy);
   EXPECT_EQ(QkExportConverterOf(kQkExportEpsWithTiff), own);
-  Captured captured;
+  MessageCapture captured;
   EXPECT_EQ(QkSetExportConverter(kQkExportWmf, Spy), nullptr);  // only the EPS rows take another
-  EXPECT_EQ(captured.messages.size(), 1u);
+  EXPECT_EQ(captured.Count(), 1u);
 }
 
 TEST(FilterDispatch, RowsWithoutAConverterReportAndWriteNothing) {
@@ -339,27 +315,28 @@ TEST(FilterDispatch, RowsWithoutAConverterReportAndWriteNothing) {
   std::string bmp = RedBmp(dir);
   const int16_t exportRows[] = {3, 9, 11, 14, 15, 19, 20};
   for (int16_t row : exportRows) {
-    Captured captured;
-    std::string out = dir / ("out" + std::to_string(row));
+    MessageCapture captured;
+    // Into a folder that is not there: the report comes before any file.
+    std::string out = dir / ("missing/out" + std::to_string(row));
     EXPECT_EQ(QkExportThroughFilter(bmp.c_str(), out.c_str(), row), 0) << row;
-    EXPECT_EQ(captured.Texts(), std::string("10246: The graphic format ") + QkExportFormatDescription(row) +
+    EXPECT_EQ(Reports(captured), std::string("10246: The graphic format ") + QkExportFormatDescription(row) +
                                     " is not available on this system.\n");
     EXPECT_FALSE(Exists(out));
   }
   const int16_t importRows[] = {2, 3, 4, 5, 9, 10, 11, 12, 13, 15, 17};
   for (int16_t row : importRows) {
-    Captured captured;
+    MessageCapture captured;
     int32_t w = 5, h = 5;
     EXPECT_EQ(QkImportThroughFilter(bmp.c_str(), (dir / "in").c_str(), row, &w, &h), 0) << row;
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
-    EXPECT_EQ(captured.Texts(), std::string("10246: The graphic format ") + QkImportFormatDescription(row) +
+    EXPECT_EQ(Reports(captured), std::string("10246: The graphic format ") + QkImportFormatDescription(row) +
                                     " is not available on this system.\n");
   }
   EXPECT_FALSE(Exists(dir / "in"));
-  Captured captured;
+  MessageCapture captured;
   EXPECT_EQ(QkExportThroughFilter(bmp.c_str(), (dir / "noext").c_str(), 0), 0);  // no format at all: silent
-  EXPECT_TRUE(captured.messages.empty());
+  EXPECT_TRUE(captured.Messages().empty());
   EXPECT_EQ(Shell("ls -A '" + dir.path + "' | grep -c XXXXXX"), "0");
 }
 
@@ -421,12 +398,12 @@ TEST(ExportConverters, AFailedConversionLeavesTheOldDestination) {
   TempDir dir;
   Write(dir / "junk", "not a bitmap");
   Write(dir / "o.gif", "old");
-  Captured captured;
+  MessageCapture captured;
   EXPECT_EQ(QkExportThroughFilter((dir / "junk").c_str(), (dir / "o.gif").c_str(), 7), 0);
   EXPECT_EQ(Contents(dir / "o.gif"), "old");
   EXPECT_EQ(QkExportThroughFilter((dir / "junk").c_str(), (dir / "o.eps").c_str(), 5), 0);
   EXPECT_FALSE(Exists(dir / "o.eps"));
-  EXPECT_EQ(captured.messages.size(), 2u) << captured.Texts();
+  EXPECT_EQ(captured.Count(), 2u) << Reports(captured);
   EXPECT_EQ(Shell("ls -A '" + dir.path + "' | grep -c XXXXXX"), "0");
 }
 
@@ -465,7 +442,9 @@ TEST(ImportConverters, RasterRowsGiveABitmapWithTheSourcesResolution) {
     EXPECT_EQ(back.substr(0, 2), "BM");
     EXPECT_EQ(Field(back, 18), 144u);
     EXPECT_EQ(Field(back, 22), 72u);
-    if (c.pixelsPerMetre) EXPECT_EQ(Field(back, 38), c.pixelsPerMetre);
+    if (c.pixelsPerMetre) {
+      EXPECT_EQ(Field(back, 38), c.pixelsPerMetre);
+    }
     EXPECT_EQ(Shell("identify -format '%[hex:p{72,36}]' '" + out + "'").substr(0, 1), "F");  // JPEG is near
   }
 }
@@ -504,10 +483,10 @@ TEST(ImportConverters, AnEpsShowsItsTiffPreviewAsOneBitmapRecord) {
 
   Write(dir / "bare.eps", DosEps(""));
   Write(dir / "plain.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 1\n");
-  Captured captured;
+  MessageCapture captured;
   EXPECT_EQ(QkImportThroughFilter((dir / "bare.eps").c_str(), (dir / "q.wmf").c_str(), 6, &w, &h), 0);
   EXPECT_EQ(QkImportThroughFilter((dir / "plain.eps").c_str(), (dir / "q.wmf").c_str(), 7, &w, &h), 0);
-  EXPECT_EQ(captured.Texts(), "10246: The EPS file " + (dir / "bare.eps") + " has no TIFF preview to show.\n" +
+  EXPECT_EQ(Reports(captured), "10246: The EPS file " + (dir / "bare.eps") + " has no TIFF preview to show.\n" +
                                   "10246: The EPS file " + (dir / "plain.eps") + " has no TIFF preview to show.\n");
 }
 
@@ -541,9 +520,9 @@ TEST(ImportConverters, WordPerfectGraphicsAreDrawnAt300Dpi) {
   EXPECT_EQ(Field(bmp, 38), 11811u);
   EXPECT_NE(Shell("identify -format '%[hex:p{300,150}]' '" + (dir / "g.bmp") + "'"), "FFFFFF");
   Write(dir / "bad.wpg", "\xFFWPC" + Le32(16) + "\x01\x16");
-  Captured captured;
+  MessageCapture captured;
   EXPECT_EQ(QkImportThroughFilter((dir / "bad.wpg").c_str(), (dir / "b.bmp").c_str(), 21, &w, &h), 0);
-  EXPECT_EQ(captured.messages.size(), 1u);
+  EXPECT_EQ(captured.Count(), 1u);
 }
 
 // ---------------------------------------------------------------- readers and the dump
@@ -579,7 +558,7 @@ TEST(PictureReaders, PlaceableFilesAreCheckedButTheirChecksumIsNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Write(dir / c.name, c.bytes);
-    Captured captured;
+    MessageCapture captured;
     HMETAFILE metafile = 0;
     RECT box{};
     UINT units = 0;
@@ -592,11 +571,11 @@ TEST(PictureReaders, PlaceableFilesAreCheckedButTheirChecksumIsNot) {
       EXPECT_NE(metafile, HMETAFILE(0));
       EXPECT_EQ(units, c.bytes[14] == 0 ? 0u : UINT(uint8_t(c.bytes[14]) | uint8_t(c.bytes[15]) << 8));
       DeleteMetaFile(metafile);
-      EXPECT_TRUE(captured.messages.empty());
+      EXPECT_TRUE(captured.Messages().empty());
     } else {
-      ASSERT_EQ(captured.messages.size(), 2u);
-      EXPECT_EQ(captured.messages[0].number, 10246);
-      EXPECT_NE(captured.messages[0].argument.find(c.report), std::string::npos) << captured.messages[0].argument;
+      ASSERT_EQ(captured.Count(), 2u);
+      EXPECT_EQ(captured.Messages()[0].number, 10246);
+      EXPECT_NE(captured.Messages()[0].argument.find(c.report), std::string::npos) << captured.Messages()[0].argument;
     }
   }
 }
@@ -665,10 +644,10 @@ TEST(MetafileDump, WritesLabelledHexLinesAndStopsAtABadRecord) {
   std::string dump = Contents(dir / "l.txt");
   EXPECT_EQ(dump.rfind("Placeable Hdr: d7 cd c6 9a", 0), 0u);
   EXPECT_EQ(dump.substr(dump.find("\nMetaRecFunc")), "\nMetaRecFunc:META_POLYLINE: 805\nMetaRecData: 01 00 02 00\n");
-  Captured captured;
+  MessageCapture captured;
   EXPECT_EQ(QkDumpMetafile((dir / "none.wmf").c_str(), (dir / "n.txt").c_str()), 1);
-  ASSERT_EQ(captured.messages.size(), 1u);
-  EXPECT_EQ(captured.messages[0].number, 75);
+  ASSERT_EQ(captured.Count(), 1u);
+  EXPECT_EQ(captured.Messages()[0].number, 75);
 }
 
 TEST(MetafileDump, FunctionNamesCoverTheStandardRecords) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qkexport.h"
+#include "support/temp_dir.h"
 #include "qkproj.h"
 #include "qkutl.h"
 
@@ -25,25 +26,6 @@ struct Captured {
         [](const UtlMessage& m, void* self) { static_cast<Captured*>(self)->messages.push_back(m); }, this);
   }
   ~Captured() { UtlSetMessageSink(previous.sink, previous.data); }
-};
-
-// A fresh directory that the project's temporaries go to.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/export_testXXXXXX";
-    path = mkdtemp(name);
-    ProjSetDirectory(kProjTempDir, path.c_str());
-  }
-  ~TempDir() {
-    ProjSetDirectory(kProjTempDir, nullptr);
-    std::string command = "rm -rf '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-  int Entries() const {
-    std::string command = "test -z \"$(ls -A '" + path + "')\"";
-    return std::system(command.c_str()) == 0 ? 0 : 1;
-  }
 };
 
 std::string Contents(const std::string& path) {

@@ -129,6 +129,80 @@ TEST(PaintProtocol, ScrollingMovesTheImageAndExposesTheStrip) {
   EXPECT_EQ(ScrollWindow(hwnd, 1, 0, &some, nullptr), 0);  // only the whole client scrolls
 }
 
+// Each pixel its own colour, so that a pixel in the wrong place shows.
+QImage Pattern(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 5 % 256, y * 7 % 256, (x + y) % 256));
+  return image;
+}
+
+// What a scroll should leave: the old pixels moved, the rest white.
+QImage Shifted(const QImage& image, int dx, int dy) {
+  QImage moved(image.size(), QImage::Format_RGB32);
+  moved.fill(Qt::white);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (moved.rect().contains(x + dx, y + dy)) moved.setPixel(x + dx, y + dy, image.pixel(x, y));
+  return moved;
+}
+
+TEST(PaintProtocol, LongScrollsInEveryDirectionKeepEveryPixel) {
+  // Runs of line steps go past the room the image keeps around the client,
+  // and drawing between the steps must move with the rest.
+  const struct {
+    int dx, dy, times;
+  } runs[] = {{0, -3, 9}, {0, 4, 12}, {2, 0, 10}, {-5, 0, 6}, {3, -2, 8}, {-1, 1, 1}, {0, 30, 1}, {-40, 0, 1}, {0, -7, 2}};
+  Painted window;
+  ASSERT_EQ(window.Create(40, 30), 1);
+  HWND hwnd = window.GetSafeHwnd();
+  *WinWindowImage(hwnd) = Pattern(40, 30);
+  QImage expected = Pattern(40, 30);
+  int step = 0;
+  for (const auto& run : runs)
+    for (int i = 0; i < run.times; ++i, ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      ASSERT_EQ(ScrollWindow(hwnd, run.dx, run.dy, nullptr, nullptr), 1);
+      expected = Shifted(expected, run.dx, run.dy);
+      ASSERT_EQ(*WinWindowImage(hwnd), expected);
+      HDC dc = GetDC(hwnd);
+      SetPixel(dc, step % 40, (step * 3) % 30, RGB(step, 0, 255));
+      ReleaseDC(hwnd, dc);
+      expected.setPixel(step % 40, (step * 3) % 30, qRgb(step, 0, 255));
+      ASSERT_EQ(*WinWindowImage(hwnd), expected);
+    }
+  // A resize keeps what fits.
+  ASSERT_EQ(WinResizeWindow(hwnd, 20, 50), 1);
+  EXPECT_EQ(WinWindowImage(hwnd)->copy(0, 0, 20, 30), expected.copy(0, 0, 20, 30));
+  ASSERT_EQ(ScrollWindow(hwnd, 0, 2, nullptr, nullptr), 1);
+  EXPECT_EQ(WinWindowImage(hwnd)->copy(0, 2, 20, 30), expected.copy(0, 0, 20, 30));
+}
+
+TEST(PaintProtocol, ACopyOfTheImageKeepsItsPixelsThroughScrolls) {
+  auto* window = new Painted;
+  ASSERT_EQ(window->Create(40, 30), 1);
+  HWND hwnd = window->GetSafeHwnd();
+  *WinWindowImage(hwnd) = Pattern(40, 30);
+  ScrollWindow(hwnd, 0, -2, nullptr, nullptr);  // the image is a view now
+  QImage before = *WinWindowImage(hwnd);       // shallow, as snapshots are
+  const QImage kept = before.copy();
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  for (int i = 0; i < 12; ++i) {
+    ScrollWindow(hwnd, 1, -1, nullptr, nullptr);
+    HDC dc = GetDC(hwnd);
+    SelectObject(dc, black);
+    PatBlt(dc, 0, 0, 40, 30, PATCOPY);
+    ReleaseDC(hwnd, dc);
+  }
+  DeleteObject(black);
+  EXPECT_EQ(before, kept);
+  // A copy also outlives the window.
+  QImage last = *WinWindowImage(hwnd);
+  delete window;
+  EXPECT_EQ(last.pixel(39, 29) & 0xFFFFFF, 0u);
+  EXPECT_EQ(before, kept);
+}
+
 TEST(PaintProtocol, ScrollBarsKeepTheirPositionInsideTheRange) {
   CWinWindow window;
   ASSERT_EQ(window.Create(10, 10), 1);
