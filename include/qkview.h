@@ -234,7 +234,7 @@ class CGraphView : public CQkPageView {
   // The sheet exported to the record's destination in the record's row (-1:
   // from the destination's extension). 1 when the file was written, else 0.
   virtual int ExportGraph(const QkGraphExportOptions* options);
-  virtual int ExportToFile() { return 0; }
+  virtual int ExportToFile(int16_t format, const char* path, int16_t nameRow);
   // Printing (print_view.cpp): the sheet as one page. PrintSheet prints
   // without a dialog, to the options' file when they name one; the EPS
   // export prints on the EPS page device. 1 when the document ended.
@@ -303,6 +303,12 @@ class CGraphView : public CQkPageView {
   // The document's graph sheet, or null after the one report of
   // "can't find graph document" (again once the view has a sheet again).
   CQkGraphSheet* SheetOrReport();
+  // Export Graph (the dialog) and Full Screen (F2): enabled while the
+  // controller is not busy.
+  void OnExportGraph();
+  void UpdateExportGraph(CQkCmdUI* item);
+  void OnFullScreen();
+  void UpdateFullScreen(CQkCmdUI* item);
 
   // The private messages the view answers (registered at load).
   static UINT SnapGridMessage();
@@ -407,6 +413,14 @@ UINT QkGetFullScreenMessage();
 // Shows the controller's sheet full screen for the delay (ms; 0 until a key
 // or a click). 0 when no window could be made.
 int32_t QkShowFullScreen(int32_t delay, CQkGraphSheetController* controller);
+// The full-screen window's handle (0 while none is open) and whether its
+// timer runs; the tick clock its timer reads (null: the system's).
+HWND QkGetFullScreenWindow();
+int QkIsFullScreenTimerOn();
+using QkTickClock = uint32_t (*)();
+QkTickClock QkSetFullScreenClock(QkTickClock clock);
+// Closes an open full-screen window and frees what a closed one left.
+void QkFreeFullScreen();
 CQkList* QkGetClipboardList(int which);  // 0 or 1; null before start-up or after exit
 void QkFreeClipboardLists();
 

@@ -308,6 +308,9 @@ const std::vector<QkViewCommand> kCommands = {
     QK_INSERT(42308, UpdateGraph), QK_INSERT(42309, UpdateGraph), QK_INSERT(42327, UpdateGraph),
     QK_INSERT(42328, UpdateGraph), QK_INSERT(42349, UpdateAxisTitle), QK_INSERT(42329, UpdateGraph),
     QK_INSERT(42348, UpdatePlot), QK_INSERT(42347, UpdateAlways), QK_INSERT(40056, UpdateAlways),
+    // Export Graph and Full Screen.
+    {42313, [](CGraphView* v) { v->OnExportGraph(); }, [](CGraphView* v, CQkCmdUI* i) { v->UpdateExportGraph(i); }},
+    {46199, [](CGraphView* v) { v->OnFullScreen(); }, [](CGraphView* v, CQkCmdUI* i) { v->UpdateFullScreen(i); }},
 };
 // clang-format on
 

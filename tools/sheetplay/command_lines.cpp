@@ -210,6 +210,7 @@ CQkCmdObject* FindNamed(CQkCmdObject* root, const std::string& name) {
 }  // namespace
 
 int Play::AnswerDialog(QkModalRun* run) {
+  if (int answer = 0; AnswerExport(run, &answer)) return answer;
   std::string kind = run && run->kind ? run->kind : "";
   if (kind == "message") std::printf("box: %s\n", run->text ? run->text : "");
   if (kind == "print") return AnswerPrint(run);

@@ -187,6 +187,9 @@ struct DragEvent {
   uint32_t effect;
 };
 
+// The Export Graph dialog's queued answer; true when it answered the run.
+bool AnswerExport(QkModalRun* run, int* answer);
+
 class Play {
  public:
   explicit Play(const Options& options);
@@ -244,6 +247,10 @@ class Play {
  public:
   static int AnswerDialog(QkModalRun* run);  // the modal driver of the editor's mode
  private:
+
+  // export_lines.cpp: the Export Graph dialog's answers, full screen, boxes.
+  bool RunExport(const std::vector<std::string>& t);
+  void EndExport();
 
   // print_lines.cpp: the print dialog's answers.
   bool RunPrint(const std::vector<std::string>& t);

@@ -284,6 +284,7 @@ Play::~Play() {
   surfaces_.clear();
   trackers_.clear();
   if (options_.editor) {
+    EndExport();
     EndCommands();
     EndFrames();
   }
@@ -705,7 +706,8 @@ void Play::Run(const std::string& line) {
   std::vector<std::string> t = Tokens(line);
   if (t.empty()) return;
   const std::string& op = t[0];
-  if (op == "box" || op == "graph") {
+  if (options_.editor && RunExport(t)) {
+  } else if (op == "box" || op == "graph") {
     if (op == "graph") Need(t, 6);
     MakeBox(t, op == "graph");
   } else if (op == "remove") {
