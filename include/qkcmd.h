@@ -1231,6 +1231,20 @@ int CmdRunObjectCommand(CQkCmdObject* object, const int16_t (&words)[8]);
 using CmdObjectCommandHandler = int (*)(CQkCmdObject* object, const int16_t* words);
 CmdObjectCommandHandler CmdSetObjectCommandHandler(CmdObjectCommandHandler handler);  // gives the previous one
 
+// The export notice: a sheet was exported. The record holds, in order, the
+// sheet's name (null without a sheet object), the destination, the export
+// row and a word set to 0. Nothing is read back; a hook (probes, tests) is
+// told.
+struct CmdExportNoticeRecord {
+  const char* sheetName = nullptr;
+  const char* path = nullptr;
+  int16_t row = 0;
+  int32_t reserved = 0;
+};
+void CmdExportNotice(CQkObject* sheet, const CmdExportNoticeRecord* record);
+using CmdExportNoticeHook = void (*)(CQkObject* sheet, const CmdExportNoticeRecord* record);
+CmdExportNoticeHook CmdSetExportNoticeHook(CmdExportNoticeHook hook);  // gives the previous one
+
 // Named lists: a record {type, descriptor, name} that a library registers
 // at load so that others find its list by name. The descriptor and its
 // items stay the registrant's. Registering a name again replaces its record.

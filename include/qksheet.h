@@ -271,6 +271,7 @@ class CQkGraphSheetController : public CQkSheetController {
 
   // Read-only views for the view, probes and tests.
   int GetOutputKind() const { return outputKind_; }
+  void SetOutputKind(int16_t kind) { outputKind_ = kind; }
   int IsInvalid() const { return invalid_; }
   int IsInLoop() const { return inLoop_; }
   // The device box of the invalid (mode 0) or feedback region; 0 when it

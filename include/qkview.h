@@ -12,6 +12,7 @@
 #include "qkdrop.h"
 #include "qkitem.h"
 #include "qkpagemap.h"
+#include "qkprint.h"
 #include "qksheet.h"
 #include "qkutl.h"
 #include "win/paint.h"
@@ -103,6 +104,7 @@ class CQkPageView : public CWinWindow {
 
 class CGraphView;
 class CQkCmdUI;
+struct QkPrintInfo;
 
 // An in-place text editor as the item proxy holds it. The state queries
 // answer 0 or 1; the meanings of the four numbered calls are the editor's.
@@ -196,13 +198,6 @@ struct QkGraphExportOptions {
   const char* destination = nullptr;
   int16_t format = -1;
 };
-// What the host hands to a direct print: a pointer nobody reads, the output
-// file (null: the printer) and the number of copies.
-struct QkPrintOptions {
-  const void* reserved = nullptr;
-  const char* outputFile = nullptr;
-  int16_t copies = 1;
-};
 
 // A view of a graph sheet: it owns one controller (counted, made with the
 // view), hands it its paints, mouse and tool clicks, and keeps the item
@@ -238,18 +233,23 @@ class CGraphView : public CQkPageView {
   int RenderToDC(CDC* dc, SIZE* size) { return controller_ ? controller_->RenderToDC(dc, size) : 0; }
   // No object of a sheet carries a container item yet.
   virtual int IsSelected(CQkObject* /*item*/) { return 0; }
-  // The sheet printed on one page without a dialog (options may be null);
-  // the print job comes with the print command: 0 until then.
-  virtual int PrintSheet(const QkPrintOptions* /*options*/) { return 0; }
   // The sheet exported to the record's destination in the record's row (-1:
   // from the destination's extension). 1 when the file was written, else 0.
   virtual int ExportGraph(const QkGraphExportOptions* options);
-  // The sheet printed into an EPS file (options may be null); 0 until the
-  // print job comes.
-  virtual int ExportEpsThroughDriver(const char* /*destination*/, const QkPrintOptions* /*options*/) { return 0; }
-  virtual int ExportToFile() { return 0; }
-  virtual int PrepareDirectPrinting() { return 0; }
-  virtual int PreparePostScriptPrinting() { return 0; }
+  virtual int ExportToFile(int16_t format, const char* path, int16_t nameRow);
+  // Printing (print_view.cpp): the sheet as one page. PrintSheet prints
+  // without a dialog, to the options' file when they name one; the EPS
+  // export prints on the EPS page device. 1 when the document ended.
+  virtual int PrintSheet(const QkPrintOptions* options);
+  virtual int ExportEpsThroughDriver(const char* path, const QkPrintOptions* options);
+  virtual int PreparePrinting(QkPrintInfo* info);  // 1 to go on
+  virtual int PrepareDirectPrinting(QkPrintInfo* info);
+  virtual int PreparePostScriptPrinting(const char* file, QkPrintInfo* info);
+  virtual void OnBeginPrinting(CDC* /*dc*/, QkPrintInfo* /*info*/) {}
+  virtual void OnPrintPage(CDC* dc, QkPrintInfo* info);
+  virtual void OnEndPrinting(CDC* dc, QkPrintInfo* info);
+  void OnFilePrint();     // with the print dialog
+  void OnConfirmPrint();  // asks, then prints without a dialog
 
   // The paint message: the update rectangle goes to the controller's
   // feedback region in sheet units; drawing comes later, from the loop.
@@ -305,6 +305,12 @@ class CGraphView : public CQkPageView {
   // The document's graph sheet, or null after the one report of
   // "can't find graph document" (again once the view has a sheet again).
   CQkGraphSheet* SheetOrReport();
+  // Export Graph (the dialog) and Full Screen (F2): enabled while the
+  // controller is not busy.
+  void OnExportGraph();
+  void UpdateExportGraph(CQkCmdUI* item);
+  void OnFullScreen();
+  void UpdateFullScreen(CQkCmdUI* item);
 
   // The private messages the view answers (registered at load).
   static UINT SnapGridMessage();
@@ -379,6 +385,14 @@ UINT QkGetFullScreenMessage();
 // Shows the controller's sheet full screen for the delay (ms; 0 until a key
 // or a click). 0 when no window could be made.
 int32_t QkShowFullScreen(int32_t delay, CQkGraphSheetController* controller);
+// The full-screen window's handle (0 while none is open) and whether its
+// timer runs; the tick clock its timer reads (null: the system's).
+HWND QkGetFullScreenWindow();
+int QkIsFullScreenTimerOn();
+using QkTickClock = uint32_t (*)();
+QkTickClock QkSetFullScreenClock(QkTickClock clock);
+// Closes an open full-screen window and frees what a closed one left.
+void QkFreeFullScreen();
 CQkList* QkGetClipboardList(int which);  // 0 or 1; null before start-up or after exit
 void QkFreeClipboardLists();
 

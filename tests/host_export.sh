@@ -204,6 +204,50 @@ check_help() {
 }
 blocks+=(check_help)
 
+# pixel FILE X Y: the RRGGBB of a PDF's first page at 72 dpi.
+pixel() { pdftoppm -r 72 -x "$2" -y "$3" -W 1 -H 1 "$1" | tail -c 3 | xxd -p; }
+
+check_print_pdf() {
+  Q --print redbox.qvg --output p.pdf
+  expect_status 0
+  expect_text stderr "$(cat err)" ''
+  expect_match pages "$(pdfinfo p.pdf)" '^Pages: +1$'
+  expect_match size "$(pdfinfo p.pdf)" '^Page size: +612 x 792 pts \(letter\)$'
+  expect_text red "$(pixel p.pdf 144 684)" ff0000
+  expect_text white "$(pixel p.pdf 300 300)" ffffff
+  expect_only p.pdf
+  expect_empty_temp
+}
+blocks+=(check_print_pdf)
+
+check_print_title_cut() {
+  cp redbox.qvg a123456789b123456789c123456789d123456789.qvg
+  Q --print a123456789b123456789c123456789d123456789.qvg --output t.pdf --copies 2
+  expect_status 0
+  expect_match title "$(pdfinfo t.pdf)" '^Title: +a123456789b123456789c123456789d$'
+  expect_only a123456789b123456789c123456789d123456789.qvg t.pdf
+}
+blocks+=(check_print_title_cut)
+
+check_print_unwritable() {
+  Q --print redbox.qvg --output nosuch/p.pdf
+  expect_status 1
+  expect_only
+}
+blocks+=(check_print_unwritable)
+
+check_eps_through_device() {
+  X g6.eps --format 6
+  expect_status 0
+  expect_text start "$(head -c 23 g6.eps)" '%!PS-Adobe-3.0 EPSF-3.0'
+  expect_match box "$(cat g6.eps)" '^%%BoundingBox: 0 0 612 792'
+  gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -o g.png g6.eps >/dev/null 2>&1 || failed "gs refused g6.eps"
+  expect_text pixels "$(identify -format '%wx%h %[hex:p{144,684}] %[hex:p{300,300}]' g.png 2>/dev/null)" '612x792 FF0000 FFFFFF'
+  expect_only g6.eps g.png
+  expect_empty_temp
+}
+blocks+=(check_eps_through_device)
+
 # The converters by row: each file as file, identify or xxd sees it.
 check_converters() {
   X out.bmp --format 1 && expect_status 0

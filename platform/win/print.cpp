@@ -111,10 +111,19 @@ HDC CreatePrinterDC(QPrinter* printer) {
   return NewPageDC(std::move(canvas), dpi);
 }
 
-int StartDoc(HDC dc, const DOCINFO*) {
+int StartDoc(HDC dc, const DOCINFO* info) {
   Canvas* c = PageCanvas(dc);
   if (!c) return -1;
-  if (c->Vector() && !c->closed) c->Paint();
+  // The document's name is the file's title; it must be set before painting starts.
+  if (info && info->lpszDocName && !c->painter) {
+    QString name = QString::fromUtf8(info->lpszDocName);
+    if (c->pdf) c->pdf->setTitle(name);
+    if (c->printer) c->printer->setDocName(name);
+  }
+  if (c->Vector() && !c->closed) {
+    // A file that cannot be opened fails the start.
+    if (!c->Paint().isActive()) return -1;
+  }
   return 1;
 }
 

@@ -250,6 +250,9 @@ const std::vector<QkViewCommand> kCommands = {
     {42227, [](CGraphView* v) { v->OnEditSelectedObject(); }, UpdateSelectedObject},
     {42228, SheetProperties, nullptr},
     {46176, PlotSummary, UpdateGraph},
+    // Printing.
+    {57607, [](CGraphView* v) { v->OnFilePrint(); }, nullptr},
+    {46165, [](CGraphView* v) { v->OnConfirmPrint(); }, nullptr},
     // Zoom, grid, draft and redraw.
     {42112, Zoom<100>, UpdateZoom<100>},
     {42111, Zoom<200>, UpdateZoom<200>},
@@ -305,6 +308,9 @@ const std::vector<QkViewCommand> kCommands = {
     QK_INSERT(42308, UpdateGraph), QK_INSERT(42309, UpdateGraph), QK_INSERT(42327, UpdateGraph),
     QK_INSERT(42328, UpdateGraph), QK_INSERT(42349, UpdateAxisTitle), QK_INSERT(42329, UpdateGraph),
     QK_INSERT(42348, UpdatePlot), QK_INSERT(42347, UpdateAlways), QK_INSERT(40056, UpdateAlways),
+    // Export Graph and Full Screen.
+    {42313, [](CGraphView* v) { v->OnExportGraph(); }, [](CGraphView* v, CQkCmdUI* i) { v->UpdateExportGraph(i); }},
+    {46199, [](CGraphView* v) { v->OnFullScreen(); }, [](CGraphView* v, CQkCmdUI* i) { v->UpdateFullScreen(i); }},
 };
 // clang-format on
 

@@ -29,3 +29,14 @@ struct PageLength {
   float value = 0;
 };
 PageLength ReadPageLength(CQkGraphSheet* sheet, uint16_t id);
+
+// Busy: the controller's loop runs, a render job waits or the sheet has
+// work pending (export and full screen are off then).
+class CQkGraphSheetController;
+bool QkControllerBusy(CQkGraphSheetController* controller);
+// F2 in the window runs "&Full Screen".
+class QMainWindow;
+void QkAddFullScreenKey(QMainWindow* window);
+// The menu entries of Export Graph and Full Screen (id, text, status).
+struct WinMenuItem;
+const WinMenuItem* QkExportMenuItems(int* count);

@@ -13,6 +13,7 @@
 #include "qkged.h"
 #include "qkgedframes.h"
 #include "qkproj.h"
+#include "qkview.h"
 #include "editor_internal.h"
 #include "win/shell.h"
 #include "win/window_procs.h"
@@ -271,6 +272,7 @@ QMainWindow* QkCreateEditorWindow() {
   g_proc->Create(1, 1);
   g_proc->palettes.SetOwner(g_proc->GetSafeHwnd());
   TrackItems(window);
+  QkAddFullScreenKey(window);
   return window;
 }
 
@@ -283,6 +285,7 @@ int QkShowEditorMenus(QMainWindow* window, uint16_t resourceId) {
 void QkDestroyEditorWindow(QMainWindow* window) {
   if (g_messageWindow == window) QkDetachEditorMessages();
   g_items.clear();
+  QkFreeFullScreen();
   WinSetWindowEntriesHooks(nullptr, nullptr);
   QkCloseAllDocuments();
   g_proc.reset();

@@ -647,13 +647,6 @@ void QkRegisterFullScreenMessage() {
 
 UINT QkGetFullScreenMessage() { return g_fullScreenMessage; }
 
-// The delay is kept in the controller, where the window's timer takes it
-// from. The window itself is not made yet: 0.
-int32_t QkShowFullScreen(int32_t delay, CQkGraphSheetController* controller) {
-  if (controller) controller->fullScreenDelay = std::clamp(delay, 0, 99000);
-  return 0;
-}
-
 CQkList* QkGetClipboardList(int which) { return which == 0 || which == 1 ? g_clipboardLists[which] : nullptr; }
 
 void QkFreeClipboardLists() {

@@ -211,7 +211,10 @@ CQkCmdObject* FindNamed(CQkCmdObject* root, const std::string& name) {
 
 int Play::AnswerDialog(QkModalRun* run) {
   if (int answered = 0; AnswerItemDialog(run, &answered)) return answered;
+  if (int answer = 0; AnswerExport(run, &answer)) return answer;
   std::string kind = run && run->kind ? run->kind : "";
+  if (kind == "message") std::printf("box: %s\n", run->text ? run->text : "");
+  if (kind == "print") return AnswerPrint(run);
   if (kind == "picture") {
     int answer = AnswerPicture(run);
     GrabDialog(run);

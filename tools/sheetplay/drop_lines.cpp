@@ -32,11 +32,6 @@ struct PictureAnswer {
 };
 std::deque<PictureAnswer> g_pictureAnswers;
 
-UtlProgressHook g_previousProgress = nullptr;
-void PrintCaption(const char* caption, bool show) {
-  std::printf("caption \"%s\"\n", caption ? caption : "");
-  if (g_previousProgress) g_previousProgress(caption, show);
-}
 
 std::vector<BYTE> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,12 +43,10 @@ std::vector<BYTE> FileBytes(const std::string& path) {
 
 void Play::StartDrops() {
   QkSetDropTraceHook(options_.trace ? PrintDropTrace : nullptr);
-  if (options_.editor && options_.trace) g_previousProgress = UtlSetProgressHook(PrintCaption);
 }
 
 void Play::EndDrops() {
   QkSetDropTraceHook(nullptr);
-  if (options_.editor && options_.trace) UtlSetProgressHook(g_previousProgress);
   g_pictureAnswers.clear();
 }
 

@@ -187,6 +187,9 @@ struct DragEvent {
   uint32_t effect;
 };
 
+// The Export Graph dialog's queued answer; true when it answered the run.
+bool AnswerExport(QkModalRun* run, int* answer);
+
 class Play {
  public:
   explicit Play(const Options& options);
@@ -248,6 +251,17 @@ class Play {
   // item_lines.cpp: container items and the Insert Object dialog's answers.
   bool RunItemLines(const std::vector<std::string>& t);
   static bool AnswerItemDialog(QkModalRun* run, int* answer);
+
+  // export_lines.cpp: the Export Graph dialog's answers, full screen, boxes.
+  bool RunExport(const std::vector<std::string>& t);
+  void EndExport();
+
+  // print_lines.cpp: the print dialog's answers.
+  bool RunPrint(const std::vector<std::string>& t);
+ public:
+  static int AnswerPrint(QkModalRun* run);
+ private:
+
   // frame_lines.cpp: the toy sheet's frame, the template, palettes and toolbar.
   void LoadTestExtension();
   void MakeToyFrame(View& made, QWidget* widget);

@@ -286,6 +286,7 @@ Play::~Play() {
   surfaces_.clear();
   trackers_.clear();
   if (options_.editor) {
+    EndExport();
     EndCommands();
     EndFrames();
   }
@@ -707,7 +708,8 @@ void Play::Run(const std::string& line) {
   std::vector<std::string> t = Tokens(line);
   if (t.empty()) return;
   const std::string& op = t[0];
-  if (op == "box" || op == "graph") {
+  if (options_.editor && RunExport(t)) {
+  } else if (op == "box" || op == "graph") {
     if (op == "graph") Need(t, 6);
     MakeBox(t, op == "graph");
   } else if (op == "remove") {
@@ -822,7 +824,7 @@ void Play::Run(const std::string& line) {
   } else if (op == "snapshot") {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
-  } else if ((options_.editor && (RunItemLines(t) || RunCommands(t) || RunFrames(t) || RunDrops(t) || RunEditor(t))) || RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
+  } else if ((options_.editor && (RunItemLines(t) || RunCommands(t) || RunPrint(t) || RunFrames(t) || RunDrops(t) || RunEditor(t))) || RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
              RunClipboard(t) || RunArrange(t)) {
   } else {
     Fail("unknown command: " + op);

@@ -176,6 +176,7 @@ TEST(FullScreenMessage, TheDelayIsKeptWithinItsLimitsAndTheMessageGoesOn) {
     SCOPED_TRACE(c.delay);
     EXPECT_EQ(SendMessage(s.window, CGraphView::FullScreenViewMessage(), 0, c.delay), 0);
     EXPECT_EQ(s.view->GetController()->fullScreenDelay, c.kept);
+    QkFreeFullScreen();
   }
   EXPECT_EQ(QkShowFullScreen(500, nullptr), 0);
 }
