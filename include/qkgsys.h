@@ -206,6 +206,10 @@ class CQkGraphObject : public CQkCmdObject {
   }
   virtual int LinkOverlay(CQkGraphObject* /*other*/) { return 0; }
   virtual int CheckOverlay() { return 0; }
+  // The item an overlay shows (null for none), and the overlay's notice
+  // that its item's aspect changed.
+  virtual CQkGraphObject* GetOverlayItem() { return nullptr; }
+  virtual void OnItemAspectChange() {}
   // This object takes the place of the other: what it keeps of it; the
   // object that stays (this one here), null for no other.
   virtual CQkGraphObject* TakeOverAttributes(CQkGraphObject* other) { return other ? this : nullptr; }
@@ -819,6 +823,11 @@ class CQkGraphSheet : public CQkCmdObject {
   // when it has none of its own).
   void Activate();
 
+  // Pasting other programs' pictures goes to the handler the editor
+  // installs (GsysSetForeignPasteHandler); without one nothing is taken.
+  int CanPasteData(COleDataObject* data) override;
+  int PasteData(COleDataObject* data) override;
+
   // The update switch, 1 when made; gives the previous state.
   int SetUpdating(int on);
   int IsUpdating() const { return updating_; }
@@ -890,6 +899,11 @@ class CQkCommandProxy : public CQkCmdObject {
 // (CmdSetInsertHandler, CmdSetObjectCommandHandler): the graph system
 // installs both when it loads.
 CQkGraphSheet* GsysFindSheetOf(const CQkCmdObject* object);
+
+// The handler of pasted foreign pictures: with paste 0 whether the data
+// offers one, else pastes it; 1 when taken. Gives the previous one.
+using GsysForeignPasteHandler = int (*)(CQkGraphSheet* sheet, COleDataObject* data, int paste);
+GsysForeignPasteHandler GsysSetForeignPasteHandler(GsysForeignPasteHandler handler);
 
 // ---------------------------------------------------------------- annotation classes
 // The least classes of the objects the editor's commands create: "Arc",

@@ -574,7 +574,10 @@ int UtlLookupById(const CQkIdMap* map, int16_t id, CQkObject** value);
 // lower-case hex digits, so (256, 4) is "application/x-qk-kind-01000004".
 std::string UtlGetPrivateFormat(uint16_t first, uint16_t second);
 // The reverse: the data-kind key of a private format, 0 for any other text
-// (foreign formats, wrong digit count, upper-case digits).
+// (foreign formats, wrong digit count, upper-case digits). Other programs'
+// pictures are kind 20 (0x01000014): image/x-wmf, image/png, image/jpeg,
+// image/tiff, image/bmp, image/gif and text/uri-list, preferred in that
+// order; a URI list counts only when it names one local file.
 uint32_t UtlGetDataKindKey(std::string_view format);
 // The private format a drag's or the clipboard's data offers for a data-kind
 // key, empty when it offers none for that key.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "qkcmd.h"
+#include "qkdrop.h"
+#include "qkitem.h"
 #include "qkpagemap.h"
 #include "qkprint.h"
 #include "qksheet.h"
@@ -375,36 +377,6 @@ QkCommandTraceHook QkSetCommandTraceHook(QkCommandTraceHook hook);
 // The views of a document, oldest first (the first view of a document).
 std::vector<CGraphView*> QkGetDocumentViews(CQkDocument* document);
 
-// ---------------------------------------------------------------- OLE
-// The view's drop target: its own count, made with the controller and the
-// view (neither counted). Drops come with dragging.
-class CQkOleDropTarget final : public IDropTarget, public CQkTaskAllocated {
- public:
-  CQkOleDropTarget(CQkGraphSheetController* controller, CGraphView* view);
-  ULONG AddRef() override;
-  ULONG Release() override;
-  ULONG ReferenceCount() const { return references_; }
-  CQkGraphSheetController* GetController() const { return controller_; }
-  CGraphView* GetView() const { return view_; }
-  static int LiveCount();  // drop targets not yet freed
-
- private:
-  ~CQkOleDropTarget();
-  CQkGraphSheetController* controller_;
-  CGraphView* view_;
-  ULONG references_ = 0;
-};
-
-// The container item of a sheet's document (counted), still empty.
-class CQkCntrGraphItem : public CQkObject, public CQkTaskAllocated {
- public:
-  explicit CQkCntrGraphItem(CQkDocument* document);
-  ~CQkCntrGraphItem() override;
-  CQkDocument* GetDocument() const { return document_; }
-
- private:
-  CQkDocument* document_;
-};
 
 // Registers "STARTFULLSCREENTIMER" and makes the two clipboard object lists;
 // the module's start-up runs it, its exit destroys the lists.

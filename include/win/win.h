@@ -545,7 +545,28 @@ class IUnknown {
   ~IUnknown() = default;
 };
 
+class COleDataSource;
+// A window's drop target: the entries a drag calls while it passes over the
+// window (the window system's adapter, WinAcceptDrops below, calls them).
+// The key state has MK_* bits, the point is in screen coordinates and the
+// effect word carries DROPEFFECT_* bits in, the chosen effect out. The
+// defaults take nothing.
 class IDropTarget : public IUnknown {
+ public:
+  virtual HRESULT DragEnter(COleDataSource* /*data*/, DWORD /*keyState*/, POINT /*screen*/, DWORD* effect) {
+    if (effect) *effect = 0;
+    return S_OK;
+  }
+  virtual HRESULT DragOver(DWORD /*keyState*/, POINT /*screen*/, DWORD* effect) {
+    if (effect) *effect = 0;
+    return S_OK;
+  }
+  virtual HRESULT DragLeave() { return S_OK; }
+  virtual HRESULT Drop(COleDataSource* /*data*/, DWORD /*keyState*/, POINT /*screen*/, DWORD* effect) {
+    if (effect) *effect = 0;
+    return S_OK;
+  }
+
  protected:
   ~IDropTarget() = default;
 };
@@ -680,6 +701,20 @@ std::vector<BYTE> WinMetafileToSvg(HMETAFILE metafile, int width, int height, in
 // is the window system's (QDrag over a copy of the data); without a GUI
 // application it is cancelled at once.
 HRESULT DoDragDrop(COleDataSource* source, void* dropSource, DROPEFFECT allowed, DROPEFFECT* effect);
+// Drops over a window's widget reach the window's registered drop target:
+// Qt's drag events become DragEnter, DragOver, DragLeave and Drop with
+// Qt's copy, move and link actions as the effect bits and Ctrl as
+// MK_CONTROL. Windows without a widget take no drops from Qt.
+void WinAcceptDrops(HWND window);
+// Screen to client coordinates of a window: through its widget, unchanged
+// for a window without one.
+BOOL ScreenToClient(HWND window, POINT* point);
+BOOL ClientToScreen(HWND window, POINT* point);
+// WM_MDIACTIVATE for the frame that holds the window's widget: the nearest
+// enclosing MDI child becomes its area's active one. 0 when the widget sits
+// in no MDI child.
+inline constexpr UINT WM_MDIACTIVATE = 0x0222;
+BOOL WinActivateMdiFrame(HWND window);
 using WinDragDriver = HRESULT (*)(COleDataSource* source, DROPEFFECT allowed, DROPEFFECT* effect, void* data);
 void WinSetDragDriver(WinDragDriver driver, void* data);  // null: the window system
 

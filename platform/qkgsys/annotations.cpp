@@ -14,7 +14,7 @@ const uint16_t kSymbolIds[] = {1302, 1381, 1402, 1142, 1144, 1325, 1047, 1044, 1
 const uint16_t kCommentIds[] = {1302, 1381, 1096, 1150, 1151, 1152, 1157, 1162, 1460, 1461, 1183};
 const uint16_t kStampIds[] = {1302, 1381, 1150, 1151, 1152, 1157, 1162, 1183};
 const uint16_t kLegendIds[] = {1302, 1381, 1230, 1013, 1142, 1144, 1325, 1047, 1044, 1050, 1183};
-const uint16_t kOverlayIds[] = {1302, 1381, 1183};
+const uint16_t kOverlayIds[] = {1302, 1381, 1877, 1183};
 const uint16_t kPlaneIds[] = {1355, 1171, 1183};
 const uint16_t kHiddenIds[] = {1183};
 
@@ -105,6 +105,7 @@ class Annotation : public BaseClass {
   void Serialize(CArchive& archive) override {
     this->SerializeVersion(archive);
     CQkCmdObject::Serialize(archive);
+    if (archive.IsLoading()) LinkStoredItem();
   }
   const char* GetKindName() override {
     return this->GetObjectName().empty() ? kInfos[index_].type : this->GetObjectName().c_str();
@@ -134,14 +135,80 @@ class Annotation : public BaseClass {
     copy->CopyBase(*this);
     copy->store_.CopyFrom(store_);
     copy->CopyOwnBase(*this);
+    if (item_) {
+      if (auto* item = dynamic_cast<CQkGraphObject*>(item_->Clone())) {
+        copy->AddChild(item, "Item", item_->GetObjectName());
+        copy->LinkStoredItem();
+      }
+    }
     return copy;
   }
   int Index() const { return index_; }
 
+  // An overlay shows one item, kept as its child "Item".
+  ~Annotation() override {
+    if (CQkGraphObject* item = item_) {
+      item_ = nullptr;
+      item->LinkOverlay(nullptr);
+    }
+  }
+  int LinkOverlay(CQkGraphObject* item) override {
+    if (!IsOverlay()) return 0;
+    if (!item) {
+      item_ = nullptr;
+      return 1;
+    }
+    if (item == item_) return 1;
+    if (item->GetOwner() != this && !this->AddChild(item, "Item", "")) return 0;
+    item_ = item;
+    return 1;
+  }
+  int CheckOverlay() override { return item_ ? 1 : 0; }
+  // An overlay is placed in inches.
+  CQkConverter* GetUnitObject() override {
+    if (!IsOverlay()) return BaseClass::GetUnitObject();
+    static CQkUnitObject* const inches = [] {
+      auto* units = new CQkUnitObject;
+      units->AddReference();
+      return units;
+    }();
+    return inches;
+  }
+  CQkGraphObject* GetOverlayItem() override { return item_; }
+  int GetExtentHimetric(SIZE* extent) override {
+    if (item_) return item_->GetExtentHimetric(extent);
+    return BaseClass::GetExtentHimetric(extent);
+  }
+  // The overlay's size and place, in inches.
+  int SetSize(const QkPointValue* size, CQkChangeRecord* record) override {
+    if (!IsOverlay() || !size) return 0;
+    CQkAttrValue value(kGsysObjectSize, *size);
+    return record ? record->Apply(&value) : value.Apply(this, nullptr);
+  }
+  int TrackPoint(const QkPointValue* point, int32_t, int32_t) override {
+    if (!IsOverlay() || !point) return 0;
+    CQkAttrValue value(kGsysObjectPosition, *point);
+    return value.Apply(this, nullptr);
+  }
+
  private:
+  bool IsOverlay() const { return std::strcmp(kInfos[index_].type, "Overlay") == 0; }
+  // After a load or a copy, the stored item is the one shown.
+  void LinkStoredItem() {
+    if (!IsOverlay()) return;
+    for (int i = 0; i < this->GetChildCount(); ++i) {
+      auto* child = dynamic_cast<CQkGraphObject*>(this->GetChild(i));
+      if (child && this->GetChildRole(i) == "Item") {
+        item_ = child;
+        child->LinkOverlay(this);
+        return;
+      }
+    }
+  }
   void CopyOwnBase(const Annotation& other);
   int index_;
   CQkAttributeStore store_;
+  CQkGraphObject* item_ = nullptr;  // a child
 };
 
 template <>

@@ -266,3 +266,17 @@ int CQkCommandProxy::BeginChange() { return record_->Begin(0); }
 int CQkCommandProxy::Apply(CQkAttrValue* value) { return value ? record_->Apply(value) : 0; }
 
 int CQkCommandProxy::EndChange() { return record_->End(0); }
+
+namespace {
+GsysForeignPasteHandler g_foreignPaste = nullptr;
+}
+
+GsysForeignPasteHandler GsysSetForeignPasteHandler(GsysForeignPasteHandler handler) {
+  GsysForeignPasteHandler previous = g_foreignPaste;
+  g_foreignPaste = handler;
+  return previous;
+}
+
+int CQkGraphSheet::CanPasteData(COleDataObject* data) { return g_foreignPaste && data ? g_foreignPaste(this, data, 0) : 0; }
+
+int CQkGraphSheet::PasteData(COleDataObject* data) { return g_foreignPaste && data ? g_foreignPaste(this, data, 1) : 0; }

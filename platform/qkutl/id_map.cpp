@@ -52,7 +52,27 @@ std::string UtlGetPrivateFormat(uint16_t first, uint16_t second) {
   return text;
 }
 
+namespace {
+// Other programs' pictures, in the order they are preferred.
+constexpr std::string_view kForeignPictures[] = {"image/x-wmf", "image/png", "image/jpeg", "image/tiff",
+                                                 "image/bmp", "image/gif", "text/uri-list"};
+constexpr uint32_t kForeignPictureKey = 0x01000014;
+
+// A URI list that names exactly one local file.
+bool NamesOneLocalFile(const QByteArray& list) {
+  int files = 0;
+  for (const QByteArray& raw : list.split('\n')) {
+    QByteArray line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    if (!line.startsWith("file:") || ++files > 1) return false;
+  }
+  return files == 1;
+}
+}  // namespace
+
 uint32_t UtlGetDataKindKey(std::string_view format) {
+  for (std::string_view picture : kForeignPictures)
+    if (format == picture) return kForeignPictureKey;
   if (format.size() != kPrivatePrefix.size() + 8 || format.substr(0, kPrivatePrefix.size()) != kPrivatePrefix) return 0;
   uint32_t key = 0;
   for (char c : format.substr(kPrivatePrefix.size())) {
@@ -66,6 +86,15 @@ uint32_t UtlGetDataKindKey(std::string_view format) {
 std::string UtlFindOfferedFormat(const QMimeData* data, uint32_t key) {
   // Key 0 is what every foreign format maps to, so no data offers it.
   if (!data || !key) return {};
+  if (key == kForeignPictureKey) {
+    for (std::string_view picture : kForeignPictures) {
+      QString name = QString::fromLatin1(picture.data(), static_cast<qsizetype>(picture.size()));
+      if (!data->hasFormat(name)) continue;
+      if (picture == "text/uri-list" && !NamesOneLocalFile(data->data(name))) continue;
+      return std::string(picture);
+    }
+    return {};
+  }
   std::string format = UtlGetPrivateFormat(static_cast<uint16_t>(key >> 16), static_cast<uint16_t>(key));
   return data->hasFormat(QString::fromLatin1(format.data(), static_cast<qsizetype>(format.size()))) ? format
                                                                                                    : std::string();

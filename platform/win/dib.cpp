@@ -8,25 +8,45 @@ namespace win {
 namespace {
 
 constexpr int kMaxDibSide = 32767;
+constexpr DWORD kBitFields = 3;
 
+// Headers of 40 bytes and the larger ones that extend them; 16 and 32 bits
+// may give their channels as bit fields.
 bool Readable(const BITMAPINFOHEADER& h) {
   int bpp = h.biBitCount;
-  if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biCompression != BI_RGB) return false;
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return false;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 0xFFFF || h.biPlanes != 1) return false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  if (h.biCompression != BI_RGB && !(h.biCompression == kBitFields && (bpp == 16 || bpp == 32))) return false;
   if (h.biWidth <= 0 || h.biWidth > kMaxDibSide || h.biHeight == 0 || h.biHeight < -kMaxDibSide ||
       h.biHeight > kMaxDibSide)
     return false;
-  return bpp == 24 || h.biClrUsed <= (1u << bpp);
+  return bpp > 8 || h.biClrUsed <= (1u << bpp);
 }
 
 size_t RowBytes(const BITMAPINFOHEADER& h) { return ((size_t(h.biWidth) * h.biBitCount + 31) / 32) * 4; }
+
+// What lies between the first 40 bytes of the header and the colour table:
+// the rest of a larger header, or the three masks after a 40-byte one.
+size_t ExtraBytes(const BITMAPINFOHEADER& h) {
+  return (h.biSize - sizeof(BITMAPINFOHEADER)) + (h.biSize == sizeof(BITMAPINFOHEADER) && h.biCompression == kBitFields ? 12 : 0);
+}
+
+// A channel of a bit field scaled to 8 bits.
+int Channel(uint32_t value, uint32_t mask) {
+  if (!mask) return 0;
+  int shift = __builtin_ctz(mask);
+  uint32_t top = mask >> shift;
+  return static_cast<int>(((value & mask) >> shift) * 255u / top);
+}
+
+uint32_t Mask(const BYTE* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24; }
 
 }  // namespace
 
 size_t DibColorBytes(const BITMAPINFOHEADER& h) {
   if (!Readable(h)) return 0;
   size_t colors = h.biClrUsed ? h.biClrUsed : h.biBitCount <= 8 ? (1u << h.biBitCount) : 0;
-  return colors * sizeof(RGBQUAD);
+  return ExtraBytes(h) + colors * sizeof(RGBQUAD);
 }
 
 size_t DibBitsBytes(const BITMAPINFOHEADER& h) {
@@ -38,10 +58,19 @@ QImage ImageFromDib(const BITMAPINFOHEADER& h, const BYTE* colors, const BYTE* b
   if (!Readable(h) || !bits) return QImage();
   int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight, bpp = h.biBitCount;
   bool topDown = h.biHeight < 0;
-  size_t count = DibColorBytes(h) / sizeof(RGBQUAD);
+  size_t extra = ExtraBytes(h);
+  size_t count = (DibColorBytes(h) - extra) / sizeof(RGBQUAD);
+  if (bpp > 8) count = 0;  // a table beside direct colours is only advice
+  const BYTE* table0 = colors + extra;
   std::vector<QRgb> table(count);
-  for (size_t i = 0; i < count; ++i) table[i] = qRgb(colors[i * 4 + 2], colors[i * 4 + 1], colors[i * 4]);
+  for (size_t i = 0; i < count; ++i) table[i] = qRgb(table0[i * 4 + 2], table0[i * 4 + 1], table0[i * 4]);
   if (bpp == 1 && bitsOnly) table = {qRgb(0, 0, 0), qRgb(255, 255, 255)};
+  uint32_t red = bpp == 16 ? 0x7C00 : 0xFF0000, green = bpp == 16 ? 0x03E0 : 0xFF00, blue = bpp == 16 ? 0x1F : 0xFF;
+  if (h.biCompression == kBitFields) {
+    red = Mask(colors);
+    green = Mask(colors + 4);
+    blue = Mask(colors + 8);
+  }
   QImage image(width, height, QImage::Format_RGB32);
   size_t rowBytes = RowBytes(h);
   for (int y = 0; y < height; ++y) {
@@ -50,6 +79,11 @@ QImage ImageFromDib(const BITMAPINFOHEADER& h, const BYTE* colors, const BYTE* b
     for (int x = 0; x < width; ++x) {
       if (bpp == 24) {
         out[x] = qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+        continue;
+      }
+      if (bpp == 16 || bpp == 32) {
+        uint32_t v = bpp == 16 ? uint32_t(row[x * 2]) | uint32_t(row[x * 2 + 1]) << 8 : Mask(row + x * 4);
+        out[x] = qRgb(Channel(v, red), Channel(v, green), Channel(v, blue));
         continue;
       }
       unsigned index = bpp == 8 ? row[x] : bpp == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF

@@ -11,6 +11,9 @@
 #include "qkgsys.h"
 #include "qkview.h"
 
+class QComboBox;
+class QWidget;
+
 namespace qkcmds {
 
 bool IsGraph(CQkCmdObject* object);
@@ -82,6 +85,12 @@ void TakeBack(CQkGraphObject* object);
 using TraceHook = void (*)(const std::string& line);
 TraceHook SetTraceHook(TraceHook hook);
 void Trace(const std::string& line);
+
+// The properties dialog's editor of a listed attribute: a combo of its
+// table's texts (colours with swatches) with the current text chosen (added
+// when the table lacks it).
+QComboBox* QkAttributeCombo(uint16_t id, const std::string& current, QWidget* parent);
+void QkSetAttributeComboText(QComboBox* combo, const std::string& text);
 
 // "couldn't ..." and the like: message 75 with the text, no position.
 void Report75(const char* text);

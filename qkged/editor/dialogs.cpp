@@ -42,6 +42,37 @@ QIcon Swatch(const char* name) {
   return QIcon(pixmap);
 }
 
+}  // namespace
+
+// The values of the attribute's text table (colours with their swatch),
+// the current text chosen; a current text outside the table is added.
+QComboBox* qkcmds::QkAttributeCombo(uint16_t id, const std::string& current, QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  const CmdAttributeRow* row = CmdFindAttribute(id);
+  if (row && row->table) {
+    const CmdTableText* texts = nullptr;
+    int count = CmdGetTableTexts(row->table, &texts);
+    for (int i = 0; i < count; ++i) {
+      if (texts[i].synonym) continue;
+      if (row->form == CmdTextForm::Color) combo->addItem(Swatch(texts[i].text), texts[i].text);
+      else combo->addItem(texts[i].text);
+    }
+  }
+  QkSetAttributeComboText(combo, current);
+  return combo;
+}
+
+void qkcmds::QkSetAttributeComboText(QComboBox* combo, const std::string& text) {
+  int at = combo->findText(QString::fromStdString(text));
+  if (at < 0) {
+    combo->addItem(QString::fromStdString(text));
+    at = combo->count() - 1;
+  }
+  combo->setCurrentIndex(at);
+}
+
+namespace {
+
 // One item's editor and the text it started with.
 struct Field {
   CQkAttrItem* item = nullptr;
@@ -110,20 +141,7 @@ class PropertiesDialog : public QDialog {
     QWidget* editor = nullptr;
     const bool listed = row->form == CmdTextForm::Enumeration || row->form == CmdTextForm::Color;
     if (listed && row->table) {
-      field.combo = new QComboBox(page);
-      const CmdTableText* texts = nullptr;
-      int count = CmdGetTableTexts(row->table, &texts);
-      for (int i = 0; i < count; ++i) {
-        if (texts[i].synonym) continue;
-        if (row->form == CmdTextForm::Color) field.combo->addItem(Swatch(texts[i].text), texts[i].text);
-        else field.combo->addItem(texts[i].text);
-      }
-      int at = field.combo->findText(QString::fromStdString(field.initial));
-      if (at < 0) {
-        field.combo->addItem(QString::fromStdString(field.initial));
-        at = field.combo->count() - 1;
-      }
-      field.combo->setCurrentIndex(at);
+      field.combo = QkAttributeCombo(item->GetId(), field.initial, page);
       editor = field.combo;
     } else if (row->type == CmdValueType::Point) {
       auto* pair = new QWidget(page);
@@ -342,9 +360,21 @@ class PlainDrawer : public CQkDrawer {
       POINT a{rect.x0, rect.y0}, b{rect.x1, rect.y1};
       surface->MoveTo(&a);
       surface->LineTo(&b);
+    } else if (CQkGraphObject* item = GetGraphObject()->GetOverlayItem()) {
+      // An overlay shows its item, scaled into its rectangle.
+      if (auto* drawn = dynamic_cast<CQkContainerItem*>(item); !drawn || !surface->DrawOleItem(drawn, &rect, 1))
+        surface->DrawRectangle(&rect);
     } else {
       surface->DrawRectangle(&rect);
     }
+    return 1;
+  }
+  // A double click on an overlay runs its item's primary verb.
+  int DoubleClick(int16_t mode) override {
+    auto* item = dynamic_cast<CQkContainerItem*>(GetGraphObject()->GetOverlayItem());
+    if (mode != 0 || !item) return 0;
+    auto* controller = dynamic_cast<CQkGraphSheetController*>(GetHost());
+    item->ExecuteVerb(0, controller ? controller->GetView() : nullptr, nullptr);
     return 1;
   }
   CQkCmdItem* HitTest(const POINT* point) override {

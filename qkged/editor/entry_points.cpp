@@ -67,6 +67,7 @@ int INITQKEXTENSION() {
   QkInstallObjectQuery();
   QkInstallEditorDialogs();
   GsysRegisterAnnotationTypes();
+  QkRegisterContainerItemClass();
   QkInstallEpsWithTiffConverter();
   CQkWinApp* app = CmdGetApp();
   if (!app) return 0;
@@ -81,6 +82,7 @@ int INITQKEXTENSION() {
 }
 
 int EXITQKEXTENSION() {
+  QkUnregisterContainerItemClass();
   GsysUnregisterAnnotationTypes();
   UtlExit();
   return GraphSystemEnd();

@@ -2,8 +2,13 @@
 // symbols, reference lines, titles, legends, fit equations and pictures.
 // A new object's dialog runs with the insertion completion, so that
 // cancelling it takes the object back.
+#include <QMainWindow>
+
 #include "command_support.h"
+#include "editor_internal.h"
+#include "qkexport.h"
 #include "qkgrc.h"
+#include "qkpicture.h"
 
 using namespace qkcmds;
 
@@ -231,14 +236,16 @@ void CGraphView::OnCurveFitEquation() {
   OpenInsertedDialog(comment, depth);
 }
 
-// The picture dialog comes with the container items; until then the
-// overlay made for it is taken back at once, as a cancelled dialog would.
+// A cancelled dialog, or one that inserted nothing, takes the overlay made
+// for it back.
 void CGraphView::OnInsertPicture() {
   CQkGraphSheet* sheet = RequireSheet(this);
+  CQkImportPictureDialog dialog(QkImportFilterList(), QkGetEditorWindow());
   CQkGraphObject* overlay = NewObject("Overlay", sheet);
   if (!overlay) return;
-  Trace("delete " + overlay->GetObjectName());
   UtlRef<CQkGraphObject> hold(overlay);
+  if (dialog.RunInsert(overlay, overlay) == 1) return;
+  Trace("delete " + overlay->GetObjectName());
   sheet->RemoveObject(overlay);
   if (CQkCmdObject* owner = overlay->GetOwner()) owner->RemoveChild(overlay);
 }

@@ -291,6 +291,7 @@ CQkFrameWnd* CQkGraphSheetTemplate::CreateNewFrame(CQkDocument* document, CQkFra
   if (!window) return nullptr;
   CGraphView* view = g_viewFactory ? g_viewFactory(window, document) : new CGraphView(window, document);
   QAbstractScrollArea* widget = WinCreateWindowView(window, nullptr);
+  WinAcceptDrops(window);
   auto* frame = CQkGedFrame::Make();
   frame->SetView(view, widget, true);
   frame->SetDocument(document);

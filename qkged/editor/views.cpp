@@ -17,7 +17,6 @@ namespace {
 
 UINT g_fullScreenMessage = 0;
 CQkList* g_clipboardLists[2] = {nullptr, nullptr};
-int g_liveDropTargets = 0;
 
 }  // namespace
 
@@ -637,31 +636,6 @@ LRESULT CGraphView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // ---------------------------------------------------------------- OLE
-
-CQkOleDropTarget::CQkOleDropTarget(CQkGraphSheetController* controller, CGraphView* view)
-    : controller_(controller), view_(view) {
-  ++g_liveDropTargets;
-}
-
-CQkOleDropTarget::~CQkOleDropTarget() { --g_liveDropTargets; }
-
-ULONG CQkOleDropTarget::AddRef() { return ++references_; }
-
-ULONG CQkOleDropTarget::Release() {
-  ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
-int CQkOleDropTarget::LiveCount() { return g_liveDropTargets; }
-
-CQkCntrGraphItem::CQkCntrGraphItem(CQkDocument* document) : document_(document) {
-  if (document_) document_->AddReference();
-}
-
-CQkCntrGraphItem::~CQkCntrGraphItem() {
-  if (document_) document_->ReleaseReference();
-}
 
 // ---------------------------------------------------------------- module start-up
 

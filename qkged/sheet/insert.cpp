@@ -1,28 +1,22 @@
 // Putting new content on the sheet: an object wrapped in a new overlay.
-// Objects of other programs cannot be embedded on this system.
 #include "qkview.h"
 #include "sheet_internal.h"
 
 namespace {
 
-constexpr int kNotAvailable = 10246;
 constexpr uint16_t kAttrOverlayPlacement = 1877;
 constexpr int16_t kDefaultExtent = 5080;  // HIMETRIC: 2 by 2 inches
 
 }  // namespace
-
-int CQkGraphSheetController::InsertOleObject() {
-  UtlReportMessage(kNotAvailable, "Inserting objects of other programs is not available on this system.",
-                   kUtlNoPosition, kUtlNoPosition);
-  return 0;
-}
 
 int CQkGraphSheetController::InsertOverlay(CQkGraphObject* object, int16_t select, int16_t check) {
   try {
     if (!sheet_ || !object) return 0;
     UtlRef<CQkGraphSheet> sheet(sheet_);
     UtlRef<CQkGraphObject> held(object);
-    UtlRef<CQkCmdObject> prototype(CmdCreateObjectOfClass("Overlay"));
+    // The graph system's overlay class, unless a class of that plain name stands in.
+    CQkCmdObject* plain = CmdCreateObjectOfClass("Overlay");
+    UtlRef<CQkCmdObject> prototype(plain ? plain : CmdCreateObjectOfClass("CQkOverlay"));
     if (!prototype) return 0;
     CQkCmdObject* inserted = nullptr;
     CQkChangeRecord* record = nullptr;

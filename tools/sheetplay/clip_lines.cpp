@@ -63,7 +63,7 @@ int ToySheet::CanPasteData(COleDataObject* data) {
   return data && data->GetData(QkClipboardFormat().c_str(), &bytes) &&
                  QkReadClipObjects(bytes.data(), bytes.size(), &objects)
              ? 1
-             : 0;
+             : CQkGraphSheet::CanPasteData(data);
 }
 
 int ToySheet::PasteData(COleDataObject* data) {
@@ -71,7 +71,7 @@ int ToySheet::PasteData(COleDataObject* data) {
   std::vector<QkClipObject> objects;
   if (!data || !data->GetData(QkClipboardFormat().c_str(), &bytes) ||
       !QkReadClipObjects(bytes.data(), bytes.size(), &objects))
-    return 0;
+    return CQkGraphSheet::PasteData(data);
   for (const QkClipObject& entry : objects)
     if (auto* object = dynamic_cast<CQkGraphObject*>(entry.object.get())) Play::current->Adopt(object, nullptr);
   return 1;

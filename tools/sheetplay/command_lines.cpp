@@ -210,10 +210,16 @@ CQkCmdObject* FindNamed(CQkCmdObject* root, const std::string& name) {
 }  // namespace
 
 int Play::AnswerDialog(QkModalRun* run) {
+  if (int answered = 0; AnswerItemDialog(run, &answered)) return answered;
   if (int answer = 0; AnswerExport(run, &answer)) return answer;
   std::string kind = run && run->kind ? run->kind : "";
   if (kind == "message") std::printf("box: %s\n", run->text ? run->text : "");
   if (kind == "print") return AnswerPrint(run);
+  if (kind == "picture") {
+    int answer = AnswerPicture(run);
+    GrabDialog(run);
+    return answer;
+  }
   if (kind == "gallery" || kind == "properties") GrabDialog(run);
   if (kind == "gallery") {
     if (g_galleryAnswers.empty()) return Play::NextAnswer() == 1 ? 1 : 0;
@@ -241,6 +247,7 @@ void Play::StartCommands() {
   RegisterProbeTypes();
   GsysRegisterAnnotationTypes();
   QkInstallEditorDialogs();
+  QkRegisterContainerItemClass();
   QkSetCommandTraceHook(PrintTraceLine);
   WinSetKeyStateHook(LockKey);
 }

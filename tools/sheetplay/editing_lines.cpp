@@ -344,59 +344,46 @@ void Play::SayDrag(const std::string& call, HRESULT result) {
   if (options_.trace) std::printf("sheetdrag %s %d\n", call.c_str(), static_cast<int>(result));
 }
 
-HRESULT Play::PlayDrag(COleDataSource* source, DROPEFFECT, DROPEFFECT* effect, void* play) {
-  return static_cast<Play*>(play)->PlayEvents(source, effect);
+HRESULT Play::PlayDrag(COleDataSource* source, DROPEFFECT allowed, DROPEFFECT* effect, void* play) {
+  return static_cast<Play*>(play)->PlayEvents(source, allowed, effect);
 }
 
-// The drop target's part, for the events queued so far: the sheet drag is
-// found from the payload alone; entering, moving to a new point, the drop
-// with one DropFinished per dragged object and one without, and leaving.
-HRESULT Play::PlayEvents(COleDataSource* source, DROPEFFECT* effect) {
-  std::vector<uint8_t> bytes;
-  CQkGraphSheetController* from = nullptr;
-  IQkSheetDrag* drag = nullptr;
-  if (source->GetData(UtlGetPrivateFormat(256, 4).c_str(), &bytes)) drag = QkFindSheetDrag(bytes.data(), bytes.size(), &from);
-  bool inside = false;
-  POINT last{0, 0};
-  POINT none{0, 0};
+// The events queued so far, played on the views' drop targets (points in
+// sheet units, as the other lines give them): each enter
+// goes to its view's target (a second enter there ends the first drag as a
+// leave would), moves and the drop to the target entered, and the drag
+// ends with the drop or the last event.
+HRESULT Play::PlayEvents(COleDataSource* source, DROPEFFECT allowed, DROPEFFECT* effect) {
+  CQkOleDropTarget* inside = nullptr;
   auto leave = [&]() {
-    if (drag && inside) SayDrag("DropFinished 0 0", drag->DropFinished(0, &none, 0, 0, nullptr));
-    inside = false;
+    if (inside) inside->DragLeave();
+    inside = nullptr;
   };
   while (!dragEvents_.empty()) {
     DragEvent event = dragEvents_.front();
     dragEvents_.pop_front();
     View& view = views_.at(event.view);
-    UtlRef<CQkDrawingSurface> surface(view.view->GetController()->GetSheetSurface());
+    CQkOleDropTarget* target = view.view->GetController()->GetDropTarget();
+    // The lines give sheet units; the target takes screen points.
     POINT at = event.point;
-    std::string where = std::to_string(at.x) + " " + std::to_string(at.y);
+    UtlRef<CQkDrawingSurface> surface(view.view->GetController()->GetSheetSurface());
+    if (surface) surface->LogicalToDevice(&at, 1);
+    ClientToScreen(view.view->GetWindow(), &at);
+    DWORD word = allowed;
     if (event.kind == DragEvent::kEnter) {
-      leave();
-      inside = true;
-      last = at;
-      if (drag) SayDrag("DragEnter " + where, drag->DragEnter(0, &at, surface.get()));
-    } else if (event.kind == DragEvent::kOver || event.kind == DragEvent::kDrop) {
-      if (drag && inside && (at.x != last.x || at.y != last.y))
-        SayDrag("DragOver " + where, drag->DragOver(MK_LBUTTON, &at));
-      last = at;
-      if (event.kind == DragEvent::kOver) continue;
-      if (drag && inside && from) {
-        std::vector<UtlRef<CQkCmdItem>> dragged;
-        from->ForEachSelected(
-            2,
-            [](CQkCmdItem* tracker, void* list) {
-              static_cast<std::vector<UtlRef<CQkCmdItem>>*>(list)->emplace_back(tracker);
-              return 1;
-            },
-            &dragged);
-        std::string code = std::to_string(event.effect);
-        for (const auto& tracker : dragged)
-          SayDrag("DropFinished 1 " + code, drag->DropFinished(0, &none, 1, event.effect, tracker.get()));
-        SayDrag("DropFinished 1 0", drag->DropFinished(0, &none, 1, 0, nullptr));
-      }
+      if (inside != target) leave();
+      if (!target) continue;
+      inside = target;
+      target->DragEnter(source, 0, at, &word);
+    } else if (event.kind == DragEvent::kOver) {
+      if (target && inside == target) target->DragOver(MK_LBUTTON, at, &word);
+    } else if (event.kind == DragEvent::kDrop) {
+      if (inside != target) leave();
+      word = event.effect;
+      if (target) target->Drop(source, 0, at, &word);
       dragEvents_.clear();  // the drag is over
-      *effect = event.effect;
-      return DRAGDROP_S_DROP;
+      *effect = word;
+      return word ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
     } else {
       leave();
     }
@@ -414,10 +401,13 @@ std::string Play::NextName() const {
 
 // A new object gets the first free number as its name and joins the sheet
 // (or the graph) it was inserted into.
-int Play::InsertToy(CQkCmdObject* object, CQkCmdObject* parent, int16_t) {
+int Play::InsertToy(CQkCmdObject* object, CQkCmdObject* parent, int16_t position) {
   Play* play = current;
   auto* toy = dynamic_cast<Toy*>(object);
   auto* joining = dynamic_cast<CQkGraphObject*>(object);
+  // The graph system's own objects join as the graph system joins them.
+  if (play && !toy && joining && play->options_.editor && play->previousInsert_)
+    return play->previousInsert_(object, parent, position);
   if (!play || !toy || !joining) return 0;
   auto* graph = dynamic_cast<CQkGraphObject*>(parent);
   auto* sheet = dynamic_cast<ToySheet*>(parent);

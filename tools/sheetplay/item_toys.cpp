@@ -18,7 +18,9 @@ bool& TraceOn() {
 const std::string& NameOf(CQkCmdObject* object) {
   static const std::string unknown = "?";
   auto* toy = dynamic_cast<Toy*>(object);
-  return toy ? toy->Name() : unknown;
+  if (toy) return toy->Name();
+  // The graph system's own objects go by their instance names.
+  return object && !object->GetObjectName().empty() ? object->GetObjectName() : unknown;
 }
 
 int IdentityUnits::ToSystem(const QkPointValue* value, QkPointValue* system) {

@@ -248,6 +248,10 @@ class Play {
   static int AnswerDialog(QkModalRun* run);  // the modal driver of the editor's mode
  private:
 
+  // item_lines.cpp: container items and the Insert Object dialog's answers.
+  bool RunItemLines(const std::vector<std::string>& t);
+  static bool AnswerItemDialog(QkModalRun* run, int* answer);
+
   // export_lines.cpp: the Export Graph dialog's answers, full screen, boxes.
   bool RunExport(const std::vector<std::string>& t);
   void EndExport();
@@ -271,6 +275,15 @@ class Play {
   UtlRef<CQkDocument> document_;  // the current view's, in the editor's mode
   std::deque<int> answers_;  // the next modal runs' answers
 
+  // drop_lines.cpp: foreign drops, the Insert Picture dialog's answers and
+  // the drop target's trace.
+  void StartDrops();
+  void EndDrops();
+  bool RunDrops(const std::vector<std::string>& t);
+ public:
+  static int AnswerPicture(QkModalRun* run);  // the Insert Picture dialog's answer
+ private:
+
   // editing_lines.cpp
   bool RunMouse(const std::vector<std::string>& t);
   bool RunSelection(const std::vector<std::string>& t);
@@ -283,7 +296,7 @@ class Play {
   static int InsertToy(CQkCmdObject* object, CQkCmdObject* parent, int16_t position);
   static int DeleteToy(CQkCmdObject* object, const int16_t* words);
   static HRESULT PlayDrag(COleDataSource* source, DROPEFFECT allowed, DROPEFFECT* effect, void* play);
-  HRESULT PlayEvents(COleDataSource* source, DROPEFFECT* effect);
+  HRESULT PlayEvents(COleDataSource* source, DROPEFFECT allowed, DROPEFFECT* effect);
   void SayDrag(const std::string& call, HRESULT result);
 
   Options options_;

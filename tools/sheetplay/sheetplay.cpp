@@ -268,10 +268,12 @@ Play::Play(const Options& options) : options_(options) {
   previousInsert_ = CmdSetInsertHandler(InsertToy);
   previousObjectCommand_ = CmdSetObjectCommandHandler(DeleteToy);
   WinSetDragDriver(PlayDrag, this);
+  StartDrops();
 }
 
 Play::~Play() {
   WinSetDragDriver(nullptr, nullptr);
+  EndDrops();
   CmdSetInsertHandler(previousInsert_);
   CmdSetObjectCommandHandler(previousObjectCommand_);
   current = nullptr;
@@ -822,7 +824,7 @@ void Play::Run(const std::string& line) {
   } else if (op == "snapshot") {
     Need(t, 2);
     if (!WinWindowImage(window_)->save(QString::fromStdString(t[1]), "PNG")) Fail("cannot write " + t[1]);
-  } else if ((options_.editor && (RunCommands(t) || RunPrint(t) || RunFrames(t) || RunEditor(t))) || RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
+  } else if ((options_.editor && (RunItemLines(t) || RunCommands(t) || RunPrint(t) || RunFrames(t) || RunDrops(t) || RunEditor(t))) || RunItem(t) || RunTracker(t) || RunMouse(t) || RunSelection(t) || RunViews(t) || RunRender(t) ||
              RunClipboard(t) || RunArrange(t)) {
   } else {
     Fail("unknown command: " + op);
