@@ -31,3 +31,6 @@ int QkAssembleEpsFile(const char* epsPart, const char* tiffPart, const char* des
 // A message box with the OK button and the application's caption, answered
 // through QkRunModal.
 void QkShowExportMessageBox(const char* text);
+// Puts the DOS EPS writer behind export row 4 of the filter layer: the EPS
+// part and a 72 dpi preview of the placeable picture (the library's start).
+void QkInstallEpsWithTiffConverter();

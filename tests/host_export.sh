@@ -134,6 +134,22 @@ check_eps_replaces_old_file() {
 }
 blocks+=(check_eps_replaces_old_file)
 
+# Row 0 takes the row of the extension in the filter layer, whose row 4
+# previews the whole page.
+check_eps_through_the_filter() {
+  X g.eps --format 0
+  expect_status 0
+  local info start length
+  info=$(file -b g.eps)
+  expect_match file "$info" '^DOS EPS Binary File Postscript starts at byte 30 length [0-9]+ TIFF starts at byte [0-9]+ length [0-9]+$'
+  read -r start length < <(sed -E 's/.* TIFF starts at byte ([0-9]+) length ([0-9]+)$/\1 \2/' <<<"$info")
+  tail -c +$((start + 1)) g.eps | head -c "$length" >preview.tif
+  expect_text preview "$(identify -format '%wx%h %x %y %[hex:p{144,684}] %[hex:p{300,300}]' preview.tif)" '612x792 72 72 FF0000 FFFFFF'
+  expect_only g.eps preview.tif
+  expect_empty_temp
+}
+blocks+=(check_eps_through_the_filter)
+
 check_unreadable_sheet() {
   Q --export nosuch.qvg g.wmf
   expect_status 1

@@ -2,6 +2,7 @@
 // the library, the run-time classes the graph-sheet template names, and the
 // graph system's start-up as far as the library needs it yet.
 #include "editor_internal.h"
+#include "qkeps.h"
 #include "qkframe.h"
 #include "qkged.h"
 #include "qkgedframes.h"
@@ -67,6 +68,7 @@ int INITQKEXTENSION() {
   QkInstallEditorDialogs();
   GsysRegisterAnnotationTypes();
   QkRegisterContainerItemClass();
+  QkInstallEpsWithTiffConverter();
   CQkWinApp* app = CmdGetApp();
   if (!app) return 0;
   UtlRef<CQkGraphSheetTemplate> docTemplate(new CQkGraphSheetTemplate);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -247,3 +248,60 @@ int CGraphView::ExportGraph(const QkGraphExportOptions* options) {
     default: return controller->ExportThroughMetafile(options->destination, format) ? 1 : 0;
   }
 }
+
+// ---------------------------------------------------------------- row 4 through the filter
+
+namespace {
+
+// The placeable picture played over white at 72 pixels per inch into a BMP.
+int WriteWmfPreview(const char* wmf, const std::string& bmp) {
+  HMETAFILE metafile = 0;
+  RECT box{};
+  UINT unitsPerInch = 0;
+  if (!QkReadPlaceableMetafile(&metafile, &box, &unitsPerInch, wmf)) return 0;
+  const long upi = static_cast<long>(unitsPerInch);
+  const long width = std::min((std::labs(box.right - box.left) * 72L + upi / 2) / upi, 32767L);
+  const long height = std::min((std::labs(box.bottom - box.top) * 72L + upi / 2) / upi, 32767L);
+  // The picture's own records set its window; the viewport around them
+  // makes its whole box the bitmap.
+  HDC framing = CreateMetaFile(nullptr);
+  HMETAFILE framed = 0;
+  if (framing) {
+    SetMapMode(framing, MM_ANISOTROPIC);
+    SetViewportOrg(framing, 0, 0);
+    SetViewportExt(framing, static_cast<int>(width), static_cast<int>(height));
+    PlayMetaFile(framing, metafile);
+    framed = CloseMetaFile(framing);
+  }
+  DeleteMetaFile(metafile);
+  std::string name = bmp;
+  RECT picture{0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height)};
+  int written = framed && width > 0 && height > 0 && QkWriteBitmapToTemp(framed, &picture, 72, 8, &name);
+  if (framed) DeleteMetaFile(framed);
+  return written;
+}
+
+// The EPS part from the picture, its preview from the picture drawn at 72
+// pixels per inch, assembled as for the graph view's export.
+int ConvertWmfToEpsWithTiff(const char* source, const char* destination, const QkFilterOptions& options) {
+  struct Parts {
+    const char* source;
+    const QkFilterOptions* options;
+  } parts{source, &options};
+  return QkExportEpsWithTiffThrough(
+      destination,
+      [](void* context, const char* path, int16_t row) {
+        auto* p = static_cast<Parts*>(context);
+        if (row == kQkExportEps) return QkConvertWmfToEps(p->source, path, *p->options);
+        Scratch bmp;
+        return MakePart(TemporaryDirectory() + "hmfXXXXXX.BMP", 4, &bmp) && WriteWmfPreview(p->source, bmp.path) &&
+                       QkConvertBmpToTiff(bmp.path.c_str(), path, *p->options)
+                   ? 1
+                   : 0;
+      },
+      &parts);
+}
+
+}  // namespace
+
+void QkInstallEpsWithTiffConverter() { QkSetExportConverter(kQkExportEpsWithTiff, ConvertWmfToEpsWithTiff); }

@@ -1,4 +1,5 @@
 #include "engine/call_frame.h"
+#include "engine/call_reuse.h"
 
 #include <cstring>
 #include <new>
@@ -122,6 +123,14 @@ int HandResultToCaller(CallFrame* frame, CallFrame* previous) {
 
 }  // namespace
 
+namespace call_reuse {
+
+int BindFrameScopes(CallFrame* frame, CodeUnit* unit) { return BindScopes(frame, unit); }
+
+int HandResult(CallFrame* frame, CallFrame* previous) { return HandResultToCaller(frame, previous); }
+
+}  // namespace call_reuse
+
 CallFrame* NewCallFrame(CodeUnit* unit, CallFrame* previous, int ownsArgStack, uint16_t unitFreeFlags, int bind) {
   void* memory = AllocBlock(sizeof(CallFrame));
   if (!memory) {
@@ -162,49 +171,13 @@ void ReleaseFrameContents(CallFrame* frame) {
   frame->codeLength = 0;
 }
 
-// Spare calls kept per function: deep recursion need not keep every frame.
-constexpr uint16_t kMaxSpareCalls = 32;
-
-// Keeps the ended frame of a user-function call and its clone for the
-// function's next call: what freeing them would release is released, their
-// blocks and tables stay. False when the frame is not one of those.
-bool ParkCall(CallFrame* frame) {
-  CodeUnit* function = frame->function;
-  CodeUnit* clone = frame->unit;
-  constexpr uint16_t kCloneTables = kUnitVariables | kUnitSymbols | kUnitScopeBindings;
-  uint16_t flags = frame->unitFreeFlags;
-  if (!function || !clone || function->spareCallCount >= kMaxSpareCalls || !frame->ownsArgStack ||
-      !frame->argStack || !frame->madeScopeStack || !frame->madeSavedSheets || (flags & ~kCloneTables) ||
-      !(flags & kUnitVariables) || !(flags & kUnitScopeBindings))
-    return false;
-  // Symbols that bind no function hold nothing to give back, and stay.
-  // A clone of numbers only (no strings, the function's own symbols) has
-  // nothing to give back at all.
-  uint16_t release = (flags & kUnitSymbols) && BindsNoCalls(function) ? flags & ~kUnitSymbols : flags;
-  if ((release & kUnitSymbols) || (clone->stringTemporaries && clone->stringTemporaries->count))
-    ReleaseCloneValues(clone, release);
-  clone->inUse = 0;
-  frame->argStack->count = 0;
-  frame->previous = function->spareCalls;
-  function->spareCalls = frame;
-  ++function->spareCallCount;
-  // The last reference frees the function and its spare calls with it.
-  if (function->references > 1) {
-    --function->references;
-    frame->function = nullptr;
-  } else {
-    ReleaseUserFunction(&frame->function);
-  }
-  return true;
-}
-
 }  // namespace
 
-namespace {
+namespace call_reuse {
 
 // The copy holds references of its own, as RetainBoundFunctions takes them.
 // Apart, so that the reset of a clone that shares its symbols stays light.
-__attribute__((noinline)) void CopySymbols(CodeUnit* clone, const CORE_TABLE* symbols) {
+void CopySymbols(CodeUnit* clone, const CORE_TABLE* symbols) {
   const auto* from = static_cast<const SymbolEntry*>(symbols->data);
   auto* entries = static_cast<SymbolEntry*>(clone->symbols->data);
   for (uint32_t k = 0; k < symbols->count; ++k) {
@@ -214,148 +187,19 @@ __attribute__((noinline)) void CopySymbols(CodeUnit* clone, const CORE_TABLE* sy
   clone->symbols->count = symbols->count;
 }
 
-// ResetCallClone, TakeSpareCall and ResumeSpareCall, written once and
-// inlined into each of them and into PushNumberCall, which runs all three
-// on every call.
-__attribute__((always_inline)) inline bool ResetClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
-  // The clone's tables were made as copies of these: only their room can fall short.
-  CORE_TABLE* variables = clone->variables;
-  const CORE_TABLE* declared = function->variables;
-  const CORE_TABLE* bindings = function->scopeBindings;
-  const CORE_TABLE* symbols = function->symbols;
-  bool copySymbols = (flags & kUnitSymbols) != 0;
-  uint32_t count = function->declaredCount;
-  // Reset before from this very function: the clone's tables only grew
-  // since, and its fields below still hold the function's.
-  bool unchanged = clone->version == function->version;
-  if (!unchanged && (!variables || !declared || count > declared->count || count > variables->capacity ||
-                     !clone->stringTemporaries || !clone->scopeBindings || !bindings ||
-                     bindings->count > clone->scopeBindings->capacity))
-    return false;
-  // The function's symbols may gain entries through a clone that shares them.
-  if (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity : clone->symbols != symbols)
-    return false;
-  // Records beyond a table's count are never read: what they hold stays.
-  const auto* records = static_cast<const VariableRecord*>(declared->data);
-  auto* into = static_cast<VariableRecord*>(variables->data);
-  for (uint32_t k = 0; k < count; ++k) into[k] = records[k];
-  variables->count = static_cast<uint16_t>(count);
-  const auto* scopes = static_cast<const ScopeBinding*>(bindings->data);
-  auto* scopesInto = static_cast<ScopeBinding*>(clone->scopeBindings->data);
-  for (uint32_t k = 0; k < bindings->count; ++k) scopesInto[k] = scopes[k];
-  clone->scopeBindings->count = bindings->count;
-  // A kept copy of symbols that bind nothing is still the function's (no
-  // run writes symbols).
-  if (copySymbols && !(function->boundCalls == 1 && clone->symbols->count == symbols->count))
-    CopySymbols(clone, symbols);
-  // A run of the clone changes these.
-  clone->declaredCount = function->declaredCount;
-  clone->inUse = 0;
-  clone->references = 0;
-  if (unchanged) return true;
-  // The rest as *clone = *function gives it (the names never change).
-  clone->resultLetter = function->resultLetter;
-  clone->prototype = function->prototype;
-  clone->typeCheck = function->typeCheck;
-  clone->parameterCount = function->parameterCount;
-  clone->parameterNames = function->parameterNames;
-  clone->code = function->code;
-  clone->namePool = function->namePool;
-  clone->callSites = function->callSites;
-  clone->sharesCallSites = 1;
-  clone->version = function->version;
-  return true;
-}
-
-__attribute__((always_inline)) inline CallFrame* TakeSpare(CodeUnit* function) {
-  while (CallFrame* frame = function->spareCalls) {
-    function->spareCalls = frame->previous;
-    --function->spareCallCount;
-    frame->previous = nullptr;
-    // A function whose tables changed since gets fresh clones.
-    if (!function->scopeStack && !function->savedSheets && function->code && function->code->count != 0 &&
-        ResetClone(frame->unit, function, frame->unitFreeFlags))
-      return frame;
-    FreeSpareCall(&frame);
-    g_sheetConfirmed = false;
-  }
-  return nullptr;
-}
-
-// A field added to the frame is reset below too, or kept by ParkCall.
-static_assert(sizeof(CallFrame) == 144);
-
-__attribute__((always_inline)) inline int Resume(CallFrame* frame, CallFrame* caller) {
-  // As InitCallFrame makes a frame, with the stacks the frame kept. Its
-  // clone, free flags, argument stack and the marks that it owns that stack
-  // and made the clone's scope stacks stay as ParkCall found them.
-  CodeUnit* clone = frame->unit;
-  // Field by field: clearing the whole frame first costs more than the call.
-  frame->codeWord = frame->jumpTarget = 0;
-  frame->wordLoopFirst = frame->endsNested = 0;
-  frame->result = VariableRecord{};
-  frame->resultCount = 0;
-  frame->savedDeclaredCount = 0;
-  frame->callerScopeStack = frame->callerSavedSheets = nullptr;
-  frame->function = nullptr;
-  frame->previous = caller;
-  frame->functionDepth = caller->functionDepth;
-  frame->codeTable = clone->code;
-  frame->codeLength = clone->code->count;
-  frame->codeStart = frame->ip = static_cast<const uint8_t*>(clone->code->data);
-  frame->codeEnd = frame->codeStart + frame->codeLength;
-  clone->inUse = 1;
-  // Scope 0 open, as BindUnitScopes opens it, when the stacks have room.
-  CORE_TABLE* scopes = clone->scopeStack;
-  CORE_TABLE* sheets = clone->savedSheets;
-  bool bound = scopes && sheets && scopes->capacity && (!clone->scopeBindings || clone->scopeBindings->count == 0);
-  if (bound) {
-    *CoreTableAt<int16_t>(scopes, 0) = 0;
-    scopes->count = 1;
-    sheets->count = 0;
-    frame->savedDeclaredCount = clone->declaredCount;
-    if (clone->variables) clone->declaredCount = clone->variables->count;
-  } else if (!BindScopes(frame, clone)) {
-    frame->previous = nullptr;
-    FreeSpareCall(&frame);
-    return 0;
-  }
-  if (caller->unit) {
-    frame->callerScopeStack = caller->unit->scopeStack;
-    frame->callerSavedSheets = caller->unit->savedSheets;
-  }
-  return 1;
-}
-
-}  // namespace
+}  // namespace call_reuse
 
 bool ResetCallClone(CodeUnit* clone, const CodeUnit* function, uint16_t flags) {
-  return ResetClone(clone, function, flags);
+  return call_reuse::ResetClone(clone, function, flags);
 }
 
-CallFrame* TakeSpareCall(CodeUnit* function) { return TakeSpare(function); }
+CallFrame* TakeSpareCall(CodeUnit* function) { return call_reuse::TakeSpare(function); }
 
-int ResumeSpareCall(CallFrame* frame, CallFrame* caller) { return Resume(frame, caller); }
+int ResumeSpareCall(CallFrame* frame, CallFrame* caller) { return call_reuse::Resume(frame, caller); }
 
 int PushNumberCall(InterpContext* context, CodeUnit* function, const ScalarRef* numbers) {
   CallFrame* caller = context->currentFrame;
-  uint32_t count = function->parameterCount;
-  if (!caller || !caller->unit || caller->functionDepth >= kMaxFunctionDepth || !function->spareCalls) return 0;
-  CallFrame* frame = TakeSpare(function);
-  if (!frame) return 0;
-  CORE_TABLE* parameters = frame->unit->variables;
-  if (!parameters || parameters->count < count) {
-    FreeSpareCall(&frame);
-    return 0;
-  }
-  for (uint32_t i = 0; i < count; ++i)
-    BindNumber(CoreTableAt<VariableRecord>(parameters, i), numbers[i], function->parameterLetters[i]);
-  if (!Resume(frame, caller)) return -1;
-  ++function->references;  // as RetainUserFunction: the frame keeps the function alive
-  frame->function = function;
-  frame->functionDepth = static_cast<uint16_t>(caller->functionDepth + 1);
-  context->currentFrame = frame;
-  return 1;
+  return caller && caller->unit ? call_reuse::PushNumber(context, caller, function, numbers) : 0;
 }
 
 void FreeSpareCall(CallFrame** frame) {
@@ -395,71 +239,13 @@ void FreeCallFrames(CallFrame** frame) {
   *frame = nullptr;
 }
 
-namespace {
-
-// ReturnFromCall, inlined also where a direct call hands its number back.
-__attribute__((always_inline)) inline int EndCall(InterpContext* context, int status, bool sheetChecked,
-                                                 PlainValue* number) {
-  CallFrame* frame = context->currentFrame;
-  if (!frame) return -1;
-  CallFrame* previous = frame->previous;
-  CodeUnit* unit = frame->unit;
-  if (frame->ownsArgStack) {
-    if (frame->argStack) frame->argStack->count = 0;
-    // Releasing more than plain numbers may free what a sheet holds. A
-    // call that left no temporaries has nothing to release.
-    if (unit && unit->variables && unit->variables->count > unit->declaredCount && !ReleasePlainTemporaries(unit)) {
-      ReleaseTemporaries(unit);
-      sheetChecked = false;
-    }
-  }
-  if (previous && previous->unit) {
-    previous->unit->scopeStack = frame->callerScopeStack;
-    previous->unit->savedSheets = frame->callerSavedSheets;
-    if (!sheetChecked) EnsureCurrentDataSheet(previous->unit);
-  }
-  int result = previous ? 0 : 1;
-  bool typed = unit && unit->resultLetter != kTypeVoid && unit->resultLetter != kTypeAny;
-  if (typed && status == 1) {
-    if (frame->resultCount != 1) {
-      UtlReportMessage(10534, unit->name);
-      result = -1;
-    } else if (number) {
-      number->letter = frame->result.type;
-      std::memcpy(&number->bits, &frame->result.floatValue, sizeof number->bits);
-      frame->result = VariableRecord{};
-    } else if (HandResultToCaller(frame, previous) != 1) {
-      result = -1;
-    }
-  } else if (typed && frame->resultCount == 1) {
-    ReleaseVariableValue(&frame->result);  // a result the failed run never handed over
-    frame->result = VariableRecord{};
-  }
-  // The frame ends on every path, so that unwinding finds the chain whole.
-  if (previous) {
-    frame->previous = nullptr;
-    // Parking a call that releases no function leaves every sheet as it was.
-    bool quiet = frame->function && frame->function->references > 1 && !(frame->unitFreeFlags & kUnitSymbols);
-    if (!ParkCall(frame)) {
-      FreeCallFrames(&frame);
-      quiet = false;
-    }
-    if (!quiet) g_sheetConfirmed = false;
-    context->currentFrame = previous;
-  } else {
-    ReleaseCallFrame(frame);
-  }
-  return result;
-}
-
-}  // namespace
 
 int ReturnFromCall(InterpContext* context, int status, bool sheetChecked, PlainValue* number) {
-  return EndCall(context, status, sheetChecked, number);
+  return call_reuse::EndCall(context, status, sheetChecked, number);
 }
 
 int ReturnNumberFromCall(InterpContext* context, bool sheetChecked, PlainValue* number) {
-  return EndCall(context, 1, sheetChecked, number);
+  return call_reuse::EndCall(context, 1, sheetChecked, number);
 }
 
 int ReturnFromUnit(InterpContext* context, int status) { return ReturnFromCall(context, status, false); }

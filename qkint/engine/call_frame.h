@@ -33,6 +33,9 @@ struct CallFrame {
   CORE_TABLE* callerSavedSheets = nullptr;
   uint16_t madeSavedSheets = 0;
   uint16_t madeScopeStack = 0;
+  // Parked once: what ParkCall asks of the frame itself held then, and a
+  // taken spare keeps it (its stacks, flags and clone stay as parked).
+  uint8_t spare = 0;
   CodeUnit* function = nullptr;  // the user function a clone runs for; a reference held
   uint16_t functionDepth = 0;    // user-function calls nested up to this frame
 };

@@ -354,6 +354,11 @@ int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record) {
 }
 
 bool ReturnNumber(VariableRecord* record, char letter) {
+  // The usual case first: a set value of the result's own letter.
+  if (record->kindFlags == kVarValue && record->type == letter && (letter == kTypeFloat || letter == kTypeLong)) {
+    record->scope = kScopeTemporary;
+    return true;
+  }
   if (VariableKind(*record) != kVarValue || (record->kindFlags & kVarFlagUninitialised) ||
       (record->type != kTypeFloat && record->type != kTypeLong) || (letter != kTypeFloat && letter != kTypeLong))
     return false;

@@ -1,28 +1,25 @@
 #include "engine/context.h"
+#include "engine/executor_steps.h"
 #include "engine/strings.h"
 
-namespace {
+InterpContext* g_currentContext = nullptr;
 
-InterpContext* g_current = nullptr;
+InterpContext* CurrentContext() { return g_currentContext; }
 
-}  // namespace
+int GetCurrentLine() { return g_currentContext ? g_currentContext->line : kUtlNoPosition; }
 
-InterpContext* CurrentContext() { return g_current; }
-
-int GetCurrentLine() { return g_current ? g_current->line : kUtlNoPosition; }
-
-int GetCurrentColumn() { return g_current ? g_current->column : kUtlNoPosition; }
+int GetCurrentColumn() { return g_currentContext ? g_currentContext->column : kUtlNoPosition; }
 
 InterpContext* SetCurrentContext(InterpContext* context) {
-  InterpContext* previous = g_current;
-  g_current = context;
+  InterpContext* previous = g_currentContext;
+  g_currentContext = context;
   UtlSetLineProvider(GetCurrentLine);
   UtlSetColumnProvider(GetCurrentColumn);
   return previous;
 }
 
 void SetDefaultOptions() {
-  if (g_current) g_current->lineNumbers = 1;
+  if (g_currentContext) g_currentContext->lineNumbers = 1;
   SetExactNameCompares(false);
 }
 

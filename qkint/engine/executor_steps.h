@@ -24,6 +24,8 @@ int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t s
 // current), with nothing run since that could remove a sheet: the
 // translated steps clear it around what they do not compute.
 extern bool g_sheetConfirmed __attribute__((visibility("hidden")));
+// What CurrentContext gives, read in place on the direct calls' path.
+extern InterpContext* g_currentContext __attribute__((visibility("hidden")));
 // ENTERING_SCOPE; 1, or -1.
 int RunEnterScope(InterpContext* context, CodeUnit* unit, int16_t id);
 // CLEAR_STACK.

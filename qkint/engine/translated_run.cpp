@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/call_frame.h"
+#include "engine/call_reuse.h"
 #include "engine/call_sites.h"
 #include "engine/code_unit.h"
 #include "engine/context.h"
@@ -375,8 +376,8 @@ __attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame,
 __attribute__((noinline)) int EnterScopeStep(InterpContext* context, CodeUnit* unit, int16_t id) {
   CORE_TABLE* scopes = unit->scopeStack;
   CORE_TABLE* sheets = unit->savedSheets;
+  // Both stacks are made of 16-bit entries.
   if (!scopes || !sheets || scopes->count >= scopes->capacity || sheets->count >= sheets->capacity ||
-      scopes->elementSize != sizeof(int16_t) || sheets->elementSize != sizeof(int16_t) ||
       (unit->scopeBindings && unit->scopeBindings->count))
     return RunEnterScope(context, unit, id);
   *CoreTableAt<int16_t>(scopes, scopes->count++) = id;
@@ -480,7 +481,7 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   // The machine stack is measured every few nested calls: each takes little.
   // The table of user functions as CurrentUserFunctionTable finds it, with
   // the usual case inline.
-  InterpContext* current = CurrentContext();
+  InterpContext* current = g_currentContext;
   const void* table = current && current->userFunctions ? current->userFunctions : CurrentUserFunctionTable();
   if (step->functionTable != table || g_nestedCalls >= kMaxNestedCalls ||
       (g_nestedCalls % kNestedCallsMeasured == 0 && StackSpaceIsLow()))
@@ -488,7 +489,9 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   // Where the word loop would be while the call runs.
   frame->ip = frame->codeStart + step->offset + 2;
   frame->codeWord = step->word;
-  int pushed = PushNumberCall(context, step->function, numbers);
+  int pushed = context->currentFrame == frame && frame->unit
+                   ? call_reuse::PushNumber(context, frame, step->function, numbers)
+                   : 0;
   if (pushed == 0) return kCallGeneral;
   if (pushed < 0) {
     WriteOut(*code, *step, at, values);
@@ -521,11 +524,10 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   }
   const VariableRecord& result = callee->result;
   if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
-    PlainValue number{};
     // The return leaves the flag true only when nothing it did could remove a sheet.
-    if (ReturnNumberFromCall(context, confirmed && g_sheetConfirmed, &number) != 0) return -1;
-    values[step->temp] = number;
-    return 1;
+    return call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &values[step->temp]) != 0
+               ? -1
+               : 1;
   }
   // Anything else as the general path ends it: the arguments popped, the
   // result (or its message) onto the caller's stack.

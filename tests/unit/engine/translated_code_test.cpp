@@ -180,6 +180,48 @@ TEST_F(TranslatedCodeTest, ARecordThatChangedKindIsReadAfresh) {
   EXPECT_EQ(total, 210 - 10 + 101);
 }
 
+// The handler, on its tenth call, makes `k` of the clone that called the
+// running one a use of the global `g`.
+int16_t MakeCallersKGlobal() {
+  CallFrame* caller = CurrentCallFrame()->previous;
+  if (++g_handlerCalls == 10 && caller) {
+    VariableRecord* k = UnitVariable(caller->unit, 1);
+    int offset = FindGlobalScalar("g");
+    if (k && offset >= 0) {
+      EXPECT_EQ(VariableKind(*k), kVarValue);
+      k->kindFlags = kVarGlobal;
+      k->poolOffset = static_cast<uint16_t>(offset);
+    }
+  }
+  PopArgsPushFLOATResult(1, GetFLOATArg(1));
+  return 1;
+}
+
+// A call whose callee ran a handler leaves the caller's records to be
+// checked again: the caller's `k` changed kind in the tenth call.
+TEST_F(TranslatedCodeTest, ACalleesHandlerLeavesTheCallersRecordsToBeCheckedAgain) {
+  int gamma = OpcodeNamed("GAMMAf");
+  ASSERT_GE(gamma, 0);
+  ScopedOpcodeHandler handler(gamma, MakeCallersKGlobal);
+  g_handlerCalls = 0;
+  CodeUnit* program = Compile(
+      "LONG g = 100; LONG i; LONG t = 0;\n"
+      "LONG h(LONG n) { FLOAT d = gamma(1.5); return n; }\n"
+      "LONG f(LONG n) { LONG k = n; LONG r = h(n); return k + r; }\n"
+      "for (i = 0; i < 20; i++) t += f(i);");
+  ASSERT_NE(program, nullptr);
+  ASSERT_EQ(PrepareProgram(context_, program), 0);
+  EXPECT_EQ(RunProgram(context_), 1);
+  EXPECT_EQ(messages_.Count(), 0u);
+  EXPECT_EQ(g_handlerCalls, 20);
+  int offset = FindGlobalScalar("t");
+  ASSERT_GE(offset, 0);
+  int32_t total = 0;
+  std::memcpy(&total, GlobalEntryValue(GlobalEntry(static_cast<uint16_t>(offset))), sizeof total);
+  // f(9) gives g + 9; every other call 2n.
+  EXPECT_EQ(total, 380 - 18 + 109);
+}
+
 // A shape's stamp going round leaves no step carrying a stamp it could
 // meet again.
 TEST(TranslatedShapes, WrappingForgetsTheStepsStamps) {
