@@ -167,24 +167,28 @@ int CopyPicture(const char* source, const char* destination, const QkFilterOptio
 
 // A raster export through the toolkit's writers; the BMP's resolution goes
 // with the picture.
-int WriteWithQt(const char* source, const char* destination, const char* format, int quality) {
+int WriteWithQt(const char* source, const char* destination, const char* format, int quality,
+                const char* description) {
   QImage image;
-  if (!image.load(QString::fromUtf8(source), "BMP")) return 0;
-  QImageWriter writer(QString::fromUtf8(destination), format);
-  if (quality >= 0) writer.setQuality(quality);
-  return writer.write(image.convertToFormat(QImage::Format_RGB888)) ? 1 : 0;
+  if (image.load(QString::fromUtf8(source), "BMP")) {
+    QImageWriter writer(QString::fromUtf8(destination), format);
+    if (quality >= 0) writer.setQuality(quality);
+    if (writer.write(image.convertToFormat(QImage::Format_RGB888))) return 1;
+  }
+  QkReportFormat(std::string("The picture could not be written as ") + description + ".");
+  return 0;
 }
 
 int ExportJpeg(const char* source, const char* destination, const QkFilterOptions& options) {
   options.progress(0);
-  return WriteWithQt(source, destination, "JPEG", 90);
+  return WriteWithQt(source, destination, "JPEG", 90, QkExportFormatDescription(10));
 }
 
 }  // namespace
 
 int QkConvertBmpToTiff(const char* source, const char* destination, const QkFilterOptions& options) {
   options.progress(0);
-  return WriteWithQt(source, destination, "TIFF", -1);
+  return WriteWithQt(source, destination, "TIFF", -1, QkExportFormatDescription(16));
 }
 
 namespace {
@@ -195,7 +199,10 @@ int ImportWithQt(const char* source, const char* destination, const QkFilterOpti
   options.progress(0);
   QImageReader reader(QString::fromUtf8(source));
   QImage image = reader.read();
-  if (image.isNull()) return 0;
+  if (image.isNull()) {
+    QkReportFormat(std::string("The file ") + (source ? source : "") + " could not be read as a picture.");
+    return 0;
+  }
   int32_t x = image.dotsPerMeterX(), y = image.dotsPerMeterY();
   if (reader.format() != "bmp") {
     x = QkPixelsPerMetreOfDpi(int(x * 0.0254 + 0.5));
@@ -324,7 +331,10 @@ int ConvertIntoPlace(QkFilterConverter converter, const char* source, const std:
                      const QkFilterOptions& options) {
   std::string sibling = destination + ".XXXXXX";
   int fd = ::mkstemp(sibling.data());
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    QkReportFormat("The file " + destination + " cannot be written.");
+    return 0;
+  }
   ::close(fd);
   int written = converter(source, sibling.c_str(), options);
   struct stat info {};
