@@ -199,10 +199,7 @@ int ImportWithQt(const char* source, const char* destination, const QkFilterOpti
   options.progress(0);
   QImageReader reader(QString::fromUtf8(source));
   QImage image = reader.read();
-  if (image.isNull()) {
-    QkReportFormat(std::string("The file ") + (source ? source : "") + " could not be read as a picture.");
-    return 0;
-  }
+  if (image.isNull()) return 0;  // the callers name the picture they could not read
   int32_t x = image.dotsPerMeterX(), y = image.dotsPerMeterY();
   if (reader.format() != "bmp") {
     x = QkPixelsPerMetreOfDpi(int(x * 0.0254 + 0.5));

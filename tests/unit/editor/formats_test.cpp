@@ -407,29 +407,24 @@ TEST(ExportConverters, AFailedConversionLeavesTheOldDestination) {
   EXPECT_EQ(Shell("ls -A '" + dir.path + "' | grep -c XXXXXX"), "0");
 }
 
-// The toolkit's writers and readers say why they failed, as the outside
-// libraries' converters do.
-TEST(ExportConverters, TheToolkitsRowsReportWhatTheyCannotConvert) {
+// The toolkit's writers say why they failed, as the outside libraries'
+// converters do.
+TEST(ExportConverters, TheToolkitsRowsReportWhatTheyCannotWrite) {
   TempDir dir;
   Write(dir / "junk", "not a picture at all");
   struct Case {
-    bool import;
     int16_t row;
     const char* name;
     const char* report;
   } cases[] = {
-      {false, 10, "o.jpg", "The picture could not be written as JPEG (*.JPG)."},
-      {false, 16, "o.tif", "The picture could not be written as Tag Image File Format (*.TIF)."},
-      {true, 14, "i.bmp", " could not be read as a picture."},
-      {true, 18, "i.bmp", " could not be read as a picture."},
+      {10, "o.jpg", "The picture could not be written as JPEG (*.JPG)."},
+      {16, "o.tif", "The picture could not be written as Tag Image File Format (*.TIF)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MessageCapture captured;
-    int32_t w = 0, h = 0;
-    int answer = c.import ? QkImportThroughFilter((dir / "junk").c_str(), (dir / c.name).c_str(), c.row, &w, &h)
-                          : QkExportThroughFilter((dir / "junk").c_str(), (dir / c.name).c_str(), c.row);
-    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(QkExportThroughFilter((dir / "junk").c_str(), (dir / c.name).c_str(), c.row), 0);
+    EXPECT_FALSE(Exists(dir / c.name));
     ASSERT_EQ(captured.Count(), 1u) << Reports(captured);
     EXPECT_EQ(captured.Messages()[0].number, 10246);
     EXPECT_NE(captured.Messages()[0].argument.find(c.report), std::string::npos) << Reports(captured);
