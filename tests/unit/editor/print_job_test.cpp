@@ -17,20 +17,16 @@
 #include "qkgsys.h"
 #include "qkprint.h"
 #include "qkview.h"
+#include "support/message_capture.h"
 
 namespace {
 
-std::vector<std::string> g_messages;
-void Collect(const UtlMessage& m, void*) { g_messages.push_back(std::to_string(m.number) + " " + m.text); }
-
-class Messages {
- public:
-  Messages() : previous_(UtlSetMessageSink(Collect, nullptr)) { g_messages.clear(); }
-  ~Messages() { UtlSetMessageSink(previous_.sink, previous_.data); }
-
- private:
-  UtlSinkBinding previous_;
-};
+// The reports as "NUMBER TEXT".
+std::vector<std::string> Lines(const MessageCapture& captured) {
+  std::vector<std::string> lines;
+  for (const UtlMessage& m : captured.Messages()) lines.push_back(std::to_string(m.number) + " " + m.text);
+  return lines;
+}
 
 // Records every call; each answers what the case says.
 class FakeDevice : public QkPrintDevice {
@@ -99,7 +95,7 @@ TEST(PrintJob, RunsTheDeviceCallsOfEachOutcome) {
        {}},
   };
   for (const JobCase& c : cases) {
-    Messages messages;
+    MessageCapture messages;
     FakeDevice device;
     device.startDoc = c.startDoc;
     device.startPage = c.startPage;
@@ -112,7 +108,7 @@ TEST(PrintJob, RunsTheDeviceCallsOfEachOutcome) {
     EXPECT_EQ(job.Run(), c.end == PrintJob::End::kEnded ? 1 : 0) << c.name;
     EXPECT_EQ(device.calls, c.device) << c.name;
     EXPECT_EQ(job.GetEnd(), c.end) << c.name;
-    EXPECT_EQ(g_messages, c.messages) << c.name;
+    EXPECT_EQ(Lines(messages), c.messages) << c.name;
     if (c.startDoc > 0) {
       // The main window is disabled from the start of the document on, and
       // enabled again at the end whatever happened.
@@ -397,12 +393,12 @@ TEST_F(ViewPrinting, TheHostsPrintWritesTheSheetsPageToTheFile) {
 }
 
 TEST_F(ViewPrinting, ADirectJobWithoutAPrinterEndsSilently) {
-  Messages messages;
+  MessageCapture messages;
   if (Shell("lpstat -d 2>/dev/null").find("system default destination:") != std::string::npos)
     GTEST_SKIP() << "this machine has a default printer";
   EXPECT_EQ(view_->PrintSheet(nullptr), 0);
   EXPECT_TRUE(g_boxes.empty());
-  EXPECT_TRUE(g_messages.empty());
+  EXPECT_EQ(messages.Count(), 0u);
 }
 
 std::vector<std::string> g_handedOver;

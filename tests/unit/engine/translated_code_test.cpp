@@ -53,6 +53,14 @@ double GlobalFloat(const char* name) {
   return value;
 }
 
+int32_t GlobalLong(const char* name) {
+  int offset = FindGlobalScalar(name);
+  EXPECT_GE(offset, 0) << name;
+  int32_t value = 0;
+  if (offset >= 0) std::memcpy(&value, GlobalEntryValue(GlobalEntry(static_cast<uint16_t>(offset))), sizeof value);
+  return value;
+}
+
 bool Translated(CodeUnit* program) { return program->callSites && program->callSites->translated; }
 
 // Each pass holds temporaries the handler's call does not take (a product,
@@ -102,11 +110,7 @@ TEST_F(TranslatedCodeTest, AStepWhoseOperandIsNoLongerANumberRunsAsTheFirstPasse
   EXPECT_EQ(reports[0].number, 141);
   EXPECT_EQ(reports[0].argument, "+=");
   // The first pass after the removal refuses the operand: n counts six passes.
-  int offset = FindGlobalScalar("n");
-  ASSERT_GE(offset, 0);
-  int32_t passes = 0;
-  std::memcpy(&passes, GlobalEntryValue(GlobalEntry(static_cast<uint16_t>(offset))), sizeof passes);
-  EXPECT_EQ(passes, 6);
+  EXPECT_EQ(GlobalLong("n"), 6);
 }
 
 }  // namespace
@@ -172,12 +176,8 @@ TEST_F(TranslatedCodeTest, ARecordThatChangedKindIsReadAfresh) {
   EXPECT_EQ(RunProgram(context_), 1);
   EXPECT_EQ(messages_.Count(), 0u);
   EXPECT_EQ(g_handlerCalls, 20);
-  int offset = FindGlobalScalar("t");
-  ASSERT_GE(offset, 0);
-  int32_t total = 0;
-  std::memcpy(&total, GlobalEntryValue(GlobalEntry(static_cast<uint16_t>(offset))), sizeof total);
   // f(9) gives g + 1; every other call n + 1.
-  EXPECT_EQ(total, 210 - 10 + 101);
+  EXPECT_EQ(GlobalLong("t"), 210 - 10 + 101);
 }
 
 // The handler, on its tenth call, makes `k` of the clone that called the
@@ -214,12 +214,8 @@ TEST_F(TranslatedCodeTest, ACalleesHandlerLeavesTheCallersRecordsToBeCheckedAgai
   EXPECT_EQ(RunProgram(context_), 1);
   EXPECT_EQ(messages_.Count(), 0u);
   EXPECT_EQ(g_handlerCalls, 20);
-  int offset = FindGlobalScalar("t");
-  ASSERT_GE(offset, 0);
-  int32_t total = 0;
-  std::memcpy(&total, GlobalEntryValue(GlobalEntry(static_cast<uint16_t>(offset))), sizeof total);
   // f(9) gives g + 9; every other call 2n.
-  EXPECT_EQ(total, 380 - 18 + 109);
+  EXPECT_EQ(GlobalLong("t"), 380 - 18 + 109);
 }
 
 // A shape's stamp going round leaves no step carrying a stamp it could
