@@ -17,7 +17,12 @@
 
 namespace {
 
-using TranslatedCodeTest = ScriptRun;
+class TranslatedCodeTest : public ScriptRun {
+ protected:
+  // Runs the program with the handler behind gamma(), counting its calls
+  // in g_handlerCalls; the run ends well and says nothing.
+  void RunWithGammaHandler(OpcodeHandler handler, const char* source);
+};
 
 int OpcodeNamed(const char* name) {
   for (int k = 0; k < kOpcodeCount; ++k)
@@ -159,22 +164,26 @@ int16_t MakeKGlobal() {
   return 1;
 }
 
-// Kept calls find a step's operands again from one call to the next while
-// the records are what the steps found before; a record that became
-// another kind is read as it is, in that call only.
-TEST_F(TranslatedCodeTest, ARecordThatChangedKindIsReadAfresh) {
+void TranslatedCodeTest::RunWithGammaHandler(OpcodeHandler handler, const char* source) {
   int gamma = OpcodeNamed("GAMMAf");
   ASSERT_GE(gamma, 0);
-  ScopedOpcodeHandler handler(gamma, MakeKGlobal);
+  ScopedOpcodeHandler scoped(gamma, handler);
   g_handlerCalls = 0;
-  CodeUnit* program = Compile(
-      "LONG g = 100; LONG i; LONG t = 0;\n"
-      "LONG f(LONG n) { LONG k = n; FLOAT d = gamma(1.5); return k + 1; }\n"
-      "for (i = 0; i < 20; i++) t += f(i);");
+  CodeUnit* program = Compile(source);
   ASSERT_NE(program, nullptr);
   ASSERT_EQ(PrepareProgram(context_, program), 0);
   EXPECT_EQ(RunProgram(context_), 1);
   EXPECT_EQ(messages_.Count(), 0u);
+}
+
+// Kept calls find a step's operands again from one call to the next while
+// the records are what the steps found before; a record that became
+// another kind is read as it is, in that call only.
+TEST_F(TranslatedCodeTest, ARecordThatChangedKindIsReadAfresh) {
+  RunWithGammaHandler(MakeKGlobal,
+      "LONG g = 100; LONG i; LONG t = 0;\n"
+      "LONG f(LONG n) { LONG k = n; FLOAT d = gamma(1.5); return k + 1; }\n"
+      "for (i = 0; i < 20; i++) t += f(i);");
   EXPECT_EQ(g_handlerCalls, 20);
   // f(9) gives g + 1; every other call n + 1.
   EXPECT_EQ(GlobalLong("t"), 210 - 10 + 101);
@@ -200,19 +209,11 @@ int16_t MakeCallersKGlobal() {
 // A call whose callee ran a handler leaves the caller's records to be
 // checked again: the caller's `k` changed kind in the tenth call.
 TEST_F(TranslatedCodeTest, ACalleesHandlerLeavesTheCallersRecordsToBeCheckedAgain) {
-  int gamma = OpcodeNamed("GAMMAf");
-  ASSERT_GE(gamma, 0);
-  ScopedOpcodeHandler handler(gamma, MakeCallersKGlobal);
-  g_handlerCalls = 0;
-  CodeUnit* program = Compile(
+  RunWithGammaHandler(MakeCallersKGlobal,
       "LONG g = 100; LONG i; LONG t = 0;\n"
       "LONG h(LONG n) { FLOAT d = gamma(1.5); return n; }\n"
       "LONG f(LONG n) { LONG k = n; LONG r = h(n); return k + r; }\n"
       "for (i = 0; i < 20; i++) t += f(i);");
-  ASSERT_NE(program, nullptr);
-  ASSERT_EQ(PrepareProgram(context_, program), 0);
-  EXPECT_EQ(RunProgram(context_), 1);
-  EXPECT_EQ(messages_.Count(), 0u);
   EXPECT_EQ(g_handlerCalls, 20);
   // f(9) gives g + 9; every other call 2n.
   EXPECT_EQ(GlobalLong("t"), 380 - 18 + 109);
