@@ -266,7 +266,10 @@ uint32_t SizeOfCodeUnit(const CodeUnit* unit) {
 }
 
 int BindUnitScopes(CodeUnit* unit) {
-  if (!unit->scopeStack && !(unit->scopeStack = NewCORE_TABLE(4, 2, 10))) return 0;
+  if (!unit->scopeStack) {
+    if (!(unit->scopeStack = NewCORE_TABLE(4, 2, 10))) return 0;
+    UnitChanged(unit);  // as TakeRunStacks
+  }
   unit->scopeStack->count = 0;
   int16_t outermost = 0;
   return AppendOneCORE_TABLE(unit->scopeStack, outermost);
