@@ -225,7 +225,8 @@ __attribute__((always_inline)) inline int PushNumber(InterpContext* context, Cal
 // ReturnFromCall of the current frame, inlined also where a direct call
 // hands its number back. kSpare: the frame is a spare call that a direct
 // call took and pushed above a caller with a unit (its argument stack its
-// own), with a number to hand back.
+// own), whose result the caller found to be a value of the clone's result
+// letter, to hand back as a number.
 template <bool kSpare>
 __attribute__((always_inline)) inline int EndFrame(InterpContext* context, CallFrame* frame, int status,
                                                   bool sheetChecked, PlainValue* number) {
@@ -248,11 +249,11 @@ __attribute__((always_inline)) inline int EndFrame(InterpContext* context, CallF
   }
   int result = kSpare || previous ? 0 : 1;
   bool typed = (kSpare || unit) && unit->resultLetter != kTypeVoid && unit->resultLetter != kTypeAny;
-  if (typed && status == 1) {
-    if (frame->resultCount != 1) {
+  if (kSpare || (typed && status == 1)) {
+    if (!kSpare && frame->resultCount != 1) {
       UtlReportMessage(10534, unit->name);
       result = -1;
-    } else if (number) {
+    } else if (kSpare || number) {
       number->letter = frame->result.type;
       std::memcpy(&number->bits, &frame->result.floatValue, sizeof number->bits);
       frame->result = VariableRecord{};

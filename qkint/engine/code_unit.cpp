@@ -357,8 +357,11 @@ int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record) {
 }
 
 bool ReturnNumber(VariableRecord* record, char letter) {
-  // The usual case first: a set value of the result's own letter.
-  if (record->kindFlags == kVarValue && record->type == letter && (letter == kTypeFloat || letter == kTypeLong)) {
+  // The usual case first: a set value of the result's own letter (a
+  // parameter or variable returned carries the named mark, dropped below).
+  if ((record->kindFlags & (kVarKindMask | kVarFlagUninitialised)) == kVarValue && record->type == letter &&
+      (letter == kTypeFloat || letter == kTypeLong)) {
+    record->kindFlags = kVarValue;
     record->scope = kScopeTemporary;
     return true;
   }
