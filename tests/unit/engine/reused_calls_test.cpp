@@ -24,7 +24,7 @@ class ReusedCalls : public ScriptRun {
 // parked call (whose clone has stacks of its own) is then not lent, and
 // the calls made meanwhile are new ones.
 TEST_F(ReusedCalls, AFunctionRunningAsItselfLendsNoParkedCall) {
-  ASSERT_EQ(Run("LONG f(LONG n) { return n + 1; }\nLONG i; LONG t = 0;\nfor (i = 0; i < 5; i++) t += f(i);\nPrint t;"), 1);
+  ASSERT_EQ(Run("LONG f(LONG n) { return n + 1; }\nLONG i; LONG t = 0;\nfor (i = 0; i < 5; i++) t += f(i);\nPrint t.;"), 1);
   CodeUnit* f = Function("f");
   ASSERT_NE(f, nullptr);
   ASSERT_NE(f->spareCalls, nullptr);
@@ -36,7 +36,7 @@ TEST_F(ReusedCalls, AFunctionRunningAsItselfLendsNoParkedCall) {
   EXPECT_EQ(ReturnFromUnit(context_, 0), 0);
   EXPECT_EQ(f->scopeStack, nullptr);
   // Calls made afresh, then parked and reused again.
-  ASSERT_EQ(Run("t = 0; for (i = 0; i < 5; i++) t += f(i * 2);\nPrint t;"), 1);
+  ASSERT_EQ(Run("t = 0; for (i = 0; i < 5; i++) t += f(i * 2);\nPrint t.;"), 1);
   EXPECT_EQ(output_.Text(), "15\n25\n");
   EXPECT_NE(f->spareCalls, nullptr);
   EXPECT_EQ(messages_.Count(), 0u);
