@@ -706,6 +706,7 @@ void ClearArgStack() {
 }
 
 void ReleaseTemporaries(CodeUnit* unit) {
+  ++g_routineRuns;
   CORE_TABLE* table = unit->variables;
   if (!table) return;
   for (uint32_t i = table->count; i-- > unit->declaredCount;) ReleaseVariableValue(CoreTableAt<VariableRecord>(table, i));

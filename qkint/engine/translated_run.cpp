@@ -573,22 +573,21 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   const VariableRecord& result = callee->result;
   if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
     // The return leaves the flag true only when nothing it did could remove
-    // a sheet: no temporaries released, no frame freed.
-    bool sheetKnown = confirmed && g_sheetConfirmed;
-    const CORE_TABLE* left = callee->unit->variables;
-    bool quiet = sheetKnown && (!left || left->count <= callee->unit->declaredCount);
-    if (call_reuse::EndFrame<true>(context, callee, 1, sheetKnown, &values[step->temp]) != 0) return -1;
+    // a sheet: no frame freed, no function released (temporaries released
+    // count as a routine).
+    if (call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &values[step->temp]) != 0)
+      return -1;
     code->NewEpoch();
     at.reads = code->reads.data();
     at.epoch = code->epoch;
-    if (quiet && g_sheetConfirmed) {
-      // Only translated steps and kept calls ran, and no shape changed (its
-      // stamp is the epoch's): the caller's records, tables, division flag
-      // and generation are as they were, which ShapeOf would find again.
-      // The callee's own tables are its clone's.
+    if (g_sheetConfirmed) {
+      // Only translated steps and kept calls ran (the word loop counts), and
+      // no shape changed (its stamp is the epoch's): the caller's records,
+      // tables, division flag and generation are as they were, which
+      // ShapeOf would find again. The callee's own tables are its clone's.
       if (runs == g_routineRuns) return 1;
     } else {
-      // A released function or temporaries count for the calls around this one.
+      // A frame freed or a function released counts for the calls around this one.
       ++g_routineRuns;
     }
     // The callee may have run anything: the records are read again.
