@@ -782,9 +782,12 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         if (unit->resultLetter != kTypeVoid) {
           // A number returned first: what RunReturn makes of it.
           ScalarRef top;
-          VariableRecord result;
           if (frame->resultCount != 0 || !ReadOperand(operands[step->operandBegin], at, values, &top))
             return leave(*step);
+          // Made in place, as RunReturn makes it: a copy read back whole
+          // after ReturnNumber's narrow writes would wait on them. Without
+          // a result the frame's is empty.
+          VariableRecord& result = frame->result;
           if (top.record) {
             result = *top.record;
           } else {
@@ -794,8 +797,10 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
             result.scope = kScopeTemporary;
             std::memcpy(&result.floatValue, top.cell, sizeof(uint32_t));
           }
-          if (!ReturnNumber(&result, unit->resultLetter)) return leave(*step);
-          frame->result = result;
+          if (!ReturnNumber(&result, unit->resultLetter)) {
+            result = VariableRecord{};
+            return leave(*step);
+          }
           frame->resultCount = 1;
         }
         ++step;

@@ -311,6 +311,20 @@ TEST_F(TranslatedCodeTest, ACallAfterItsFunctionChangedReadsTheNewRecords) {
   EXPECT_EQ(GlobalLong("t"), 190 + 9 * 5 + 11 * 100);
 }
 
+// A direct callee's return of something other than a value of its own
+// (a global here) is RunReturn's, and the calls after it return as before.
+TEST_F(TranslatedCodeTest, AReturnOfAGlobalIsTheWordLoops) {
+  CodeUnit* program = Compile(
+      "LONG g = 7; LONG i; LONG t = 0;\n"
+      "LONG pick(LONG n) { if (n % 2 == 0) return g; return n; }\n"
+      "for (i = 0; i < 20; i++) t += pick(i);");
+  ASSERT_NE(program, nullptr);
+  ASSERT_EQ(PrepareProgram(context_, program), 0);
+  EXPECT_EQ(RunProgram(context_), 1);
+  EXPECT_EQ(messages_.Count(), 0u);
+  EXPECT_EQ(GlobalLong("t"), 10 * 7 + 100);
+}
+
 // A shape's stamp going round leaves no step carrying a stamp it could
 // meet again.
 TEST(TranslatedShapes, WrappingForgetsTheStepsStamps) {
