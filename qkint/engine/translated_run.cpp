@@ -439,6 +439,19 @@ TranslatedCode* Resumable(const CallFrame* frame, CallSites** sites, int32_t* en
   return *entry >= 0 ? code : nullptr;
 }
 
+// Resumable for a frame that a direct call just made, at its code's start.
+inline TranslatedCode* ResumableAtStart(const CallFrame* frame, CallSites** sites, int32_t* entry) {
+  const CodeUnit* unit = frame->unit;
+  CallSites* own = unit->callSites;
+  TranslatedCode* code = own ? own->translated : nullptr;
+  if (!code || code->stale || !unit->code || own->code != unit->code->data || own->length != unit->code->count ||
+      frame->ip != frame->codeStart || code->entryAt.empty())
+    return nullptr;
+  *entry = code->entryAt[0];
+  *sites = own;
+  return *entry >= 0 ? code : nullptr;
+}
+
 int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sites, int32_t first,
              const std::atomic<uint32_t>& attention, bool shaped);
 
@@ -559,7 +572,7 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   int status = kTranslatedFrameChanged;
   CallSites* calleeSites = nullptr;
   int32_t entry = -1;
-  if (TranslatedCode* calleeCode = Resumable(callee, &calleeSites, &entry))
+  if (TranslatedCode* calleeCode = ResumableAtStart(callee, &calleeSites, &entry))
     status = RunSteps(context, callee, calleeSites, entry, attention,
                       FreshShape(context, calleeCode, callee->unit, step->function));
   bool confirmed = status == 1;
