@@ -92,7 +92,10 @@ __attribute__((always_inline)) inline bool ResetClone(CodeUnit* clone, const Cod
                      bindings->count > clone->scopeBindings->capacity))
     return false;
   // The function's symbols may gain entries through a clone that shares them.
-  if (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity : clone->symbols != symbols)
+  // A clone's symbols table is the one it was made with, and the function's
+  // is replaced only where its version moves.
+  if (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity
+                  : !unchanged && clone->symbols != symbols)
     return false;
   // Records beyond a table's count are never read: what they hold stays.
   const auto* records = static_cast<const VariableRecord*>(declared->data);
