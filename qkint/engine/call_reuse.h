@@ -92,7 +92,10 @@ __attribute__((always_inline)) inline bool ResetClone(CodeUnit* clone, const Cod
                      bindings->count > clone->scopeBindings->capacity))
     return false;
   // The function's symbols may gain entries through a clone that shares them.
-  if (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity : clone->symbols != symbols)
+  // A clone's symbols table is the one it was made with, and the function's
+  // is replaced only where its version moves.
+  if (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity
+                  : !unchanged && clone->symbols != symbols)
     return false;
   // Records beyond a table's count are never read: what they hold stays.
   const auto* records = static_cast<const VariableRecord*>(declared->data);
@@ -141,10 +144,15 @@ __attribute__((always_inline)) inline CallFrame* TakeSpare(CodeUnit* function) {
     // A function whose tables changed since gets fresh clones. Making or
     // freeing its own scope stacks or code moves its version, so a clone
     // reset here to that version found them as they still are.
-    if ((frame->unit->version == function->version ||
+    bool unchanged = frame->unit->version == function->version;
+    if ((unchanged ||
          (!function->scopeStack && !function->savedSheets && function->code && function->code->count != 0)) &&
-        ResetClone(frame->unit, function, frame->unitFreeFlags))
+        ResetClone(frame->unit, function, frame->unitFreeFlags)) {
+      // Only Resume sets a parked frame's code fields, from its clone's
+      // code, which only a reset from a changed function replaces.
+      frame->codeKept = unchanged;
       return frame;
+    }
     CallFrame* stale = frame;  // apart, so that the frame stays in a register
     FreeSpareCall(&stale);
     g_sheetConfirmed = false;
@@ -168,10 +176,14 @@ __attribute__((always_inline)) inline int Resume(CallFrame* frame, CallFrame* ca
   frame->savedDeclaredCount = 0;
   frame->previous = caller;  // the function is null since parking
   frame->functionDepth = caller->functionDepth;
-  frame->codeTable = clone->code;
-  frame->codeLength = clone->code->count;
-  frame->codeStart = frame->ip = static_cast<const uint8_t*>(clone->code->data);
-  frame->codeEnd = frame->codeStart + frame->codeLength;
+  if (frame->codeKept) {
+    frame->ip = frame->codeStart;
+  } else {
+    frame->codeTable = clone->code;
+    frame->codeLength = clone->code->count;
+    frame->codeStart = frame->ip = static_cast<const uint8_t*>(clone->code->data);
+    frame->codeEnd = frame->codeStart + frame->codeLength;
+  }
   clone->inUse = 1;
   // Scope 0 open, as BindUnitScopes opens it, when the stacks have room.
   // A parked frame made both stacks (ParkCall asks), and the reset that

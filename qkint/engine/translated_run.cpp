@@ -352,24 +352,12 @@ __attribute__((always_inline)) inline void ClearStretch(CallFrame* frame, Stretc
 }
 
 
-// GOTO_INSTRUCTION in translated code. While the current sheet is known to
-// be there, scopes that make no sheets are left as LeaveScope leaves them
-// (its check would change nothing); anything else is RunGoto's.
-__attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope) {
-  CodeUnit* unit = frame->unit;
-  CORE_TABLE* scopes = unit->scopeStack;
-  CORE_TABLE* sheets = unit->savedSheets;
-  if (!g_sheetConfirmed || (unit->scopeBindings && unit->scopeBindings->count) || !scopes || !sheets) {
-    ++g_routineRuns;
-    return RunGoto(context, frame, target, scope, true);
-  }
-  if (frame->endsNested && target >= frame->codeLength) {
-    // A direct call's jump to its end (a return): its frame is parked or
-    // freed next, so the scopes it leaves need no popping, and the end's
-    // scope, the outermost, is open.
-    frame->ip = frame->codeEnd;
-    return 1;
-  }
+// GOTO_INSTRUCTION in translated code leaving scopes (not a direct call's
+// return): the scopes down to the target's popped, as LeaveScope pops
+// them; anything else is RunGoto's.
+__attribute__((noinline)) int LeaveScopesTo(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope) {
+  CORE_TABLE* scopes = frame->unit->scopeStack;
+  CORE_TABLE* sheets = frame->unit->savedSheets;
   uint32_t open = scopes->count;
   while (open > 0 && *CoreTableAt<int16_t>(scopes, open - 1) != scope) --open;
   if (open == 0) {
@@ -381,6 +369,27 @@ __attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame,
   sheets->count = static_cast<uint16_t>(sheets->count > left ? sheets->count - left : 0);
   frame->ip = target < frame->codeLength ? frame->codeStart + target : frame->codeEnd;
   return 1;
+}
+
+// GOTO_INSTRUCTION in translated code. While the current sheet is known to
+// be there, scopes that make no sheets are left as LeaveScope leaves them
+// (its check would change nothing); anything else is RunGoto's. The usual
+// case, a direct call's return, first and without registers of its own.
+__attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope) {
+  const CodeUnit* unit = frame->unit;
+  if (!g_sheetConfirmed || (unit->scopeBindings && unit->scopeBindings->count) || !unit->scopeStack ||
+      !unit->savedSheets) {
+    ++g_routineRuns;
+    return RunGoto(context, frame, target, scope, true);
+  }
+  if (frame->endsNested && target >= frame->codeLength) {
+    // A direct call's jump to its end (a return): its frame is parked or
+    // freed next, so the scopes it leaves need no popping, and the end's
+    // scope, the outermost, is open.
+    frame->ip = frame->codeEnd;
+    return 1;
+  }
+  return LeaveScopesTo(context, frame, target, scope);
 }
 
 // ENTER_SCOPE in translated code: a scope that makes no sheets, with room
