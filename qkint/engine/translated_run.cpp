@@ -632,9 +632,11 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
 }
 
 // shaped: the entry frame's records have the code's shape (a clone a
-// direct call just made).
-int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sites, int32_t first,
-             const std::atomic<uint32_t>& attention, bool shaped) {
+// direct call just made). On a line of its own: where its loop falls in
+// the instruction cache lines then depends on its own code only, which
+// the summing loop's time showed to matter.
+__attribute__((aligned(64))) int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sites,
+                                          int32_t first, const std::atomic<uint32_t>& attention, bool shaped) {
   // The frame whose translated code runs: calls and returns between
   // translated frames go on here instead of in the loop around Exec.
   CallFrame* frame = entryFrame;
