@@ -56,7 +56,8 @@ __attribute__((always_inline)) inline Parked ParkCall(CallFrame* frame) {
   // A clone of numbers only (no strings, the function's own symbols) has
   // nothing to give back at all.
   uint16_t release = (flags & kUnitSymbols) && BindsNoCalls(function) ? flags & ~kUnitSymbols : flags;
-  if ((release & kUnitSymbols) || (clone->stringTemporaries && clone->stringTemporaries->count))
+  // A taken spare's reset found the clone's list of strings.
+  if ((release & kUnitSymbols) || ((kSpare || clone->stringTemporaries) && clone->stringTemporaries->count))
     ReleaseCloneValues(clone, release);
   clone->inUse = 0;
   if (!kSpare) frame->argStack->count = 0;
@@ -215,8 +216,8 @@ __attribute__((always_inline)) inline int PushNumber(InterpContext* context, Cal
   if (caller->functionDepth >= kMaxFunctionDepth || !function->spareCalls) return 0;
   CallFrame* frame = TakeSpare(function);
   if (!frame) return 0;
-  CORE_TABLE* parameters = frame->unit->variables;
-  if (!parameters || parameters->count < count) {
+  CORE_TABLE* parameters = frame->unit->variables;  // the reset found the table
+  if (parameters->count < count) {
     FreeSpareCall(&frame);
     return 0;
   }
