@@ -53,13 +53,17 @@ int TakeArgStack(CallFrame* frame, CallFrame* previous, int ownsArgStack) {
 }
 
 int TakeRunStacks(CallFrame* frame, CodeUnit* unit) {
+  // A reused call of a function whose own stacks were made since is not
+  // reset from it: the version says so.
   if (!unit->savedSheets) {
     if (!(unit->savedSheets = NewCORE_TABLE(4, 2, 10))) return 0;
     frame->madeSavedSheets = 1;
+    UnitChanged(unit);
   }
   if (!unit->scopeStack) {
     if (!(unit->scopeStack = NewCORE_TABLE(4, 2, 10))) return 0;
     frame->madeScopeStack = 1;
+    UnitChanged(unit);
   }
   return 1;
 }

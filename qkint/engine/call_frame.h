@@ -36,6 +36,9 @@ struct CallFrame {
   // Parked once: what ParkCall asks of the frame itself held then, and a
   // taken spare keeps it (its stacks, flags and clone stay as parked).
   uint8_t spare = 0;
+  // Taken for a clone reset from an unchanged function: the code fields
+  // below still hold its code.
+  uint8_t codeKept = 0;
   CodeUnit* function = nullptr;  // the user function a clone runs for; a reference held
   uint16_t functionDepth = 0;    // user-function calls nested up to this frame
 };

@@ -29,28 +29,38 @@ __attribute__((noinline, visibility("hidden"))) void CopySymbols(CodeUnit* clone
 // Spare calls kept per function: deep recursion need not keep every frame.
 constexpr uint16_t kMaxSpareCalls = 32;
 
+// What ParkCall did with the frame.
+enum class Parked {
+  kNo,       // not one of those frames: nothing done
+  kRelease,  // parked, its release may have freed what a sheet holds
+  kQuiet,    // parked, releasing no function: every sheet stays as it was
+};
+
 // Keeps the ended frame of a user-function call and its clone for the
 // function's next call: what freeing them would release is released, their
-// blocks and tables stay. False when the frame is not one of those.
-__attribute__((always_inline)) inline bool ParkCall(CallFrame* frame) {
+// blocks and tables stay. kSpare: the frame is a taken spare call (parked
+// before, its function held).
+template <bool kSpare = false>
+__attribute__((always_inline)) inline Parked ParkCall(CallFrame* frame) {
   CodeUnit* function = frame->function;
   CodeUnit* clone = frame->unit;
   constexpr uint16_t kCloneTables = kUnitVariables | kUnitSymbols | kUnitScopeBindings;
   uint16_t flags = frame->unitFreeFlags;
-  if (!function || function->spareCallCount >= kMaxSpareCalls) return false;
-  if (!frame->spare && (!clone || !frame->ownsArgStack || !frame->argStack || !frame->madeScopeStack ||
-                        !frame->madeSavedSheets || (flags & ~kCloneTables) || !(flags & kUnitVariables) ||
-                        !(flags & kUnitScopeBindings)))
-    return false;
-  frame->spare = 1;
+  if ((!kSpare && !function) || function->spareCallCount >= kMaxSpareCalls) return Parked::kNo;
+  if (!kSpare && !frame->spare &&
+      (!clone || !frame->ownsArgStack || !frame->argStack || !frame->madeScopeStack || !frame->madeSavedSheets ||
+       (flags & ~kCloneTables) || !(flags & kUnitVariables) || !(flags & kUnitScopeBindings)))
+    return Parked::kNo;
+  if (!kSpare) frame->spare = 1;
   // Symbols that bind no function hold nothing to give back, and stay.
   // A clone of numbers only (no strings, the function's own symbols) has
   // nothing to give back at all.
   uint16_t release = (flags & kUnitSymbols) && BindsNoCalls(function) ? flags & ~kUnitSymbols : flags;
-  if ((release & kUnitSymbols) || (clone->stringTemporaries && clone->stringTemporaries->count))
+  // A taken spare's reset found the clone's list of strings.
+  if ((release & kUnitSymbols) || ((kSpare || clone->stringTemporaries) && clone->stringTemporaries->count))
     ReleaseCloneValues(clone, release);
   clone->inUse = 0;
-  frame->argStack->count = 0;
+  if (!kSpare) frame->argStack->count = 0;
   frame->previous = function->spareCalls;
   function->spareCalls = frame;
   ++function->spareCallCount;
@@ -58,10 +68,10 @@ __attribute__((always_inline)) inline bool ParkCall(CallFrame* frame) {
   if (function->references > 1) {
     --function->references;
     frame->function = nullptr;
-  } else {
-    ReleaseUserFunction(&frame->function);
+    return flags & kUnitSymbols ? Parked::kRelease : Parked::kQuiet;
   }
-  return true;
+  ReleaseUserFunction(&frame->function);
+  return Parked::kRelease;
 }
 
 // ResetCallClone, TakeSpareCall and ResumeSpareCall, written once and
@@ -83,17 +93,27 @@ __attribute__((always_inline)) inline bool ResetClone(CodeUnit* clone, const Cod
                      bindings->count > clone->scopeBindings->capacity))
     return false;
   // The function's symbols may gain entries through a clone that shares them.
-  if (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity : clone->symbols != symbols)
+  // A clone's symbols table is the one it was made with, and the function's
+  // is replaced only where its version moves.
+  if (copySymbols ? !clone->symbols || !symbols || symbols->count > clone->symbols->capacity
+                  : !unchanged && clone->symbols != symbols)
     return false;
   // Records beyond a table's count are never read: what they hold stays.
   const auto* records = static_cast<const VariableRecord*>(declared->data);
   auto* into = static_cast<VariableRecord*>(variables->data);
-  for (uint32_t k = 0; k < count; ++k) into[k] = records[k];
+  // A function of one record (a parameter) is common enough to go first.
+  if (count == 1)
+    into[0] = records[0];
+  else
+    for (uint32_t k = 0; k < count; ++k) into[k] = records[k];
   variables->count = static_cast<uint16_t>(count);
-  const auto* scopes = static_cast<const ScopeBinding*>(bindings->data);
-  auto* scopesInto = static_cast<ScopeBinding*>(clone->scopeBindings->data);
-  for (uint32_t k = 0; k < bindings->count; ++k) scopesInto[k] = scopes[k];
-  clone->scopeBindings->count = bindings->count;
+  uint16_t bound = bindings->count;
+  if (bound) {
+    const auto* scopes = static_cast<const ScopeBinding*>(bindings->data);
+    auto* scopesInto = static_cast<ScopeBinding*>(clone->scopeBindings->data);
+    for (uint32_t k = 0; k < bound; ++k) scopesInto[k] = scopes[k];
+  }
+  clone->scopeBindings->count = bound;
   // A kept copy of symbols that bind nothing is still the function's (no
   // run writes symbols).
   if (copySymbols && !(function->boundCalls == 1 && clone->symbols->count == symbols->count))
@@ -122,11 +142,20 @@ __attribute__((always_inline)) inline CallFrame* TakeSpare(CodeUnit* function) {
     function->spareCalls = frame->previous;
     --function->spareCallCount;
     frame->previous = nullptr;
-    // A function whose tables changed since gets fresh clones.
-    if (!function->scopeStack && !function->savedSheets && function->code && function->code->count != 0 &&
-        ResetClone(frame->unit, function, frame->unitFreeFlags))
+    // A function whose tables changed since gets fresh clones. Making or
+    // freeing its own scope stacks or code moves its version, so a clone
+    // reset here to that version found them as they still are.
+    bool unchanged = frame->unit->version == function->version;
+    if ((unchanged ||
+         (!function->scopeStack && !function->savedSheets && function->code && function->code->count != 0)) &&
+        ResetClone(frame->unit, function, frame->unitFreeFlags)) {
+      // Only Resume sets a parked frame's code fields, from its clone's
+      // code, which only a reset from a changed function replaces.
+      frame->codeKept = unchanged;
       return frame;
-    FreeSpareCall(&frame);
+    }
+    CallFrame* stale = frame;  // apart, so that the frame stays in a register
+    FreeSpareCall(&stale);
     g_sheetConfirmed = false;
   }
   return nullptr;
@@ -146,34 +175,37 @@ __attribute__((always_inline)) inline int Resume(CallFrame* frame, CallFrame* ca
   frame->result = VariableRecord{};
   frame->resultCount = 0;
   frame->savedDeclaredCount = 0;
-  frame->callerScopeStack = frame->callerSavedSheets = nullptr;
-  frame->function = nullptr;
-  frame->previous = caller;
+  frame->previous = caller;  // the function is null since parking
   frame->functionDepth = caller->functionDepth;
-  frame->codeTable = clone->code;
-  frame->codeLength = clone->code->count;
-  frame->codeStart = frame->ip = static_cast<const uint8_t*>(clone->code->data);
-  frame->codeEnd = frame->codeStart + frame->codeLength;
+  if (frame->codeKept) {
+    frame->ip = frame->codeStart;
+  } else {
+    frame->codeTable = clone->code;
+    frame->codeLength = clone->code->count;
+    frame->codeStart = frame->ip = static_cast<const uint8_t*>(clone->code->data);
+    frame->codeEnd = frame->codeStart + frame->codeLength;
+  }
   clone->inUse = 1;
   // Scope 0 open, as BindUnitScopes opens it, when the stacks have room.
+  // A parked frame made both stacks (ParkCall asks), and the reset that
+  // took it found the clone's scope bindings.
   CORE_TABLE* scopes = clone->scopeStack;
   CORE_TABLE* sheets = clone->savedSheets;
-  bool bound = scopes && sheets && scopes->capacity && (!clone->scopeBindings || clone->scopeBindings->count == 0);
+  bool bound = scopes->capacity && clone->scopeBindings->count == 0;
   if (bound) {
     *CoreTableAt<int16_t>(scopes, 0) = 0;
     scopes->count = 1;
     sheets->count = 0;
     frame->savedDeclaredCount = clone->declaredCount;
-    if (clone->variables) clone->declaredCount = clone->variables->count;
+    clone->declaredCount = clone->variables->count;  // the reset found the table
   } else if (!BindFrameScopes(frame, clone)) {
     frame->previous = nullptr;
     FreeSpareCall(&frame);
     return 0;
   }
-  if (caller->unit) {
-    frame->callerScopeStack = caller->unit->scopeStack;
-    frame->callerSavedSheets = caller->unit->savedSheets;
-  }
+  CodeUnit* callerUnit = caller->unit;
+  frame->callerScopeStack = callerUnit ? callerUnit->scopeStack : nullptr;
+  frame->callerSavedSheets = callerUnit ? callerUnit->savedSheets : nullptr;
   return 1;
 }
 
@@ -184,13 +216,17 @@ __attribute__((always_inline)) inline int PushNumber(InterpContext* context, Cal
   if (caller->functionDepth >= kMaxFunctionDepth || !function->spareCalls) return 0;
   CallFrame* frame = TakeSpare(function);
   if (!frame) return 0;
-  CORE_TABLE* parameters = frame->unit->variables;
-  if (!parameters || parameters->count < count) {
+  CORE_TABLE* parameters = frame->unit->variables;  // the reset found the table
+  if (parameters->count < count) {
     FreeSpareCall(&frame);
     return 0;
   }
-  for (uint32_t i = 0; i < count; ++i)
-    BindNumber(CoreTableAt<VariableRecord>(parameters, i), numbers[i], function->parameterLetters[i]);
+  const char* letters = function->parameterLetters.data();
+  auto* records = static_cast<VariableRecord*>(parameters->data);
+  if (count == 1)
+    BindNumber(records, numbers[0], letters[0]);
+  else
+    for (uint32_t i = 0; i < count; ++i) BindNumber(records + i, numbers[i], letters[i]);
   if (!Resume(frame, caller)) return -1;
   ++function->references;  // as RetainUserFunction: the frame keeps the function alive
   frame->function = function;
@@ -202,7 +238,8 @@ __attribute__((always_inline)) inline int PushNumber(InterpContext* context, Cal
 // ReturnFromCall of the current frame, inlined also where a direct call
 // hands its number back. kSpare: the frame is a spare call that a direct
 // call took and pushed above a caller with a unit (its argument stack its
-// own), with a number to hand back.
+// own), whose result the caller found to be a value of the clone's result
+// letter, to hand back as a number.
 template <bool kSpare>
 __attribute__((always_inline)) inline int EndFrame(InterpContext* context, CallFrame* frame, int status,
                                                   bool sheetChecked, PlainValue* number) {
@@ -212,7 +249,8 @@ __attribute__((always_inline)) inline int EndFrame(InterpContext* context, CallF
     if (kSpare || frame->argStack) frame->argStack->count = 0;
     // Releasing more than plain numbers may free what a sheet holds. A
     // call that left no temporaries has nothing to release.
-    if (unit && unit->variables && unit->variables->count > unit->declaredCount && !ReleasePlainTemporaries(unit)) {
+    if ((kSpare || (unit && unit->variables)) && unit->variables->count > unit->declaredCount &&
+        !ReleasePlainTemporaries(unit)) {
       ReleaseTemporaries(unit);
       sheetChecked = false;
     }
@@ -223,12 +261,12 @@ __attribute__((always_inline)) inline int EndFrame(InterpContext* context, CallF
     if (!sheetChecked) EnsureCurrentDataSheet(previous->unit);
   }
   int result = kSpare || previous ? 0 : 1;
-  bool typed = unit && unit->resultLetter != kTypeVoid && unit->resultLetter != kTypeAny;
-  if (typed && status == 1) {
-    if (frame->resultCount != 1) {
+  bool typed = (kSpare || unit) && unit->resultLetter != kTypeVoid && unit->resultLetter != kTypeAny;
+  if (kSpare || (typed && status == 1)) {
+    if (!kSpare && frame->resultCount != 1) {
       UtlReportMessage(10534, unit->name);
       result = -1;
-    } else if (number) {
+    } else if (kSpare || number) {
       number->letter = frame->result.type;
       std::memcpy(&number->bits, &frame->result.floatValue, sizeof number->bits);
       frame->result = VariableRecord{};
@@ -242,13 +280,9 @@ __attribute__((always_inline)) inline int EndFrame(InterpContext* context, CallF
   // The frame ends on every path, so that unwinding finds the chain whole.
   if (kSpare || previous) {
     frame->previous = nullptr;
-    // Parking a call that releases no function leaves every sheet as it was.
-    bool quiet = frame->function && frame->function->references > 1 && !(frame->unitFreeFlags & kUnitSymbols);
-    if (!ParkCall(frame)) {
-      FreeCallFrames(&frame);
-      quiet = false;
-    }
-    if (!quiet) g_sheetConfirmed = false;
+    Parked parked = ParkCall<kSpare>(frame);
+    if (parked == Parked::kNo) FreeCallFrames(&frame);
+    if (parked != Parked::kQuiet) g_sheetConfirmed = false;
     context->currentFrame = previous;
   } else {
     ReleaseCallFrame(frame);

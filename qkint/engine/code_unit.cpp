@@ -266,7 +266,10 @@ uint32_t SizeOfCodeUnit(const CodeUnit* unit) {
 }
 
 int BindUnitScopes(CodeUnit* unit) {
-  if (!unit->scopeStack && !(unit->scopeStack = NewCORE_TABLE(4, 2, 10))) return 0;
+  if (!unit->scopeStack) {
+    if (!(unit->scopeStack = NewCORE_TABLE(4, 2, 10))) return 0;
+    UnitChanged(unit);  // as TakeRunStacks
+  }
   unit->scopeStack->count = 0;
   int16_t outermost = 0;
   return AppendOneCORE_TABLE(unit->scopeStack, outermost);
@@ -354,8 +357,11 @@ int MakeSurvivingValue(CodeUnit* unit, VariableRecord* record) {
 }
 
 bool ReturnNumber(VariableRecord* record, char letter) {
-  // The usual case first: a set value of the result's own letter.
-  if (record->kindFlags == kVarValue && record->type == letter && (letter == kTypeFloat || letter == kTypeLong)) {
+  // The usual case first: a set value of the result's own letter (a
+  // parameter or variable returned carries the named mark, dropped below).
+  if ((record->kindFlags & (kVarKindMask | kVarFlagUninitialised)) == kVarValue && record->type == letter &&
+      (letter == kTypeFloat || letter == kTypeLong)) {
+    record->kindFlags = kVarValue;
     record->scope = kScopeTemporary;
     return true;
   }

@@ -207,6 +207,7 @@ const char* InlineText(CallFrame* frame) {
 }  // namespace
 
 int RunInstruction(InterpContext* context, CallFrame* frame, uint16_t word) {
+  ++g_routineRuns;
   const uint8_t* operands = frame->ip;
   auto instruction = static_cast<Instruction>(word);
   switch (instruction) {
@@ -366,6 +367,7 @@ int RunKeptChoice(InterpContext* context, CallFrame* frame, const CallSite& site
 // choice is kept.
 int RunSymbolWord(InterpContext* context, CallFrame* frame, CallSites* sites, uint16_t word, uint32_t offset,
                   bool* slow) {
+  ++g_routineRuns;
   CallSite* site = sites ? sites->At(offset) : nullptr;
   if (site && site->word == word && site->generation == ResolutionGeneration()) {
     int status = RunKeptChoice(context, frame, *site, slow);
@@ -704,6 +706,7 @@ void ClearArgStack() {
 }
 
 void ReleaseTemporaries(CodeUnit* unit) {
+  ++g_routineRuns;
   CORE_TABLE* table = unit->variables;
   if (!table) return;
   for (uint32_t i = table->count; i-- > unit->declaredCount;) ReleaseVariableValue(CoreTableAt<VariableRecord>(table, i));
@@ -723,6 +726,8 @@ int LeaveScope(CodeUnit* unit) { return LeaveScope(unit, false); }
 
 int LeaveScope(CodeUnit* unit, bool sheetKnown) {
   bool sheets = unit->scopeBindings && unit->scopeBindings->count;
+  // Popping a scope without sheets changes no record.
+  if (sheets) ++g_routineRuns;
   int result = sheets ? RemoveScopeDataSheets(unit, InnermostScope(unit)) : 1;
   // The check would find the sheet it found last and change nothing.
   if (sheets || !sheetKnown) EnsureCurrentDataSheet(unit);

@@ -24,6 +24,12 @@ int RunGoto(InterpContext* context, CallFrame* frame, uint16_t target, int16_t s
 // current), with nothing run since that could remove a sheet: the
 // translated steps clear it around what they do not compute.
 extern bool g_sheetConfirmed __attribute__((visibility("hidden")));
+// Runs of the routines that translated steps do not compute themselves (the
+// word loop's, a general return, a fallback that may make or remove sheets,
+// temporaries released, a frame freed): a direct call during which it did
+// not move ran nothing that could change a record's kind or letter in its
+// caller's unit.
+extern uint64_t g_routineRuns __attribute__((visibility("hidden")));
 // What CurrentContext gives, read in place on the direct calls' path.
 extern InterpContext* g_currentContext __attribute__((visibility("hidden")));
 // ENTERING_SCOPE; 1, or -1.

@@ -152,6 +152,11 @@ struct TranslatedCode {
   // The division flag and generation of the keys its steps carry.
   bool shapeDivision = false;
   uint32_t shapeGeneration = 0;
+  uint32_t shapeEdits = 0;  // moves whenever the shape or its stamp changes
+  // The last frame a direct call made and found of this shape: a clone
+  // reset from a function of this version, the shape's edits then.
+  uint32_t freshVersion = 0;
+  uint32_t freshEdits = 0;
   bool stale = false;            // a site's choice changed: to be made again
 
   int32_t EntryAt(uint32_t offset) const { return offset < entryAt.size() ? entryAt[offset] : -1; }
@@ -168,6 +173,7 @@ struct TranslatedCode {
   // An empty shape, under a stamp no step carries.
   void NewShape() {
     shapeCount = 0;
+    ++shapeEdits;
     if (++shapeStamp == 0 || shapeStamp <= kNeverShaped) {
       for (TranslatedStep& step : steps) step.shapeStamp = 0;
       shapeStamp = kNeverShaped + 1;

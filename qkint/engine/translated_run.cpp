@@ -27,6 +27,8 @@
 #include "engine/variables.h"
 #include "qkutl.h"
 
+uint64_t g_routineRuns = 0;
+
 namespace {
 
 using Kind = TranslatedKind;
@@ -200,6 +202,9 @@ inline char ShapeLetter(const VariableRecord& record) {
 
 // An empty shape under a new stamp; the stamp.
 __attribute__((noinline)) uint32_t NewShape(TranslatedCode* code) {
+  // Counted with the routines: a caller's shape kept over a call is the
+  // shape as it was.
+  ++g_routineRuns;
   code->NewShape();
   return code->shapeStamp;
 }
@@ -253,6 +258,8 @@ __attribute__((noinline)) void KeepShape(TranslatedCode* code, const CodeUnit* u
     while (code->shapeCount <= index) code->shape[code->shapeCount++] = 0;
     code->shape[index] = ShapeLetter(*found[n].record);
   }
+  ++g_routineRuns;
+  ++code->shapeEdits;
   step->shapeStamp = code->shapeStamp;
 }
 
@@ -327,6 +334,7 @@ __attribute__((noinline)) Stretch ClearOlder(CallFrame* frame, Stretch at) {
   VariableRecord* records = CoreTableAt<VariableRecord>(at.variables, 0);
   while (i > declared && IsPlainTemporary(records[i - 1])) --i;
   if (i > declared) {
+    ++g_routineRuns;
     ClearFrameStack(frame);
     g_sheetConfirmed = false;
   } else {
@@ -344,15 +352,36 @@ __attribute__((always_inline)) inline void ClearStretch(CallFrame* frame, Stretc
 }
 
 
+// GOTO_INSTRUCTION in translated code leaving scopes (not a direct call's
+// return): the scopes down to the target's popped, as LeaveScope pops
+// them; anything else is RunGoto's.
+__attribute__((noinline)) int LeaveScopesTo(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope) {
+  CORE_TABLE* scopes = frame->unit->scopeStack;
+  CORE_TABLE* sheets = frame->unit->savedSheets;
+  uint32_t open = scopes->count;
+  while (open > 0 && *CoreTableAt<int16_t>(scopes, open - 1) != scope) --open;
+  if (open == 0) {
+    ++g_routineRuns;
+    return RunGoto(context, frame, target, scope, true);
+  }
+  uint32_t left = scopes->count - open;
+  scopes->count = static_cast<uint16_t>(open);
+  sheets->count = static_cast<uint16_t>(sheets->count > left ? sheets->count - left : 0);
+  frame->ip = target < frame->codeLength ? frame->codeStart + target : frame->codeEnd;
+  return 1;
+}
+
 // GOTO_INSTRUCTION in translated code. While the current sheet is known to
 // be there, scopes that make no sheets are left as LeaveScope leaves them
-// (its check would change nothing); anything else is RunGoto's.
+// (its check would change nothing); anything else is RunGoto's. The usual
+// case, a direct call's return, first and without registers of its own.
 __attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame, uint16_t target, int16_t scope) {
-  CodeUnit* unit = frame->unit;
-  CORE_TABLE* scopes = unit->scopeStack;
-  CORE_TABLE* sheets = unit->savedSheets;
-  if (!g_sheetConfirmed || (unit->scopeBindings && unit->scopeBindings->count) || !scopes || !sheets)
+  const CodeUnit* unit = frame->unit;
+  if (!g_sheetConfirmed || (unit->scopeBindings && unit->scopeBindings->count) || !unit->scopeStack ||
+      !unit->savedSheets) {
+    ++g_routineRuns;
     return RunGoto(context, frame, target, scope, true);
+  }
   if (frame->endsNested && target >= frame->codeLength) {
     // A direct call's jump to its end (a return): its frame is parked or
     // freed next, so the scopes it leaves need no popping, and the end's
@@ -360,14 +389,7 @@ __attribute__((noinline)) int GotoStep(InterpContext* context, CallFrame* frame,
     frame->ip = frame->codeEnd;
     return 1;
   }
-  uint32_t open = scopes->count;
-  while (open > 0 && *CoreTableAt<int16_t>(scopes, open - 1) != scope) --open;
-  if (open == 0) return RunGoto(context, frame, target, scope, true);
-  uint32_t left = scopes->count - open;
-  scopes->count = static_cast<uint16_t>(open);
-  sheets->count = static_cast<uint16_t>(sheets->count > left ? sheets->count - left : 0);
-  frame->ip = target < frame->codeLength ? frame->codeStart + target : frame->codeEnd;
-  return 1;
+  return LeaveScopesTo(context, frame, target, scope);
 }
 
 // ENTER_SCOPE in translated code: a scope that makes no sheets, with room
@@ -378,8 +400,10 @@ __attribute__((noinline)) int EnterScopeStep(InterpContext* context, CodeUnit* u
   CORE_TABLE* sheets = unit->savedSheets;
   // Both stacks are made of 16-bit entries.
   if (!scopes || !sheets || scopes->count >= scopes->capacity || sheets->count >= sheets->capacity ||
-      (unit->scopeBindings && unit->scopeBindings->count))
+      (unit->scopeBindings && unit->scopeBindings->count)) {
+    ++g_routineRuns;
     return RunEnterScope(context, unit, id);
+  }
   *CoreTableAt<int16_t>(scopes, scopes->count++) = id;
   *CoreTableAt<int16_t>(sheets, sheets->count++) = context->currentSheet;
   return 1;
@@ -415,8 +439,46 @@ TranslatedCode* Resumable(const CallFrame* frame, CallSites** sites, int32_t* en
   return *entry >= 0 ? code : nullptr;
 }
 
+// Resumable for a frame that a direct call just made, at its code's start.
+inline TranslatedCode* ResumableAtStart(const CallFrame* frame, CallSites** sites, int32_t* entry) {
+  const CodeUnit* unit = frame->unit;
+  CallSites* own = unit->callSites;
+  TranslatedCode* code = own ? own->translated : nullptr;
+  if (!code || code->stale || !unit->code || own->code != unit->code->data || own->length != unit->code->count ||
+      frame->ip != frame->codeStart || code->entryAt.empty())
+    return nullptr;
+  *entry = code->entryAt[0];
+  *sites = own;
+  return *entry >= 0 ? code : nullptr;
+}
+
 int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sites, int32_t first,
-             const std::atomic<uint32_t>& attention);
+             const std::atomic<uint32_t>& attention, bool shaped);
+
+// ShapeOf of a clone that PushNumber just reset from the function, which
+// then holds the function's own declared records, its parameters bound to
+// their letters; the check is remembered.
+__attribute__((noinline)) bool CheckFreshShape(const InterpContext* context, TranslatedCode* code,
+                                               const CodeUnit* clone, const CodeUnit* function) {
+  Stretch at{};
+  at.variables = clone->variables;
+  if (!at.variables) return false;
+  at.base = at.variables->count;
+  ShapeOf(context, code, clone, at);
+  code->freshVersion = function->version;
+  code->freshEdits = code->shapeEdits;
+  return true;
+}
+
+// Whether such a clone has the code's shape: a function's records change
+// only with its version, so while the version and the shape are those of
+// the last check, the answer is the same.
+inline bool FreshShape(const InterpContext* context, TranslatedCode* code, const CodeUnit* clone,
+                       const CodeUnit* function) {
+  return (function->version == code->freshVersion && code->shapeEdits == code->freshEdits &&
+          (context->floatDivision != 0) == code->shapeDivision && ResolutionGeneration() == code->shapeGeneration) ||
+         CheckFreshShape(context, code, clone, function);
+}
 
 // Direct calls waiting on each other on the machine stack; deeper ones take
 // the general path, which nests nothing.
@@ -449,15 +511,17 @@ bool TakeCallChoice(const CallSites& sites, TranslatedStep* step, uint64_t key, 
   return true;
 }
 
-// Results of CallStep besides 1 (the result is the step's temporary) and
-// -1 (the run fails).
+// Results of CallStep besides 1 (the result is the step's temporary, and
+// the stretch the caller's next epoch) and -1 (the run fails).
 constexpr int kCallGeneral = 0;     // nothing done: the word runs as a call
 constexpr int kCallWordsAfter = 2;  // the state is written out and the word after is the word loop's
 
 // A kCall step: the call made on the stretch's numbers, and run to its end
-// here, its number result a value of the stretch.
+// here, its number result a value of the stretch. The caller's records are
+// read again after it (as after any step the word loop's routines ran),
+// unless only translated steps and kept calls ran.
 __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame, CallSites* sites, TranslatedCode* code,
-                                       TranslatedStep* step, const Stretch& at, PlainValue* values,
+                                       TranslatedStep* step, Stretch& at, PlainValue* values,
                                        const std::atomic<uint32_t>& attention) {
   // The numbers for parameter i, the deepest first (operand 1 is the top).
   ScalarRef numbers[kMaxSiteLetters];
@@ -486,6 +550,8 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   if (step->functionTable != table || g_nestedCalls >= kMaxNestedCalls ||
       (g_nestedCalls % kNestedCallsMeasured == 0 && StackSpaceIsLow()))
     return kCallGeneral;
+  CodeUnit* unit = frame->unit;
+  uint64_t runs = g_routineRuns;
   // Where the word loop would be while the call runs.
   frame->ip = frame->codeStart + step->offset + 2;
   frame->codeWord = step->word;
@@ -506,7 +572,9 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   int status = kTranslatedFrameChanged;
   CallSites* calleeSites = nullptr;
   int32_t entry = -1;
-  if (Resumable(callee, &calleeSites, &entry)) status = RunSteps(context, callee, calleeSites, entry, attention);
+  if (TranslatedCode* calleeCode = ResumableAtStart(callee, &calleeSites, &entry))
+    status = RunSteps(context, callee, calleeSites, entry, attention,
+                      FreshShape(context, calleeCode, callee->unit, step->function));
   bool confirmed = status == 1;
   for (;;) {
     if (status == -1) return -1;
@@ -515,31 +583,60 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
     if (current->ip >= current->codeEnd) {
       if (current == callee) break;
       confirmed = false;
+      ++g_routineRuns;
       if (ReturnFromUnit(context, 1) != 0) return -1;
       status = kTranslatedFrameChanged;
       continue;
     }
     confirmed = false;
+    ++g_routineRuns;
     status = Exec(context);
   }
   const VariableRecord& result = callee->result;
   if (callee->resultCount == 1 && VariableKind(result) == kVarValue && result.type == callee->unit->resultLetter) {
-    // The return leaves the flag true only when nothing it did could remove a sheet.
-    return call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &values[step->temp]) != 0
-               ? -1
-               : 1;
+    // The return leaves the flag true only when nothing it did could remove
+    // a sheet: no frame freed, no function released (temporaries released
+    // count as a routine).
+    if (call_reuse::EndFrame<true>(context, callee, 1, confirmed && g_sheetConfirmed, &values[step->temp]) != 0)
+      return -1;
+    code->NewEpoch();
+    at.reads = code->reads.data();
+    at.epoch = code->epoch;
+    if (g_sheetConfirmed) {
+      // Only translated steps and kept calls ran (the word loop counts), and
+      // no shape changed (its stamp is the epoch's): the caller's records,
+      // tables, division flag and generation are as they were, which
+      // ShapeOf would find again. The callee's own tables are its clone's.
+      if (runs == g_routineRuns) return 1;
+    } else {
+      // A frame freed or a function released counts for the calls around this one.
+      ++g_routineRuns;
+    }
+    // The callee may have run anything: the records are read again.
+    at.variables = unit->variables;
+    at.stack = frame->argStack;
+    if (!at.variables || !at.stack) return -1;
+    at.base = at.variables->count;
+    at.top = at.stack->count;
+    at.shape = ShapeOf(context, code, unit, at);
+    return 1;
   }
   // Anything else as the general path ends it: the arguments popped, the
   // result (or its message) onto the caller's stack.
   g_sheetConfirmed = false;
   Stretch out = WriteOut(*code, *step, at, values);
   out.stack->count = static_cast<uint16_t>(out.stack->count - argc);
+  ++g_routineRuns;
   if (ReturnFromCall(context, 1, false) != 0) return -1;
   return kCallWordsAfter;
 }
 
-int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sites, int32_t first,
-             const std::atomic<uint32_t>& attention) {
+// shaped: the entry frame's records have the code's shape (a clone a
+// direct call just made). On a line of its own: where its loop falls in
+// the instruction cache lines then depends on its own code only, which
+// the summing loop's time showed to matter.
+__attribute__((aligned(64))) int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sites,
+                                          int32_t first, const std::atomic<uint32_t>& attention, bool shaped) {
   // The frame whose translated code runs: calls and returns between
   // translated frames go on here instead of in the loop around Exec.
   CallFrame* frame = entryFrame;
@@ -580,7 +677,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
   };
   // The tables as they are after a step the word loop's routines ran; an
   // entry must find room for what its stretch may write out.
-  auto reload = [&](bool newEpoch) {
+  auto reload = [&](bool newEpoch, bool known = false) {
     if (newEpoch) code->NewEpoch();
     at.reads = code->reads.data();
     at.epoch = code->epoch;
@@ -589,7 +686,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
     if (!at.variables || !at.stack) return false;
     at.base = at.variables->count;
     at.top = at.stack->count;
-    at.shape = ShapeOf(context, code, unit, at);
+    at.shape = known ? code->shapeStamp : ShapeOf(context, code, unit, at);
     return true;
   };
   auto room = [&](const TranslatedStep* entry) {
@@ -608,7 +705,7 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
     return reload(newEpoch) && room(step);
   };
 
-  if (!reload(true) || !room(step)) return toWords(static_cast<uint32_t>(frame->ip - frame->codeStart));
+  if (!reload(true, shaped) || !room(step)) return toWords(static_cast<uint32_t>(frame->ip - frame->codeStart));
   bool returns = false;
   for (;;) {
     switch (step->kind) {
@@ -696,9 +793,12 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         if (unit->resultLetter != kTypeVoid) {
           // A number returned first: what RunReturn makes of it.
           ScalarRef top;
-          VariableRecord result;
           if (frame->resultCount != 0 || !ReadOperand(operands[step->operandBegin], at, values, &top))
             return leave(*step);
+          // Made in place, as RunReturn makes it: a copy read back whole
+          // after ReturnNumber's narrow writes would wait on them. Without
+          // a result the frame's is empty.
+          VariableRecord& result = frame->result;
           if (top.record) {
             result = *top.record;
           } else {
@@ -708,8 +808,10 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
             result.scope = kScopeTemporary;
             std::memcpy(&result.floatValue, top.cell, sizeof(uint32_t));
           }
-          if (!ReturnNumber(&result, unit->resultLetter)) return leave(*step);
-          frame->result = result;
+          if (!ReturnNumber(&result, unit->resultLetter)) {
+            result = VariableRecord{};
+            return leave(*step);
+          }
           frame->resultCount = 1;
         }
         ++step;
@@ -751,8 +853,6 @@ int RunSteps(InterpContext* context, CallFrame* const entryFrame, CallSites* sit
         if (called == kCallGeneral) goto symbol;
         if (called == -1) return finish(-1);
         if (called == kCallWordsAfter) return toWords(step->next);
-        // The callee may have run anything: the records are read again.
-        if (!reload(true)) return finish(-1);
         ++step;
         break;
       }
@@ -824,5 +924,5 @@ int RunTranslated(InterpContext* context, CallFrame* frame, CallSites* sites, in
   // since that could remove a sheet: steps that run other routines clear
   // it. A direct call's steps go on with what their caller's knew.
   g_sheetConfirmed = false;
-  return RunSteps(context, frame, sites, step, attention);
+  return RunSteps(context, frame, sites, step, attention, false);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/arguments.h"
@@ -12,6 +13,7 @@
 #include "engine/code_unit.h"
 #include "engine/opcodes.h"
 #include "engine/translated_code.h"
+#include "engine/user_functions.h"
 #include "engine/variables.h"
 #include "script_run.h"
 
@@ -217,6 +219,110 @@ TEST_F(TranslatedCodeTest, ACalleesHandlerLeavesTheCallersRecordsToBeCheckedAgai
   EXPECT_EQ(g_handlerCalls, 20);
   // f(9) gives g + 9; every other call 2n.
   EXPECT_EQ(GlobalLong("t"), 380 - 18 + 109);
+}
+
+// The handler, on its tenth call, makes `k` of the clone g_framesUp frames
+// above the running one a use of the global `g`.
+int g_framesUp = 0;
+
+int16_t MakeOuterKGlobal() {
+  CallFrame* outer = CurrentCallFrame();
+  for (int up = 0; up < g_framesUp && outer; ++up) outer = outer->previous;
+  if (++g_handlerCalls == 10 && outer) {
+    VariableRecord* k = UnitVariable(outer->unit, 1);
+    int offset = FindGlobalScalar("g");
+    if (k && offset >= 0) {
+      EXPECT_EQ(VariableKind(*k), kVarValue);
+      k->kindFlags = kVarGlobal;
+      k->poolOffset = static_cast<uint16_t>(offset);
+    }
+  }
+  PopArgsPushFLOATResult(1, GetFLOATArg(1));
+  return 1;
+}
+
+// A caller's records are checked again after a direct call whenever any
+// call beneath it ran a routine: a handler deeper down, or a callee whose
+// own call took the general path.
+TEST_F(TranslatedCodeTest, ACallBeneathThatRanARoutineLeavesTheCallersRecordsToBeCheckedAgain) {
+  struct Case {
+    int framesUp;
+    const char* functions;
+  };
+  const Case cases[] = {
+      // The handler two calls down, below a callee that only calls on.
+      {2,
+       "LONG h2(LONG n) { FLOAT d = gamma(1.5); return n; }\n"
+       "LONG h(LONG n) { return h2(n); }\n"
+       "LONG f(LONG n) { LONG k = n; LONG r = h(n); return k + r; }\n"},
+      // The handler three calls down, below calls of one function.
+      {3,
+       "LONG h(LONG n, LONG depth) { if (depth == 0) { FLOAT d = gamma(1.5); return n; } return h(n, depth - 1); }\n"
+       "LONG h1(LONG n) { return h(n, 1); }\n"
+       "LONG f(LONG n) { LONG k = n; LONG r = h1(n); return k + r; }\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.functions);
+    g_framesUp = c.framesUp;
+    std::string source =
+        std::string("LONG g = 100; LONG i; LONG t = 0;\n") + c.functions + "for (i = 0; i < 20; i++) t += f(i);";
+    RunWithGammaHandler(MakeOuterKGlobal, source.c_str());
+    EXPECT_EQ(g_handlerCalls, 20);
+    // f(9) gives g + 9; every other call 2n.
+    EXPECT_EQ(GlobalLong("t"), 380 - 18 + 109);
+  }
+}
+
+// The handler changes the function h's own record `k` as compiling h anew
+// could leave it, and moves h's version as that would: on its first call
+// to a LONG 5, on its tenth to a use of the global `g`.
+int16_t ChangeFunctionsK() {
+  CodeUnit* h = nullptr;
+  ++g_handlerCalls;
+  if ((g_handlerCalls == 1 || g_handlerCalls == 10) && FindUserFunctionBySignature("h", "l", &h) == 1) {
+    VariableRecord* k = UnitVariable(h, 1);
+    int offset = FindGlobalScalar("g");
+    if (k && offset >= 0) {
+      EXPECT_EQ(VariableKind(*k), kVarValue);
+      if (g_handlerCalls == 1) {
+        int32_t five = 5;
+        k->kindFlags = kVarValue;
+        std::memcpy(&k->floatValue, &five, sizeof five);
+      } else {
+        k->kindFlags = kVarGlobal;
+        k->poolOffset = static_cast<uint16_t>(offset);
+      }
+      UnitChanged(h);
+    }
+  }
+  PopArgsPushFLOATResult(1, GetFLOATArg(1));
+  return 1;
+}
+
+// A direct call's clone holds its function's records as they are now: once
+// the function's records changed, its calls find their operands afresh.
+TEST_F(TranslatedCodeTest, ACallAfterItsFunctionChangedReadsTheNewRecords) {
+  RunWithGammaHandler(ChangeFunctionsK,
+      "LONG g = 100; LONG i; LONG t = 0; FLOAT d;\n"
+      "LONG h(LONG n) { LONG k; return k + n; }\n"
+      "for (i = 0; i < 20; i++) { d = gamma(1.5); t += h(i); }");
+  EXPECT_EQ(g_handlerCalls, 20);
+  // h(0) to h(8) give 5 + n, the calls after g + n.
+  EXPECT_EQ(GlobalLong("t"), 190 + 9 * 5 + 11 * 100);
+}
+
+// A direct callee's return of something other than a value of its own
+// (a global here) is RunReturn's, and the calls after it return as before.
+TEST_F(TranslatedCodeTest, AReturnOfAGlobalIsTheWordLoops) {
+  CodeUnit* program = Compile(
+      "LONG g = 7; LONG i; LONG t = 0;\n"
+      "LONG pick(LONG n) { if (n % 2 == 0) return g; return n; }\n"
+      "for (i = 0; i < 20; i++) t += pick(i);");
+  ASSERT_NE(program, nullptr);
+  ASSERT_EQ(PrepareProgram(context_, program), 0);
+  EXPECT_EQ(RunProgram(context_), 1);
+  EXPECT_EQ(messages_.Count(), 0u);
+  EXPECT_EQ(GlobalLong("t"), 10 * 7 + 100);
 }
 
 // A shape's stamp going round leaves no step carrying a stamp it could
