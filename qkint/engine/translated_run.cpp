@@ -528,12 +528,20 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   const TranslatedOperand* own = code->operands.data() + step->operandBegin;
   uint32_t argc = step->argc;
   uint64_t key = DivisionBitOf(context->floatDivision);
-  for (uint32_t i = 0; i < argc; ++i) {
+  auto read = [&](uint32_t i) {
     ScalarRef& number = numbers[i];
     if (!ReadOperand(own[argc - 1 - i], at, values, &number) ||
         (number.record && (number.record->kindFlags & kVarFlagUninitialised)))
-      return kCallGeneral;
+      return false;
     key |= uint64_t{static_cast<uint8_t>(number.letter)} << (8 * i);
+    return true;
+  };
+  // One argument, the usual case, without the loop.
+  if (argc == 1) {
+    if (!read(0)) return kCallGeneral;
+  } else {
+    for (uint32_t i = 0; i < argc; ++i)
+      if (!read(i)) return kCallGeneral;
   }
   uint32_t generation = ResolutionGeneration();
   if ((step->generation != generation || step->key != key) && !TakeCallChoice(*sites, step, key, generation)) {
