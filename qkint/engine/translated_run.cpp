@@ -439,13 +439,14 @@ TranslatedCode* Resumable(const CallFrame* frame, CallSites** sites, int32_t* en
   return *entry >= 0 ? code : nullptr;
 }
 
-// Resumable for a frame that a direct call just made, at its code's start.
+// Resumable for a frame that a direct call just made, at its code's start
+// (PushNumber leaves it there).
 inline TranslatedCode* ResumableAtStart(const CallFrame* frame, CallSites** sites, int32_t* entry) {
   const CodeUnit* unit = frame->unit;
   CallSites* own = unit->callSites;
   TranslatedCode* code = own ? own->translated : nullptr;
   if (!code || code->stale || !unit->code || own->code != unit->code->data || own->length != unit->code->count ||
-      frame->ip != frame->codeStart || code->entryAt.empty())
+      code->entryAt.empty())
     return nullptr;
   *entry = code->entryAt[0];
   *sites = own;
