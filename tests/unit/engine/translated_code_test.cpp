@@ -191,36 +191,6 @@ TEST_F(TranslatedCodeTest, ARecordThatChangedKindIsReadAfresh) {
   EXPECT_EQ(GlobalLong("t"), 210 - 10 + 101);
 }
 
-// The handler, on its tenth call, makes `k` of the clone that called the
-// running one a use of the global `g`.
-int16_t MakeCallersKGlobal() {
-  CallFrame* caller = CurrentCallFrame()->previous;
-  if (++g_handlerCalls == 10 && caller) {
-    VariableRecord* k = UnitVariable(caller->unit, 1);
-    int offset = FindGlobalScalar("g");
-    if (k && offset >= 0) {
-      EXPECT_EQ(VariableKind(*k), kVarValue);
-      k->kindFlags = kVarGlobal;
-      k->poolOffset = static_cast<uint16_t>(offset);
-    }
-  }
-  PopArgsPushFLOATResult(1, GetFLOATArg(1));
-  return 1;
-}
-
-// A call whose callee ran a handler leaves the caller's records to be
-// checked again: the caller's `k` changed kind in the tenth call.
-TEST_F(TranslatedCodeTest, ACalleesHandlerLeavesTheCallersRecordsToBeCheckedAgain) {
-  RunWithGammaHandler(MakeCallersKGlobal,
-      "LONG g = 100; LONG i; LONG t = 0;\n"
-      "LONG h(LONG n) { FLOAT d = gamma(1.5); return n; }\n"
-      "LONG f(LONG n) { LONG k = n; LONG r = h(n); return k + r; }\n"
-      "for (i = 0; i < 20; i++) t += f(i);");
-  EXPECT_EQ(g_handlerCalls, 20);
-  // f(9) gives g + 9; every other call 2n.
-  EXPECT_EQ(GlobalLong("t"), 380 - 18 + 109);
-}
-
 // The handler, on its tenth call, makes `k` of the clone g_framesUp frames
 // above the running one a use of the global `g`.
 int g_framesUp = 0;
@@ -239,6 +209,20 @@ int16_t MakeOuterKGlobal() {
   }
   PopArgsPushFLOATResult(1, GetFLOATArg(1));
   return 1;
+}
+
+// A call whose callee ran a handler leaves the caller's records to be
+// checked again: the caller's `k` changed kind in the tenth call.
+TEST_F(TranslatedCodeTest, ACalleesHandlerLeavesTheCallersRecordsToBeCheckedAgain) {
+  g_framesUp = 1;
+  RunWithGammaHandler(MakeOuterKGlobal,
+      "LONG g = 100; LONG i; LONG t = 0;\n"
+      "LONG h(LONG n) { FLOAT d = gamma(1.5); return n; }\n"
+      "LONG f(LONG n) { LONG k = n; LONG r = h(n); return k + r; }\n"
+      "for (i = 0; i < 20; i++) t += f(i);");
+  EXPECT_EQ(g_handlerCalls, 20);
+  // f(9) gives g + 9; every other call 2n.
+  EXPECT_EQ(GlobalLong("t"), 380 - 18 + 109);
 }
 
 // A caller's records are checked again after a direct call whenever any
