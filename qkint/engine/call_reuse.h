@@ -176,7 +176,7 @@ __attribute__((always_inline)) inline int Resume(CallFrame* frame, CallFrame* ca
   frame->resultCount = 0;
   frame->savedDeclaredCount = 0;
   frame->previous = caller;  // the function is null since parking
-  frame->functionDepth = caller->functionDepth;
+  // The depth is set by the callers once the frame is resumed.
   if (frame->codeKept) {
     frame->ip = frame->codeStart;
   } else {

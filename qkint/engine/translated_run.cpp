@@ -439,13 +439,14 @@ TranslatedCode* Resumable(const CallFrame* frame, CallSites** sites, int32_t* en
   return *entry >= 0 ? code : nullptr;
 }
 
-// Resumable for a frame that a direct call just made, at its code's start.
+// Resumable for a frame that a direct call just made, at its code's start
+// (PushNumber leaves it there).
 inline TranslatedCode* ResumableAtStart(const CallFrame* frame, CallSites** sites, int32_t* entry) {
   const CodeUnit* unit = frame->unit;
   CallSites* own = unit->callSites;
   TranslatedCode* code = own ? own->translated : nullptr;
   if (!code || code->stale || !unit->code || own->code != unit->code->data || own->length != unit->code->count ||
-      frame->ip != frame->codeStart || code->entryAt.empty())
+      code->entryAt.empty())
     return nullptr;
   *entry = code->entryAt[0];
   *sites = own;
@@ -528,12 +529,20 @@ __attribute__((noinline)) int CallStep(InterpContext* context, CallFrame* frame,
   const TranslatedOperand* own = code->operands.data() + step->operandBegin;
   uint32_t argc = step->argc;
   uint64_t key = DivisionBitOf(context->floatDivision);
-  for (uint32_t i = 0; i < argc; ++i) {
+  auto read = [&](uint32_t i) {
     ScalarRef& number = numbers[i];
     if (!ReadOperand(own[argc - 1 - i], at, values, &number) ||
         (number.record && (number.record->kindFlags & kVarFlagUninitialised)))
-      return kCallGeneral;
+      return false;
     key |= uint64_t{static_cast<uint8_t>(number.letter)} << (8 * i);
+    return true;
+  };
+  // One argument, the usual case, without the loop.
+  if (argc == 1) {
+    if (!read(0)) return kCallGeneral;
+  } else {
+    for (uint32_t i = 0; i < argc; ++i)
+      if (!read(i)) return kCallGeneral;
   }
   uint32_t generation = ResolutionGeneration();
   if ((step->generation != generation || step->key != key) && !TakeCallChoice(*sites, step, key, generation)) {

@@ -309,6 +309,45 @@ TEST_F(TranslatedCodeTest, AReturnOfAGlobalIsTheWordLoops) {
   EXPECT_EQ(GlobalLong("t"), 10 * 7 + 100);
 }
 
+// Whether each call of the handler ran in a call the translated code made
+// itself and waits on.
+std::vector<bool> g_inDirectCall;
+
+int16_t NoteDirectCall() {
+  ++g_handlerCalls;
+  g_inDirectCall.push_back(CurrentCallFrame()->endsNested != 0);
+  PopArgsPushFLOATResult(1, GetFLOATArg(1));
+  return 1;
+}
+
+// Once hot, a call of one, two or three numbers is made by the translated
+// code itself, with each argument bound to its own parameter.
+TEST_F(TranslatedCodeTest, AHotCallOfNumbersIsMadeDirectlyWhateverItsArgumentCount) {
+  struct Case {
+    const char* function;
+    const char* call;
+    int32_t total;
+  };
+  const Case cases[] = {
+      {"LONG f(LONG a) { FLOAT d = gamma(1.5); return 3 * a; }", "f(i)", 3 * 190},
+      {"LONG f(LONG a, FLOAT b) { FLOAT d = gamma(1.5); return 10 * a + b; }", "f(i, 2.0)", 1900 + 40},
+      {"LONG f(LONG a, LONG b, LONG c) { FLOAT d = gamma(1.5); return 100 * a + 10 * b + c; }", "f(i, 2, 3)",
+       19000 + 400 + 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    g_inDirectCall.clear();
+    std::string source = std::string("LONG i; LONG t = 0;\n") + c.function + "\nfor (i = 0; i < 20; i++) t += " +
+                         c.call + ";";
+    RunWithGammaHandler(NoteDirectCall, source.c_str());
+    EXPECT_EQ(g_handlerCalls, 20);
+    EXPECT_EQ(GlobalLong("t"), c.total);
+    ASSERT_EQ(g_inDirectCall.size(), 20u);
+    EXPECT_FALSE(g_inDirectCall.front());
+    EXPECT_TRUE(g_inDirectCall.back());
+  }
+}
+
 // A shape's stamp going round leaves no step carrying a stamp it could
 // meet again.
 TEST(TranslatedShapes, WrappingForgetsTheStepsStamps) {
