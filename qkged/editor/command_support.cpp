@@ -131,6 +131,18 @@ bool ReadPoint(CQkCmdObject* object, uint16_t id, QkPointValue* value) {
   return true;
 }
 
+bool ReadUnits(CQkCmdObject* object, QkUnitsValue* units) {
+  constexpr uint16_t kAttrUnits = 1859;
+  for (CQkCmdObject* o = object; o; o = o->GetOwner()) {
+    CQkAttrValue record(kAttrUnits);
+    if (record.GetKind() == CQkAttrValue::kFloatCode && record.Fill(o)) {
+      *units = record.FloatCode();
+      return true;
+    }
+  }
+  return false;
+}
+
 int UndoDepth(CQkCmdObject* object) { return object ? CmdGetUndoCount(object->GetRoot()) : 0; }
 
 InsertHolder* NewHolder(CQkGraphObject* object, int undoDepth) {

@@ -63,6 +63,9 @@ int WriteAttributes(CQkGraphSheet* sheet, CQkGraphObject* object, std::initializ
 // A 16-bit or point attribute read; false when the object has none.
 bool ReadShort(CQkCmdObject* object, uint16_t id, int16_t* value);
 bool ReadPoint(CQkCmdObject* object, uint16_t id, QkPointValue* value);
+// The length unit of the nearest object up the owner chain that answers it;
+// false when none does.
+bool ReadUnits(CQkCmdObject* object, QkUnitsValue* units);
 
 // The insertion holder: the new object (counted) and the undo depth before
 // it, so that a take-back leaves the undo stack as it found it.

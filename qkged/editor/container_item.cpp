@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QProcess>
 
+#include "command_support.h"
 #include "qkexport.h"
 #include "qkitem.h"
 #include "win/paint.h"
@@ -29,7 +30,6 @@ constexpr int kNotice = 10246;
 constexpr uint16_t kAttrPosition = 1302;
 constexpr uint16_t kAttrSize = 1381;
 constexpr uint16_t kAttrNaturalSize = 1877;
-constexpr uint16_t kAttrUnits = 1859;
 constexpr int32_t kPackageSide = 2540;  // one inch
 
 int DetachedLaunch(const std::string& program, const std::vector<std::string>& arguments) {
@@ -66,25 +66,6 @@ bool ReadWholeFile(const std::string& path, std::vector<BYTE>* bytes) {
 // A metafile's bits start with its type (1 or 2) and header size 9.
 bool LooksLikeMetafile(const std::vector<BYTE>& bytes) {
   return bytes.size() >= 18 && (bytes[0] == 1 || bytes[0] == 2) && bytes[1] == 0 && bytes[2] == 9 && bytes[3] == 0;
-}
-
-// The object above that answers the sheet's length unit.
-bool ReadUnits(CQkCmdObject* object, QkUnitsValue* units) {
-  for (CQkCmdObject* o = object; o; o = o->GetOwner()) {
-    CQkAttrValue record(kAttrUnits);
-    if (record.GetKind() == CQkAttrValue::kFloatCode && record.Fill(o)) {
-      *units = record.FloatCode();
-      return true;
-    }
-  }
-  return false;
-}
-
-bool ReadPointAttr(CQkCmdObject* object, uint16_t id, QkPointValue* value) {
-  CQkAttrValue record(id, QkPointValue{0, 0});
-  if (!record.Fill(object)) return false;
-  *value = record.Point();
-  return true;
 }
 
 void StoreBytes(CArchive& archive, const std::vector<BYTE>& bytes) {
@@ -417,8 +398,8 @@ int CQkCntrGraphItem::UpdateGraphObject(CQkGraphObject* target, int16_t) {
   if (extent.cx == 0 || extent.cy == 0) return 0;
   QkUnitsValue units{0.0f, kQkUnitsInches};
   QkPointValue position{0, 0}, shown{0, 0}, natural{0, 0};
-  if (!ReadUnits(graphObject_, &units) || !ReadPointAttr(graphObject_, kAttrPosition, &position) ||
-      !ReadPointAttr(graphObject_, kAttrSize, &shown) || !ReadPointAttr(graphObject_, kAttrNaturalSize, &natural))
+  if (!qkcmds::ReadUnits(graphObject_, &units) || !qkcmds::ReadPoint(graphObject_, kAttrPosition, &position) ||
+      !qkcmds::ReadPoint(graphObject_, kAttrSize, &shown) || !qkcmds::ReadPoint(graphObject_, kAttrNaturalSize, &natural))
     return 0;
   const float w = QkUnitsFromInches(units, extent.cx / 2540.0f);
   const float h = QkUnitsFromInches(units, extent.cy / 2540.0f);

@@ -21,7 +21,7 @@ using namespace qkcmds;
 namespace {
 
 constexpr int kNotice = 10246;
-constexpr uint16_t kAttrUnits = 1859, kAttrSize = 1381, kAttrNaturalSize = 1877;
+constexpr uint16_t kAttrSize = 1381, kAttrNaturalSize = 1877;
 constexpr size_t kFileHeader = 14, kLeastBitmapFile = 54;
 
 void Notice(const std::string& text) { UtlReportMessage(kNotice, text, kUtlNoPosition, kUtlNoPosition); }
@@ -33,17 +33,6 @@ bool ReadBytes(const std::string& path, std::vector<BYTE>* bytes) {
   if (!in) return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-bool ReadUnits(CQkCmdObject* object, QkUnitsValue* units) {
-  for (CQkCmdObject* o = object; o; o = o->GetOwner()) {
-    CQkAttrValue record(kAttrUnits);
-    if (record.GetKind() == CQkAttrValue::kFloatCode && record.Fill(o)) {
-      *units = record.FloatCode();
-      return true;
-    }
-  }
-  return false;
 }
 
 // The temporary file goes on every way out.
